@@ -1,0 +1,38 @@
+// The scene's clocks. Scaled time is stretched by the global time scale; unscaled time is the frame time
+// the app hands the scene. Physics runs in fixed steps of scaled time.
+#pragma once
+
+#include <cstdint>
+
+namespace hm {
+
+struct Clock {
+  /// Scaled seconds of this frame (the fixed step while physics handlers run).
+  float deltaTime = 0;
+  /// Seconds of this frame, independent of the time scale.
+  float unscaledDeltaTime = 0;
+  /// Scaled seconds since the scene started (the fixed-step time while physics handlers run).
+  double time = 0;
+  /// Unscaled seconds since the scene started.
+  double unscaledTime = 0;
+  /// The global time scale; 1 = real time, 0 = paused.
+  float timeScale = 1;
+  /// Scaled seconds per physics step. Typical 0.02; shorter steps cost more and tunnel less.
+  float fixedDeltaTime = 0.02f;
+  /// A long frame (a hitch, a debugger stop) counts as at most this many seconds, so physics catches up
+  /// in a bounded number of steps.
+  float maximumDeltaTime = 1.0f / 3.0f;
+  /// The frame rate the game asked for; the app paces itself to it (0 = as fast as possible).
+  int targetFrameRate = 60;
+  /// Frames completed since the scene started.
+  uint64_t frameCount = 0;
+  /// True while FixedUpdate handlers and the physics step run.
+  bool inFixedStep = false;
+
+  // Kept by the scene between frames.
+  double frameTime = 0;    ///< scaled time at the start of the current frame
+  double fixedTime = 0;    ///< scaled time reached by the physics steps
+  float frameDelta = 0;    ///< scaled delta of the current frame (deltaTime outside fixed steps)
+};
+
+}  // namespace hm

@@ -1,0 +1,173 @@
+#include "platform/Prefs.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/FileIO.h"
+#include "platform/Log.h"
+
+namespace hm {
+namespace {
+
+// File layout, one entry per line, closed by a checksum of everything before the last line:
+//   hollowmere-prefs 1
+//   i best1 12
+//   f mode 3f800000        (floats as IEEE-754 bits, so they come back exactly)
+//   end 2 9ae0daaf         (entry count, CRC-32)
+constexpr const char* kHeader = "hollowmere-prefs 1";
+
+uint32_t Crc32(std::string_view data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char ch : data) {
+    crc ^= ch;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Keys are written as they are, so they must not break the line format.
+bool ValidKey(std::string_view key) {
+  if (key.empty() || key.size() > 256) return false;
+  for (unsigned char ch : key)
+    if (ch <= ' ' || ch == 0x7f) return false;
+  return true;
+}
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+float BitsFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+Prefs g_memory;
+Prefs* g_current = nullptr;
+
+}  // namespace
+
+Prefs::Prefs(std::string path) : path_(std::move(path)) { Load(); }
+
+Prefs& Prefs::Current() { return g_current ? *g_current : g_memory; }
+
+void Prefs::Install(Prefs* prefs) {
+  g_current = prefs;
+  if (!prefs) g_memory = Prefs();
+}
+
+bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+int Prefs::GetInt(std::string_view key) const {
+  auto it = values_.find(key);
+  return it != values_.end() && !it->second.isFloat ? it->second.i : 0;
+}
+
+float Prefs::GetFloat(std::string_view key) const {
+  auto it = values_.find(key);
+  return it != values_.end() && it->second.isFloat ? it->second.f : 0.0f;
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+  if (!ValidKey(key)) {
+    Log::Write("Prefs: refused key '" + std::string(key) + "'");
+    return;
+  }
+  Value& v = values_[std::string(key)];
+  v = Value{false, value, 0};
+  Save();
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+  if (!ValidKey(key)) {
+    Log::Write("Prefs: refused key '" + std::string(key) + "'");
+    return;
+  }
+  Value& v = values_[std::string(key)];
+  v = Value{true, 0, value};
+  Save();
+}
+
+std::string Prefs::Serialize() const {
+  std::string body = std::string(kHeader) + "\n";
+  char line[320];
+  for (const auto& [key, v] : values_) {
+    if (v.isFloat)
+      std::snprintf(line, sizeof line, "f %s %08" PRIx32 "\n", key.c_str(), FloatBits(v.f));
+    else
+      std::snprintf(line, sizeof line, "i %s %d\n", key.c_str(), v.i);
+    body += line;
+  }
+  std::snprintf(line, sizeof line, "end %zu %08" PRIx32 "\n", values_.size(), Crc32(body));
+  return body + line;
+}
+
+bool Prefs::Parse(std::string_view text) {
+  std::map<std::string, Value, std::less<>> parsed;
+  size_t pos = 0;
+  bool sawHeader = false;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) return false;  // every line ends with a newline; a cut file does not
+    std::string_view line = text.substr(pos, nl - pos);
+    size_t lineStart = pos;
+    pos = nl + 1;
+    if (!sawHeader) {
+      if (line != kHeader) return false;
+      sawHeader = true;
+      continue;
+    }
+    char kind[8], key[260];
+    if (line.substr(0, 4) == "end ") {
+      size_t count = 0;
+      uint32_t crc = 0;
+      std::string l(line);
+      if (std::sscanf(l.c_str(), "end %zu %" SCNx32, &count, &crc) != 2) return false;
+      if (pos != text.size() || count != parsed.size() || crc != Crc32(text.substr(0, lineStart))) return false;
+      values_ = std::move(parsed);
+      return true;
+    }
+    std::string l(line);
+    char valueText[32];
+    if (line.size() > 300 || std::sscanf(l.c_str(), "%7s %259s %31s", kind, key, valueText) != 3) return false;
+    Value v;
+    char* end = nullptr;
+    if (std::strcmp(kind, "i") == 0) {
+      long n = std::strtol(valueText, &end, 10);
+      if (*end || n < INT32_MIN || n > INT32_MAX) return false;
+      v.i = static_cast<int>(n);
+    } else if (std::strcmp(kind, "f") == 0) {
+      unsigned long bits = std::strtoul(valueText, &end, 16);
+      if (*end || bits > 0xFFFFFFFFul) return false;
+      v.isFloat = true;
+      v.f = BitsFloat(static_cast<uint32_t>(bits));
+    } else {
+      return false;
+    }
+    parsed[key] = v;
+  }
+  return false;  // no end line
+}
+
+void Prefs::Load() {
+  values_.clear();
+  auto bytes = FileIO::ReadAll(path_);
+  if (!bytes) return;  // first launch: no file yet
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!Parse(text)) {
+    values_.clear();
+    Log::Write("Prefs: " + path_ + " is damaged; starting with defaults");
+  }
+}
+
+void Prefs::Save() const {
+  if (path_.empty()) return;
+  FileIO::MakeDirs(FileIO::Parent(path_));
+  std::string error;
+  if (!FileIO::WriteAtomic(path_, Serialize(), &error)) Log::Write("Prefs: " + error);
+}
+
+}  // namespace hm

@@ -1,0 +1,484 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/Random.h"
+
+namespace hm {
+namespace {
+Scene* g_current = nullptr;
+}
+
+namespace detail {
+double WaitDeadline(WaitKind kind, float seconds) {
+  const Clock& c = Scene::Current().clock();
+  if (kind == WaitKind::ScaledTime) return c.time + static_cast<double>(seconds);
+  if (kind == WaitKind::UnscaledTime) return c.unscaledTime + static_cast<double>(seconds);
+  return 0;
+}
+}  // namespace detail
+
+Transform* CloneMap::Find(const Transform* t) const {
+  GameObject* o = Find(&t->gameObject());
+  return o ? &o->transform() : nullptr;
+}
+
+Scene::Scene(uint64_t seed) {
+  assert(!g_current && "only one scene at a time");
+  g_current = this;
+  Random::Seed(seed);
+  components_.reserve(1024);
+  pendingStart_.reserve(256);
+  startScratch_.reserve(256);
+  routines_.reserve(64);
+  invokes_.reserve(64);
+}
+
+Scene::~Scene() {
+  // Tear down as a scene unload does: routines end, every component is switched off, then destroyed.
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  for (auto& o : objects_)
+    for (auto& c : o->components_) {
+      if (c->onEnableCalled_) {
+        c->onEnableCalled_ = false;
+        c->OnDisable();
+      }
+    }
+  for (auto& o : objects_)
+    for (auto& c : o->components_)
+      if (c->awoken_ && !c->destroyed_) {
+        c->destroyed_ = true;
+        c->OnDestroy();
+      }
+  invokes_.clear();
+  objects_.clear();
+  g_current = nullptr;
+}
+
+Scene& Scene::Current() {
+  assert(g_current && "no scene");
+  return *g_current;
+}
+
+bool Scene::HasCurrent() { return g_current != nullptr; }
+
+// ---------------------------------------------------------------------------------------------------
+// Building
+
+GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& o = *objects_.back();
+  if (parent) o.transform().SetParent(&parent->transform(), false);
+  return o;
+}
+
+GameObject& Scene::TemplateRoot() {
+  if (!templateRoot_) {
+    templateRoot_ = &CreateObject("Templates");
+    templateRoot_->SetActive(false);
+  }
+  return *templateRoot_;
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name() == name && !o->destroyPending_) return o.get();
+  return nullptr;
+}
+
+GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, CloneMap& map,
+                            std::vector<Component*>& copies) {
+  objects_.push_back(std::make_unique<GameObject>(*this, original.name()));
+  GameObject& copy = *objects_.back();
+  map.objects_[&original] = &copy;
+  copy.activeSelf_ = original.activeSelf_;
+  copy.tag_ = original.tag_;
+  copy.layer_ = original.layer_;
+  if (parent) copy.transform().SetParent(&parent->transform(), false);
+  const Transform& from = original.transform();
+  copy.transform().SetLocalPosition(from.localPosition());
+  copy.transform().SetLocalRotation(from.localRotation());
+  copy.transform().SetLocalScale(from.localScale());
+  for (auto& c : original.components_) {
+    if (c->destroyed_) continue;
+    std::unique_ptr<Component> clone = c->CloneComponent();
+    clone->owner_ = &copy;
+    map.components_[c.get()] = clone.get();
+    copies.push_back(clone.get());
+    components_.push_back(clone.get());
+    copy.components_.push_back(std::move(clone));
+  }
+  for (const Transform* child : from.children()) CopyTree(child->gameObject(), &copy, map, copies);
+  return copy;
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Vec3 position) {
+  CloneMap map;
+  std::vector<Component*> copies;
+  GameObject& root = CopyTree(original, nullptr, map, copies);
+  root.activeSelf_ = true;
+  root.transform().SetLocalRotation(0);
+  root.transform().SetPosition(position);
+  for (Component* c : copies) c->RemapReferences(map);
+  if (loaded_) Activate(root);
+  return root;
+}
+
+void Scene::Destroy(GameObject& object) {
+  if (object.destroyPending_) return;
+  object.destroyPending_ = true;
+  destroyPending_ = true;
+}
+
+void Scene::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  // Roots in creation order; Activate walks each subtree.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject& o = *objects_[i];
+    if (!o.transform().parent() && o.activeSelf_) Activate(o);
+  }
+}
+
+void Scene::RemoveSystem(SceneSystem* system) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lifecycle
+
+void Scene::OnAttached(Component& c) {
+  components_.push_back(&c);
+  if (loaded_ && c.owner_->activeInHierarchy()) Wake(c);
+}
+
+void Scene::Wake(Component& c) {
+  if (c.destroyed_) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.Awake();
+  }
+  // Awake may have switched the object or the component off.
+  if (c.enabled_ && !c.onEnableCalled_ && c.owner_->activeInHierarchy()) {
+    c.onEnableCalled_ = true;
+    c.OnEnable();
+    if (!c.started_ && !c.queuedStart_) {
+      c.queuedStart_ = true;
+      pendingStart_.push_back(&c);
+    }
+  }
+}
+
+void Scene::Activate(GameObject& root) {
+  for (size_t i = 0; i < root.components_.size(); ++i) {
+    if (!root.activeInHierarchy()) return;  // a handler switched it off again
+    Wake(*root.components_[i]);
+  }
+  const auto& children = root.transform().children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    GameObject& child = children[i]->gameObject();
+    if (child.activeSelf_) Activate(child);
+  }
+}
+
+void Scene::Deactivate(GameObject& root) {
+  for (size_t i = 0; i < root.components_.size(); ++i) {
+    Component& c = *root.components_[i];
+    StopRoutines(c);
+    if (c.onEnableCalled_) {
+      c.onEnableCalled_ = false;
+      c.OnDisable();
+    }
+  }
+  const auto& children = root.transform().children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    GameObject& child = children[i]->gameObject();
+    if (child.activeSelf_) Deactivate(child);
+  }
+}
+
+void Scene::OnActiveChanged(GameObject& object, bool nowActive) {
+  if (!loaded_) return;
+  if (nowActive)
+    Activate(object);
+  else
+    Deactivate(object);
+}
+
+void Scene::OnEnabledChanged(Component& c) {
+  if (!loaded_ || c.destroyed_ || !c.owner_->activeInHierarchy()) return;
+  if (c.enabled_) {
+    Wake(c);
+  } else if (c.onEnableCalled_) {
+    c.onEnableCalled_ = false;
+    c.OnDisable();
+  }
+}
+
+void Scene::RunPendingStarts() {
+  // Start may enable, create or switch off other components: work on a snapshot and keep the ones that
+  // are not ready yet (disabled or inactive) for later.
+  while (!pendingStart_.empty()) {
+    startScratch_.swap(pendingStart_);
+    bool ranAny = false;
+    for (Component* c : startScratch_) {
+      c->queuedStart_ = false;
+      if (c->destroyed_ || c->started_) continue;
+      if (!c->isActiveAndEnabled()) {
+        c->queuedStart_ = true;
+        pendingStart_.push_back(c);
+        continue;
+      }
+      c->started_ = true;
+      ranAny = true;
+      c->Start();
+    }
+    startScratch_.clear();
+    if (!ranAny) break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+
+void Scene::Tick(float frameSeconds) {
+  if (!loaded_) Load();
+  inTick_ = true;
+  // 1. Clocks: a long frame counts as at most maximumDeltaTime.
+  float unscaled = std::min(std::max(frameSeconds, 0.0f), clock_.maximumDeltaTime);
+  clock_.unscaledDeltaTime = unscaled;
+  clock_.unscaledTime += unscaled;
+  clock_.frameDelta = unscaled * clock_.timeScale;
+  clock_.frameTime += clock_.frameDelta;
+  clock_.deltaTime = clock_.frameDelta;
+  clock_.time = clock_.frameTime;
+
+  // 2. Input: this frame's pointer and key flags, the same for every component.
+  input_.Latch();
+
+  // 3. First-frame handlers of components that became ready since the last frame.
+  RunPendingStarts();
+
+  // 4. Physics steps: as many fixed steps as the scaled time since the last one covers (maybe none).
+  //    Each: FixedUpdate handlers, then the world step, which delivers the step's contacts.
+  const float step = clock_.fixedDeltaTime;
+  while (step > 0 && clock_.fixedTime + step <= clock_.frameTime + 1e-9) {
+    clock_.inFixedStep = true;
+    clock_.fixedTime += step;
+    clock_.deltaTime = step;
+    clock_.time = clock_.fixedTime;
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i) {
+      Component* c = components_[i];
+      if (c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->FixedUpdate();
+    }
+    for (SceneSystem* s : systems_) s->FixedStep(step);
+    RunPendingStarts();  // objects created by contact handlers
+    clock_.inFixedStep = false;
+  }
+  clock_.deltaTime = clock_.frameDelta;
+  clock_.time = clock_.frameTime;
+
+  // 5. Frame handlers.
+  RunPendingStarts();
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->Update();
+  }
+
+  // 6. Delayed calls that are due, then routines waiting for the next frame or for time.
+  RunInvokes();
+  RunRoutines(false);
+
+  // 7. Drawing.
+  for (SceneSystem* s : systems_) s->Render();
+
+  // 8. End of frame: routines waiting for it, then objects destroyed during the frame leave.
+  RunRoutines(true);
+  FlushDestroyed();
+  ++clock_.frameCount;
+  inTick_ = false;
+}
+
+void Scene::SetFocus(bool focused) {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c->awoken_ && !c->destroyed_ && c->isActiveAndEnabled()) c->OnApplicationFocus(focused);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Delayed calls
+
+void Scene::RunInvokes() {
+  const double now = clock_.time;
+  // Calls scheduled while this runs wait for a later frame, even with no delay, so a method that
+  // re-invokes itself cannot loop within one frame.
+  const size_t count = invokes_.size();
+  for (size_t i = 0; i < count && i < invokes_.size(); ++i) {
+    Invocation& inv = invokes_[i];
+    if (!inv.owner || inv.due > now) continue;
+    Component* owner = inv.owner;
+    auto thunk = inv.thunk;
+    unsigned char method[sizeof inv.method];
+    std::memcpy(method, inv.method, sizeof method);
+    inv.owner = nullptr;  // fired; removed below
+    thunk(owner, method);
+  }
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invocation& i) { return !i.owner; }),
+                 invokes_.end());
+}
+
+void Scene::CancelInvokes(const Component& owner, const void* method, size_t size) {
+  for (auto& inv : invokes_)
+    if (inv.owner == &owner && (!method || (inv.methodSize == size && !std::memcmp(inv.method, method, size))))
+      inv.owner = nullptr;
+}
+
+bool Scene::HasInvoke(const Component& owner, const void* method, size_t size) const {
+  for (auto& inv : invokes_)
+    if (inv.owner == &owner && inv.methodSize == size && !std::memcmp(inv.method, method, size)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Routines
+
+unsigned Scene::StartRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return 0;
+  // A switched-off object runs no routines.
+  if (!owner.owner_->activeInHierarchy() || owner.destroyed_) {
+    h.destroy();
+    return 0;
+  }
+  unsigned id = nextRoutineId_++;
+  routines_.push_back({&owner, h, id, 0, seq_});
+  return Resume(routines_.size() - 1) ? id : 0;
+}
+
+bool Scene::Resume(size_t index) {
+  Routine::Handle h = routines_[index].handle;
+  Routine::Handle outer = running_;
+  bool outerStop = stopRunning_;
+  running_ = h;
+  stopRunning_ = false;
+  h.resume();
+  bool stop = stopRunning_ || h.done();
+  running_ = outer;
+  stopRunning_ = outerStop;
+  // The vector may have grown while the routine ran: find the entry again.
+  for (auto& r : routines_)
+    if (r.handle == h) {
+      if (stop) {
+        h.destroy();
+        r.handle = {};
+        r.owner = nullptr;
+        return false;
+      }
+      // Outside a frame (set-up, tests), the next frame is the one about to run.
+      r.resumeFrame = inTick_ ? clock_.frameCount + 1 : clock_.frameCount;
+      r.suspendSeq = ++seq_;
+      return true;
+    }
+  return false;
+}
+
+void Scene::StopRoutine(const Component& owner, unsigned id) {
+  for (auto& r : routines_) {
+    if (r.owner != &owner || r.id != id || !r.handle) continue;
+    if (r.handle == running_) {
+      stopRunning_ = true;  // destroyed once it suspends
+    } else {
+      r.handle.destroy();
+      r.handle = {};
+      r.owner = nullptr;
+    }
+  }
+}
+
+void Scene::StopRoutines(const Component& owner) {
+  for (auto& r : routines_) {
+    if (r.owner != &owner || !r.handle) continue;
+    if (r.handle == running_) {
+      stopRunning_ = true;
+    } else {
+      r.handle.destroy();
+      r.handle = {};
+      r.owner = nullptr;
+    }
+  }
+}
+
+void Scene::RunRoutines(bool endOfFrame) {
+  const uint64_t phaseSeq = ++seq_;
+  const uint64_t frame = clock_.frameCount;
+  for (size_t i = 0; i < routines_.size(); ++i) {
+    RoutineEntry& r = routines_[i];
+    if (!r.handle || r.suspendSeq >= phaseSeq) continue;  // started or re-suspended during this phase
+    const auto& p = r.handle.promise();
+    bool due = false;
+    switch (p.kind) {
+      case WaitKind::EndOfFrame: due = endOfFrame; break;
+      case WaitKind::NextFrame: due = !endOfFrame && frame >= r.resumeFrame; break;
+      case WaitKind::ScaledTime: due = !endOfFrame && clock_.time >= p.until; break;
+      case WaitKind::UnscaledTime: due = !endOfFrame && clock_.unscaledTime >= p.until; break;
+    }
+    if (due) Resume(i);
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+                  routines_.end());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Destruction
+
+void Scene::DestroyNow(GameObject& object) {
+  for (auto& c : object.components_) {
+    StopRoutines(*c);
+    if (c->onEnableCalled_) {
+      c->onEnableCalled_ = false;
+      c->OnDisable();
+    }
+  }
+  for (auto& c : object.components_) {
+    CancelInvokes(*c, nullptr, 0);
+    if (c->awoken_ && !c->destroyed_) c->OnDestroy();
+    c->destroyed_ = true;
+  }
+  for (Transform* child : object.transform().children()) {
+    child->gameObject().destroyPending_ = true;
+    DestroyNow(child->gameObject());
+  }
+}
+
+void Scene::FlushDestroyed() {
+  if (!destroyPending_) return;
+  destroyPending_ = false;
+  // Handlers first (subtrees of marked objects included), then the memory, so no handler sees a freed
+  // object.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject& o = *objects_[i];
+    if (o.destroyPending_ && !(o.transform().parent() && o.transform().parent()->gameObject().destroyPending_))
+      DestroyNow(o);
+  }
+  components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
+                    components_.end());
+  pendingStart_.erase(
+      std::remove_if(pendingStart_.begin(), pendingStart_.end(), [](Component* c) { return c->destroyed_; }),
+      pendingStart_.end());
+  for (auto& o : objects_)
+    if (o->destroyPending_ && o->transform().parent() && !o->transform().parent()->gameObject().destroyPending_)
+      o->transform().SetParent(nullptr, true);
+  if (templateRoot_ && templateRoot_->destroyPending_) templateRoot_ = nullptr;
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [](const std::unique_ptr<GameObject>& o) { return o->destroyPending_; }),
+                 objects_.end());
+}
+
+}  // namespace hm

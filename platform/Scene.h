@@ -1,0 +1,165 @@
+// The scene runtime: owns the objects, runs the frame (Tick), schedules delayed calls and routines, and
+// copies templates. One scene is current at a time; game code reaches it through Scene::Current().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Routine.h"
+#include "platform/Tags.h"
+
+namespace hm {
+
+/// A subsystem the frame drives besides the components: physics steps, drawing.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  /// After the FixedUpdate handlers of one physics step: advance the world by `dt` scaled seconds and
+  /// deliver the step's contacts.
+  virtual void FixedStep(float /*dt*/) {}
+  /// Once per frame, after the frame handlers, routines and delayed calls.
+  virtual void Render() {}
+};
+
+/// Old-to-new pointers of one template copy, for Ref::Remap.
+class CloneMap {
+ public:
+  GameObject* Find(const GameObject* o) const { return Lookup(objects_, o); }
+  Transform* Find(const Transform* t) const;
+  Component* Find(const Component* c) const { return Lookup(components_, c); }
+
+ private:
+  friend class Scene;
+  template <class T>
+  static T* Lookup(const std::unordered_map<const T*, T*>& m, const T* key) {
+    auto it = m.find(key);
+    return it == m.end() ? nullptr : it->second;
+  }
+  std::unordered_map<const GameObject*, GameObject*> objects_;
+  std::unordered_map<const Component*, Component*> components_;
+};
+
+class Scene {
+ public:
+  /// Becomes the current scene and seeds the random source.
+  explicit Scene(uint64_t seed = 1);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  static Scene& Current();
+  static bool HasCurrent();
+
+  // ---- Building ----
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  /// A parent for templates: inactive, so templates below it never run; copies of them do.
+  GameObject& TemplateRoot();
+  /// Copies `original` and its subtree at `position` with no rotation, as a root object. The copy has its
+  /// own component state, and runs its own Awake/OnEnable now and Start before its first frame.
+  GameObject& Instantiate(const GameObject& original, Vec3 position);
+  /// Marks an object and its subtree for destruction at the end of the frame.
+  void Destroy(GameObject& object);
+  /// The first object with that name (set-up only).
+  GameObject* Find(std::string_view name) const;
+
+  /// Wakes and enables every active object, in creation order. Objects created afterwards wake at once.
+  void Load();
+  bool loaded() const { return loaded_; }
+
+  // ---- Running ----
+  /// One frame of `frameSeconds` unscaled seconds. The frame order is written once, here.
+  void Tick(float frameSeconds);
+  /// Tells every active component that the app gained or lost focus.
+  void SetFocus(bool focused);
+
+  void AddSystem(SceneSystem* system) { systems_.push_back(system); }
+  void RemoveSystem(SceneSystem* system);
+
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  Input& input() { return input_; }
+  Layers& layers() { return layers_; }
+  const Layers& layers() const { return layers_; }
+  /// Objects in creation order (destroyed ones leave at the end of their frame).
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+  // ---- For the runtime's own classes ----
+  void OnAttached(Component& c);
+  void OnActiveChanged(GameObject& object, bool nowActive);
+  void OnEnabledChanged(Component& c);
+  unsigned StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(const Component& owner, unsigned id);
+  void StopRoutines(const Component& owner);
+  struct Invocation {
+    Component* owner;
+    void (*thunk)(Component*, const unsigned char*);
+    unsigned char method[2 * sizeof(void*)];
+    size_t methodSize;
+    double due;  // scaled time
+  };
+  void ScheduleInvoke(const Invocation& inv) { invokes_.push_back(inv); }
+  void CancelInvokes(const Component& owner, const void* method, size_t size);
+  bool HasInvoke(const Component& owner, const void* method, size_t size) const;
+
+ private:
+  struct RoutineEntry {
+    Component* owner;
+    Routine::Handle handle;
+    unsigned id;
+    uint64_t resumeFrame;  // for WaitFrame: the first frame it may resume in
+    uint64_t suspendSeq;
+  };
+
+  void Activate(GameObject& root);
+  void Deactivate(GameObject& root);
+  void Wake(Component& c);
+  void RunPendingStarts();
+  void RunInvokes();
+  void RunRoutines(bool endOfFrame);
+  bool Resume(size_t index);
+  void FlushDestroyed();
+  void DestroyNow(GameObject& object);
+  GameObject& CopyTree(const GameObject& original, GameObject* parent, CloneMap& map,
+                       std::vector<Component*>& copies);
+
+  Clock clock_;
+  Input input_;
+  Layers layers_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order: the order every handler runs in
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> startScratch_;
+  std::vector<RoutineEntry> routines_;
+  std::vector<Invocation> invokes_;
+  std::vector<SceneSystem*> systems_;
+  GameObject* templateRoot_ = nullptr;
+  Routine::Handle running_{};
+  bool stopRunning_ = false;
+  bool loaded_ = false;
+  bool inTick_ = false;
+  bool destroyPending_ = false;
+  unsigned nextRoutineId_ = 1;
+  uint64_t seq_ = 0;  // grows at every routine suspension and phase start, to order them
+};
+
+template <class T>
+void Ref<T>::Remap(const CloneMap& map) {
+  T* target = get();
+  if (!target) return;
+  T* copy = nullptr;
+  if constexpr (std::is_base_of_v<Component, T>)
+    copy = static_cast<T*>(map.Find(static_cast<const Component*>(target)));
+  else
+    copy = map.Find(target);
+  if (copy) *this = Ref<T>(copy);
+}
+
+}  // namespace hm

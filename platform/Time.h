@@ -1,0 +1,27 @@
+// Read access to the current scene's clocks for game code.
+#pragma once
+
+#include <cstdint>
+
+namespace hm {
+
+class Time {
+ public:
+  static float deltaTime();
+  static float unscaledDeltaTime();
+  static float time();
+  static float unscaledTime();
+  static float timeScale();
+  static void SetTimeScale(float scale);
+  static float fixedDeltaTime();
+  static uint64_t frameCount();
+};
+
+/// App-level requests the game makes of the platform.
+class Application {
+ public:
+  static void SetTargetFrameRate(int fps);
+  static int targetFrameRate();
+};
+
+}  // namespace hm

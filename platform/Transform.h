@@ -1,0 +1,69 @@
+// Position, rotation (degrees about z) and scale of a scene object, relative to its parent.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace hm {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return owner_; }
+  Transform* parent() const { return parent_; }
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
+  /// Re-parents this transform; with `worldPositionStays` the world pose is kept, else the local one.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+
+  // Local pose.
+  Vec3 localPosition() const { return localPosition_; }
+  float localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalPosition(Vec3 p) { localPosition_ = p; Touch(); }
+  void SetLocalRotation(float degrees) { localRotation_ = degrees; Touch(); }
+  void SetLocalScale(Vec3 s) { localScale_ = s; Touch(); }
+
+  // World pose.
+  Vec3 position() const;
+  float rotation() const;
+  Vec3 lossyScale() const;
+  void SetPosition(Vec3 world);
+  void SetRotation(float worldDegrees);
+  void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+
+  // Conversions between this transform's local space and world space.
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  /// Rotation only.
+  Vec3 TransformDirection(Vec3 local) const;
+  Vec3 InverseTransformDirection(Vec3 world) const;
+  /// The object's right (+x) and up (+y) axes in world space.
+  Vec2 right() const { return TransformDirection({1, 0, 0}).xy(); }
+  Vec2 up() const { return TransformDirection({0, 1, 0}).xy(); }
+
+  /// Grows whenever this transform or an ancestor was set from outside; systems that mirror the pose
+  /// (physics bodies) compare it with the value they last saw.
+  uint32_t version() const;
+
+ private:
+  void Touch() { ++version_; }
+
+  GameObject& owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{};
+  float localRotation_ = 0;
+  Vec3 localScale_{1, 1, 1};
+  uint32_t version_ = 0;
+};
+
+}  // namespace hm

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the Release build, the sanitizer build and the
+# web-toolchain compile check.
+#   scripts/test.sh           everything
+#   scripts/test.sh --quick   the Release build's tests only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+jobs=$(nproc 2>/dev/null || echo 2)
+
+scripts/install-deps.sh
+scripts/build.sh release
+(cd build && ctest --output-on-failure -j "$jobs")
+if [ $quick -eq 0 ]; then
+  scripts/build.sh asan
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+  scripts/web-check.sh
+fi
+echo "all tests passed"

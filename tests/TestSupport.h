@@ -1,0 +1,60 @@
+// Small helpers shared by the tests: a temporary folder and a recorder of handler calls.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+
+namespace hm::test {
+
+/// A fresh folder under the system's temp dir, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hm-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Appends "<name>.<Handler>" to a shared list for every lifecycle handler.
+class Recorder : public Behaviour<Recorder> {
+ public:
+  std::vector<std::string>* log = nullptr;
+  std::string name;
+  int updates = 0;
+  int fixedUpdates = 0;
+
+  void Awake() override { Add("Awake"); }
+  void OnEnable() override { Add("OnEnable"); }
+  void OnDisable() override { Add("OnDisable"); }
+  void Start() override { Add("Start"); }
+  void Update() override {
+    ++updates;
+    Add("Update");
+  }
+  void FixedUpdate() override {
+    ++fixedUpdates;
+    Add("FixedUpdate");
+  }
+  void OnDestroy() override { Add("OnDestroy"); }
+  void OnApplicationFocus(bool f) override { Add(f ? "Focus" : "Blur"); }
+
+ private:
+  void Add(const char* what) {
+    if (log) log->push_back(name + "." + what);
+  }
+};
+
+}  // namespace hm::test

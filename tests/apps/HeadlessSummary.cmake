@@ -1,0 +1,18 @@
+# Runs the headless app for a few seconds of game time and checks its one-line JSON summary.
+set(dir ${WORK}/headless-test-data)
+file(REMOVE_RECURSE ${dir})
+execute_process(COMMAND ${BIN} --frames 90 --seed 7 --data-dir ${dir}
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "headless app failed (${rc}): ${out}")
+endif()
+string(JSON frames GET "${out}" frames)
+string(JSON seed GET "${out}" seed)
+string(JSON simulated GET "${out}" simulated_seconds)
+if(NOT frames EQUAL 90 OR NOT seed EQUAL 7 OR NOT simulated MATCHES "^1\\.5")
+  message(FATAL_ERROR "unexpected summary: ${out}")
+endif()
+execute_process(COMMAND ${BIN} --frames nope RESULT_VARIABLE bad OUTPUT_QUIET ERROR_QUIET)
+if(bad EQUAL 0)
+  message(FATAL_ERROR "a bad command line was accepted")
+endif()

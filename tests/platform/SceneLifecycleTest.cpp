@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Scene.h"
+
+namespace hm {
+namespace {
+
+using test::Recorder;
+using Log = std::vector<std::string>;
+
+Recorder& AddRecorder(GameObject& o, Log& log, std::string name) {
+  Recorder& r = o.AddComponent<Recorder>();
+  r.log = &log;
+  r.name = std::move(name);
+  return r;
+}
+
+TEST(SceneLifecycle, LoadWakesInCreationOrderThenStartsBeforeFirstStepAndUpdate) {
+  Log log;
+  Scene scene;
+  scene.clock().fixedDeltaTime = 0.02f;
+  GameObject& a = scene.CreateObject("a");
+  AddRecorder(a, log, "a1");
+  AddRecorder(a, log, "a2");
+  GameObject& b = scene.CreateObject("b", &a);
+  AddRecorder(b, log, "b");
+  scene.Load();
+  EXPECT_EQ(log, (Log{"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "b.Awake", "b.OnEnable"}));
+  log.clear();
+  scene.Tick(0.02f);  // exactly one physics step
+  EXPECT_EQ(log, (Log{"a1.Start", "a2.Start", "b.Start", "a1.FixedUpdate", "a2.FixedUpdate", "b.FixedUpdate",
+                      "a1.Update", "a2.Update", "b.Update"}));
+}
+
+TEST(SceneLifecycle, DisabledComponentWakesButStartsOnlyOnceEnabled) {
+  Log log;
+  Scene scene;
+  scene.clock().fixedDeltaTime = 10;  // frame handlers only
+  GameObject& o = scene.CreateObject("o");
+  Recorder& r = AddRecorder(o, log, "r");
+  r.SetEnabled(false);
+  scene.Load();
+  scene.Tick(0.01f);
+  EXPECT_EQ(log, (Log{"r.Awake"}));
+  log.clear();
+  r.SetEnabled(true);
+  EXPECT_EQ(log, (Log{"r.OnEnable"}));
+  scene.Tick(0.01f);
+  EXPECT_EQ(log, (Log{"r.OnEnable", "r.Start", "r.Update"}));
+  log.clear();
+  r.SetEnabled(false);
+  r.SetEnabled(true);
+  scene.Tick(0.01f);
+  EXPECT_EQ(log, (Log{"r.OnDisable", "r.OnEnable", "r.Update"})) << "Start runs once only";
+}
+
+TEST(SceneLifecycle, InactiveObjectWakesWhenFirstActivatedAndParentsGateChildren) {
+  Log log;
+  Scene scene;
+  scene.clock().fixedDeltaTime = 10;  // frame handlers only
+  GameObject& parent = scene.CreateObject("parent");
+  GameObject& child = scene.CreateObject("child", &parent);
+  AddRecorder(child, log, "c");
+  parent.SetActive(false);
+  scene.Load();
+  scene.Tick(0.01f);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_FALSE(child.activeInHierarchy());
+
+  parent.SetActive(true);
+  EXPECT_EQ(log, (Log{"c.Awake", "c.OnEnable"}));
+  log.clear();
+  parent.SetActive(false);
+  EXPECT_EQ(log, (Log{"c.OnDisable"}));
+  log.clear();
+  child.SetActive(false);  // already inactive in the hierarchy: no handler
+  parent.SetActive(true);
+  EXPECT_TRUE(log.empty());
+  child.SetActive(true);
+  scene.Tick(0.01f);
+  EXPECT_EQ(log, (Log{"c.OnEnable", "c.Start", "c.Update"}));
+}
+
+// A component that counts its own frames, with a reference into its own template.
+class Counter : public Behaviour<Counter> {
+ public:
+  int frames = 0;
+  int awakes = 0;
+  int starts = 0;
+  Ref<Transform> marker;  // a child of the template
+  Ref<Transform> outside; // something outside it
+  void Awake() override { ++awakes; }
+  void Start() override { ++starts; }
+  void Update() override { ++frames; }
+  void RemapReferences(const CloneMap& map) override {
+    marker.Remap(map);
+    outside.Remap(map);
+  }
+};
+
+TEST(SceneTemplates, CopiesHaveTheirOwnStateAndHandlersAndPointAtTheirOwnChildren) {
+  Scene scene;
+  GameObject& world = scene.CreateObject("world");
+  GameObject& tmpl = scene.CreateObject("saw", &scene.TemplateRoot());
+  tmpl.transform().SetLocalRotation(30);
+  tmpl.transform().SetLocalScale({2, 2, 1});
+  GameObject& marker = scene.CreateObject("marker", &tmpl);
+  marker.transform().SetLocalPosition({1, 0, 0});
+  Counter& proto = tmpl.AddComponent<Counter>();
+  proto.frames = 100;  // editor-set state travels with the copy
+  proto.marker = &marker.transform();
+  proto.outside = &world.transform();
+  scene.Load();
+  EXPECT_EQ(proto.awakes, 0) << "templates never run";
+
+  GameObject& a = scene.Instantiate(tmpl, {5, 1, 0});
+  scene.Tick(0.01f);
+  GameObject& b = scene.Instantiate(tmpl, {-3, 0, 0});
+  scene.Tick(0.01f);
+  Counter* ca = a.GetComponent<Counter>();
+  Counter* cb = b.GetComponent<Counter>();
+  ASSERT_TRUE(ca && cb);
+  EXPECT_NE(ca, cb);
+  EXPECT_EQ(ca->frames, 102);
+  EXPECT_EQ(cb->frames, 101);
+  EXPECT_EQ(ca->awakes, 1);
+  EXPECT_EQ(ca->starts, 1);
+  EXPECT_EQ(proto.frames, 100);
+
+  EXPECT_EQ(a.transform().position(), (Vec3{5, 1, 0}));
+  EXPECT_EQ(a.transform().rotation(), 0) << "copies are placed with no rotation";
+  EXPECT_EQ(a.transform().localScale(), (Vec3{2, 2, 1}));
+  ASSERT_TRUE(ca->marker);
+  EXPECT_EQ(&ca->marker->gameObject().transform(), a.transform().GetChild(0));
+  EXPECT_NEAR(ca->marker->position().x, 7, 1e-5);
+  EXPECT_EQ(ca->outside.get(), &world.transform()) << "references outside the template stay";
+}
+
+TEST(SceneDestroy, IsDeferredToTheEndOfTheFrameAndClearsReferences) {
+  Log log;
+  Scene scene;
+  scene.clock().fixedDeltaTime = 10;  // frame handlers only
+  GameObject& o = scene.CreateObject("o");
+  GameObject& child = scene.CreateObject("child", &o);
+  Recorder& r = AddRecorder(child, log, "r");
+  Ref<Recorder> ref = &r;
+  Ref<GameObject> objRef = &o;
+  scene.Load();
+  scene.Tick(0.01f);
+  log.clear();
+  scene.Destroy(o);
+  EXPECT_TRUE(ref) << "still there until the frame ends";
+  scene.Tick(0.01f);
+  EXPECT_EQ(log, (Log{"r.Update", "r.OnDisable", "r.OnDestroy"}));
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(objRef);
+  EXPECT_EQ(scene.Find("child"), nullptr);
+}
+
+TEST(SceneFocus, ReachesActiveEnabledComponentsOnly) {
+  Log log;
+  Scene scene;
+  GameObject& on = scene.CreateObject("on");
+  GameObject& off = scene.CreateObject("off");
+  AddRecorder(on, log, "on");
+  AddRecorder(off, log, "off");
+  off.SetActive(false);
+  scene.Load();
+  log.clear();
+  scene.SetFocus(false);
+  scene.SetFocus(true);
+  EXPECT_EQ(log, (Log{"on.Blur", "on.Focus"}));
+}
+
+TEST(SceneClock, FixedStepsFollowScaledTimeAndMayBeNoneOrSeveral) {
+  Scene scene;
+  scene.clock().fixedDeltaTime = 0.02f;
+  GameObject& o = scene.CreateObject("o");
+  Recorder& r = o.AddComponent<Recorder>();
+  scene.Load();
+  struct Case {
+    float timeScale, frame;
+    int steps;
+  } cases[] = {{1, 0.01f, 0}, {1, 0.01f, 1}, {1, 0.05f, 2}, {2, 0.025f, 3}, {0, 0.1f, 0}};
+  for (const Case& c : cases) {
+    scene.clock().timeScale = c.timeScale;
+    int before = r.fixedUpdates;
+    scene.Tick(c.frame);
+    EXPECT_EQ(r.fixedUpdates - before, c.steps) << "scale " << c.timeScale << " frame " << c.frame;
+  }
+  // 0.01 + 0.01 + 0.05 + 0.05 scaled: six steps so far, none lost to rounding.
+  EXPECT_EQ(r.fixedUpdates, 6);
+  EXPECT_NEAR(scene.clock().time, 0.12, 1e-6);
+  EXPECT_NEAR(scene.clock().unscaledTime, 0.195, 1e-6);
+}
+
+TEST(SceneClock, LongFramesAreCappedSoPhysicsCatchesUpInBoundedSteps) {
+  Scene scene;
+  GameObject& o = scene.CreateObject("o");
+  Recorder& r = o.AddComponent<Recorder>();
+  scene.Load();
+  scene.Tick(5.0f);
+  EXPECT_LE(r.fixedUpdates, 17);
+  EXPECT_NEAR(scene.clock().unscaledDeltaTime, scene.clock().maximumDeltaTime, 1e-6);
+}
+
+}  // namespace
+}  // namespace hm
