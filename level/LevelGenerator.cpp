@@ -1,0 +1,296 @@
+#include "level/LevelGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Chance.h"
+#include "core/Core.h"
+#include "flow/GameManager.h"
+#include "platform/GameObject.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/physics/EdgeCollider.h"
+#include "platform/render/PolylineRenderer.h"
+
+namespace hm {
+
+LevelGenerator* LevelGenerator::instance = nullptr;
+
+void LevelGenerator::OnEnable() { instance = this; }
+
+void LevelGenerator::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void LevelGenerator::Start() {
+  thisT_ = &transform();
+  levelPoints_.reserve(256);
+  pointsArray_.reserve(256);
+  colliderPoints_.reserve(256);
+  BuildStart();
+}
+
+void LevelGenerator::Update() {
+  if (levelPoints_.empty() || !player) return;
+  playerOffset_ = levelPoints_.back().x - player->position().x;
+  if (playerOffset_ <= buildDistance && !building_) BuildLevel(5);
+  RemovePassedPoints();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Building
+
+void LevelGenerator::BuildStart() {
+  classic_ = GameManager::gameMode == 0;
+  coins_chance_ = classic_ ? coinChance.min : coinChance.max;
+  stairsBuilt_ = 0;
+  Vec2 origin = thisT_->position().xy();
+  AddPoint(origin);
+  AddPoint(origin + Vec2{startLength, 0});
+  // Two batches side by side, so the first stairs appear quickly.
+  BuildLevel(3);
+  BuildLevel(5);
+  UpdateLevel();
+}
+
+void LevelGenerator::BuildLevel(int stairCount) {
+  // Shared by every running batch: the latest draw applies to all of them.
+  stairDownChance = static_cast<float>(Random::Range(0, 100));
+  StartCoroutine(Build(stairCount));
+}
+
+Routine LevelGenerator::Build(int length) {
+  building_ = true;
+  for (int i = 0; i < length; ++i) {
+    AddStair();
+    co_await WaitFrame();
+  }
+  co_await WaitFrame();
+  UpdateLevel();
+  obs_chance_ = obs_chance_ == 0 ? obstacleChance.min : obs_chance_ + chanceMultiplier;
+  obs_chance_ = Mathf::Clamp(obs_chance_, 0.0f, obstacleChance.max);
+  building_ = false;  // one flag for all batches: the first to finish clears it
+}
+
+void LevelGenerator::AddPoint(Vec2 position) { levelPoints_.push_back({position.x, position.y, 0}); }
+
+void LevelGenerator::AddStair() {
+  // 1. Direction.
+  stairDir_ = classic_ ? 1 : (Chance(stairDownChance) ? -1 : 1);
+
+  // 2. Riser: low after a short tread, so the box can still climb it; higher after a dog.
+  if (prevH_ != 0 && prevH_ < horizontalLength.min) {
+    v_ = Random::Range(0.1f, 2 * prevH_);
+  } else {
+    float lo = lastObstacle_ == &dog ? 0.3f : verticalLength.min;
+    v_ = Random::Range(lo, verticalLength.max);
+  }
+
+  // 3-4. Riser, then tread.
+  const Vec3 foot = levelPoints_.back();
+  stairUp_ = foot + Vec3{0, v_ * static_cast<float>(stairDir_), 0};
+  AddPoint(stairUp_.xy());
+  h_ = Random::Range(0.1f, horizontalLength.max);
+  stairForward_ = stairUp_ + Vec3{h_, 0, 0};
+  AddPoint(stairForward_.xy());
+  ++stairsBuilt_;
+
+  // 5. Coin.
+  if (Chance(coins_chance_)) {
+    const float vmin = verticalLength.min;
+    float u = stairDir_ > 0 ? std::max(v_, vmin) : 2 * (v_ > vmin ? v_ : 1.5f * vmin);
+    float r = Random::Range(-0.25f * horizontalLength.min, 0.65f * h_);
+    coinPos_ = stairUp_ + Vec3{r, u, 0};
+    PlaceCoint(coinPos_);
+  }
+
+  // 6. Obstacle: one kind is drawn; a kind that refuses places nothing and no other is tried.
+  if (enableObstacles && !classic_ && obs_chance_ != 0 && Chance(obs_chance_)) {
+    obsRandom_ = Random::Range(0, 6);
+    switch (obsRandom_) {
+      case 0:
+        PlaceSpikeOnTread();
+        break;
+      case 1:
+        if (lastObstacle_ == &fist) break;
+        if (h_ > 0.65f) {
+          float along = Random::Value() > 0.5f ? h_ / 2 : Random::Range(0.21f, h_ - 0.21f);
+          PlaceDog(stairUp_ + Vec3{along, 0.15f, 0});
+        } else if (h_ > 0.42f) {
+          PlaceDog(stairUp_ + Vec3{h_ / 2, 0.15f, 0});
+        } else {
+          PlaceSpikeOnTread();  // too short for a dog
+        }
+        break;
+      case 2: {
+        sawRandom_ = Random::Range(0, 3);
+        std::vector<Vec3> points;
+        if (sawRandom_ == 0)
+          points = {stairUp_, stairForward_};  // along the tread
+        else if (sawRandom_ == 1)
+          points = {foot, stairUp_};  // along the riser
+        else
+          points = {foot, stairUp_, stairForward_};
+        PlaceSaw(std::move(points));
+        break;
+      }
+      case 3: {
+        float d = Random::Range(1.75f, 2.25f);
+        if (lastObstacle_ == &tap) break;
+        if (stairDir_ < 0) d += v_;
+        Vec3 pos = stairUp_ + Vec3{h_ * Random::Value(), d, 0};
+        if (lastObstacle_ == &dog || lastObstacle_ == &spider) {
+          minOffset_ = 2 * (lastObstacle_->offset + tap.offset);
+          currentOffset_ = lastObsPos_.x - pos.x;
+          if (std::fabs(currentOffset_) < minOffset_) pos.x = lastObsPos_.x + minOffset_;
+        }
+        PlaceTap(pos);
+        break;
+      }
+      case 4: {
+        if (lastObstacle_ == &dog || !(v_ > 2 * fist.offset)) break;
+        float r = Random::Range(0.1f, v_ - 0.1f);
+        if (stairDir_ > 0)  // on the riser, punching back across the previous tread
+          PlaceFist(stairUp_ - Vec3{0, r, 0}, Random::Range(prevH_ - 0.15f, prevH_));
+        else  // on the falling riser, punching across this tread
+          PlaceFist(stairUp_ + Vec3{0, r, 0}, Random::Range(h_ - 0.15f, h_));
+        break;
+      }
+      case 5: {
+        if (lastObstacle_ == &spider) break;
+        float d = Random::Range(2.0f, 2.5f) + (stairDir_ > 0 ? v_ : 1.5f * v_);
+        Vec3 pos = stairUp_ + Vec3{h_ * Random::Value(), d, 0};
+        if (lastObstacle_ == &dog || lastObstacle_ == &tap) {
+          minOffset_ = lastObstacle_->offset + spider.offset;
+          currentOffset_ = lastObsPos_.x - pos.x;
+          if (std::fabs(currentOffset_) < minOffset_) pos.x = lastObsPos_.x + minOffset_;
+        }
+        PlaceSpider(pos);
+        break;
+      }
+    }
+  }
+
+  // 7.
+  prevH_ = h_;
+}
+
+void LevelGenerator::PlaceSpikeOnTread() {
+  if (h_ > 0.2f)
+    spikeOffset_ = stairDir_ > 0 ? Random::Range(0.05f, h_ / 2) : Random::Range(h_ / 2, h_ - 0.1f);
+  else if (h_ > 0.15f)
+    spikeOffset_ = h_ / 2;
+  else
+    return;
+  PlaceSpike(stairUp_ + Vec3{spikeOffset_, 0, 0});
+}
+
+void LevelGenerator::UpdateLevel() {
+  pointsArray_.assign(levelPoints_.begin(), levelPoints_.end());
+  if (line) line->SetPositions(pointsArray_);
+  if (lineCol) {
+    Core::toVector2Array(pointsArray_, colliderPoints_);
+    Core::ToLocalSpace(colliderPoints_, *thisT_);
+    lineCol->SetPoints(colliderPoints_);
+  }
+  PoolPassedCoins();
+  PoolPassedObstacles();
+}
+
+void LevelGenerator::RemovePassedPoints() {
+  if (player->position().x - levelPoints_.front().x > 10) levelPoints_.erase(levelPoints_.begin());
+}
+
+void LevelGenerator::RebuildLevel() {
+  levelPoints_.clear();
+  obs_chance_ = 0;
+  DisableCoins();
+  DisableObstacles();
+  BuildStart();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Coins
+
+Transform* LevelGenerator::GetCoin() {
+  for (auto& c : coins)
+    if (c && !c->gameObject().activeSelf()) return c.get();
+  return nullptr;
+}
+
+void LevelGenerator::PlaceCoint(Vec3 position) {
+  Transform* coin = GetCoin();
+  if (!coin) return;  // the pool bounds how many coins lie on the stairs
+  coin->SetPosition(position);
+  coin->gameObject().SetActive(true);
+}
+
+void LevelGenerator::PoolPassedCoins() {
+  const float px = player->position().x;
+  for (auto& c : coins)
+    if (c && px - c->position().x > 5 && c->gameObject().activeSelf()) c->gameObject().SetActive(false);
+}
+
+void LevelGenerator::DisableCoins() {
+  for (auto& c : coins)
+    if (c) c->gameObject().SetActive(false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Obstacles. A switched-off obstacle is never used again, so it is released as well: a long session
+// does not pile up dead copies.
+
+Transform& LevelGenerator::CreateObstacle(const Obstacle& kind, const Transform& tmpl, Vec3 position) {
+  GameObject& copy = scene().Instantiate(tmpl.gameObject(), position);
+  obstacles_.push_back(&copy.transform());
+  lastObstacle_ = &kind;
+  lastObsPos_ = position;
+  return copy.transform();
+}
+
+void LevelGenerator::PlaceSpike(Vec3 position) { CreateObstacle(spike, *spike.obj[0], position); }
+void LevelGenerator::PlaceDog(Vec3 position) { CreateObstacle(dog, *dog.obj[0], position); }
+void LevelGenerator::PlaceTap(Vec3 position) { CreateObstacle(tap, *tap.obj[0], position); }
+
+void LevelGenerator::PlaceSaw(std::vector<Vec3> points) {
+  CreateObstacle(saw, *saw.obj[0], points.front());
+  lastObsPos_ = points.back();
+}
+
+void LevelGenerator::PlaceFist(Vec3 position, float punch_distance) {
+  Transform& t = CreateObstacle(fist, *fist.obj[0], position);
+  t.SetLocalScale({static_cast<float>(stairDir_), 1, 1});
+  (void)punch_distance;  // the fist's reach; its own component takes it once fists exist
+}
+
+void LevelGenerator::PlaceSpider(Vec3 position) {
+  CreateObstacle(spider, *spider.obj[static_cast<size_t>(spiderIndex_)], position);
+  spiderIndex_ = (spiderIndex_ + 1) % static_cast<int>(spider.obj.size());
+}
+
+void LevelGenerator::PoolPassedObstacles() {
+  if (obstacles_.empty()) return;
+  const float px = player->position().x;
+  size_t kept = 0;
+  for (auto& o : obstacles_) {
+    if (!o) continue;
+    if (px - o->position().x > 10)
+      Release(*o);
+    else
+      obstacles_[kept++] = o;
+  }
+  obstacles_.resize(kept);
+}
+
+void LevelGenerator::DisableObstacles() {
+  for (auto& o : obstacles_)
+    if (o) Release(*o);
+  obstacles_.clear();
+}
+
+void LevelGenerator::Release(Transform& obstacle) {
+  obstacle.gameObject().SetActive(false);
+  scene().Destroy(obstacle.gameObject());
+}
+
+}  // namespace hm
