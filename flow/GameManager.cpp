@@ -1,6 +1,15 @@
 #include "flow/GameManager.h"
 
+#include <string>
+
 #include "core/PrefKeys.h"
+#include "flow/FadeOut.h"
+#include "flow/ScoreFX.h"
+#include "level/LevelGenerator.h"
+#include "platform/Random.h"
+#include "platform/ui/Text.h"
+#include "player/Player.h"
+#include "player/PlayerInput.h"
 #include "platform/Prefs.h"
 #include "platform/Time.h"
 
@@ -24,7 +33,60 @@ void GameManager::Start() {
 void GameManager::Update() {
   Time::SetTimeScale(gameSpeed);
   scoreKey_ = gameMode == 0 ? PrefKeys::best1 : PrefKeys::best2;
+  // Until the end-of-run menu exists, a tap on the frozen scene plays again.
+  if (menu && PlayerInput::onTap) Restart();
 }
+
+void GameManager::IncreaseScore() {
+  ++score_;
+  UpdateScore();
+}
+
+void GameManager::UpdateScore() {
+  if (scoreFX) scoreFX->ScaleUp({0.35f, 0.35f, 0.35f});
+  if (scoreHUD) scoreHUD->SetText(std::to_string(score_));
+}
+
+void GameManager::ResetScore() {
+  score_ = 0;
+  UpdateScore();
+}
+
+void GameManager::GameOver(bool /*skipShare*/) {
+  gameOver = true;
+  ShowMenu();
+}
+
+void GameManager::ShowMenu() {
+  UpdateScores();
+  menu = true;
+}
+
+void GameManager::UpdateScores() {
+  Prefs& prefs = Prefs::Current();
+  bestScore_ = prefs.HasKey(scoreKey_) ? std::max(prefs.GetInt(scoreKey_), score_) : score_;
+  prefs.SetInt(scoreKey_, bestScore_);  // written even when unchanged
+}
+
+void GameManager::Restart() {
+  spriteIndex = 5;
+  if (loadFade) loadFade->Fade(0.25f);
+  if (LevelGenerator::instance) LevelGenerator::instance->RebuildLevel();
+  if (Player::instance) Player::instance->Respawn(spawnPos_, true);
+  if (extraAds && gameMode == 1 && score_ > 10) ++gamesCount;
+  UpdateGamesCount();
+  score_ = 0;
+  UpdateScore();
+  gameOver = false;
+  menu = false;
+}
+
+void GameManager::UpdateGamesCount() {
+  if (score_ > 10) ++gamesCount;
+  continueChance_ = Mathf::Clamp(static_cast<float>(gamesCount), 0.0f, 100.0f);
+}
+
+void GameManager::RandomizeAdRange() { range_ = Random::Range(adRange.min, adRange.max + 1); }
 
 void GameManager::OnDestroy() {
   if (instance == this) instance = nullptr;

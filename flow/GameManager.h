@@ -12,6 +12,10 @@
 
 namespace hm {
 
+class FadeOut;
+class ScoreFX;
+class Text;
+
 class GameManager : public Behaviour<GameManager> {
  public:
   static GameManager* instance;
@@ -26,17 +30,47 @@ class GameManager : public Behaviour<GameManager> {
   int frameRate = 30;
   /// The player's box; its position on the first frame becomes the spawn position.
   Ref<Transform> player;
+  /// Shows the score during a run.
+  Ref<Text> scoreHUD;
+  /// The score label's pulse.
+  Ref<ScoreFX> scoreFX;
   /// The run has ended.
   bool gameOver = false;
   /// The end-of-run menu is showing.
   bool menu = false;
+  /// When set, a hardcore run of more than 10 points counts twice in `gamesCount`.
+  bool extraAds = true;
   /// Bounds of the ad interval `range`.
   IntRange adRange;
+  /// Full-screen cover played at every restart.
+  Ref<FadeOut> loadFade;
+  /// Games counted since the app started; more games, more offers.
+  int gamesCount = 0;
 
   void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+
+  /// One point more (a landing on a new step).
+  void IncreaseScore();
+  /// Refreshes the HUD and pulses the label.
+  void UpdateScore();
+  void ResetScore();
+  int GetScore() const { return score_; }
+  int BestScore() const { return bestScore_; }
+  /// Ends the run and picks what follows.
+  void GameOver(bool skipShare);
+  /// Stores the best score and opens the end-of-run menu.
+  void ShowMenu();
+  /// Best-score bookkeeping for the current mode.
+  void UpdateScores();
+  /// A new run in place: cover, level rebuilt, box respawned, score reset.
+  void Restart();
+  /// Counters for the offers that follow a run.
+  void UpdateGamesCount();
+  void RandomizeAdRange();
+  float continueChance() const { return continueChance_; }
 
   /// Reads the hardcore-unlock flag: unlocked only when "hardmode" exists and holds exactly 1.
   void LoadMode();
@@ -48,6 +82,9 @@ class GameManager : public Behaviour<GameManager> {
   int range() const { return range_; }
 
  private:
+  int score_ = 0;
+  int bestScore_ = 0;
+  float continueChance_ = 0;
   std::string_view scoreKey_;
   Vec3 spawnPos_{};
   int range_ = 0;

@@ -1,0 +1,474 @@
+#include "player/Player.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/Core.h"
+#include "core/PrefKeys.h"
+#include "flow/GameManager.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Animator.h"
+#include "platform/render/ParticleEffect.h"
+#include "player/PlayerBounds.h"
+#include "player/PlayerCamera.h"
+#include "player/PlayerHead.h"
+#include "player/PlayerInput.h"
+#include "player/PlayerMask.h"
+#include "player/SpringEffect.h"
+
+namespace hm {
+
+Player* Player::instance = nullptr;
+
+namespace {
+// Sound channels: indices into the box's audio sources.
+constexpr int kJump0 = 0, kJump1 = 1, kJump2 = 2, kMeow = 3, kBump = 4, kObstacle = 5;
+// Run-ending limits.
+constexpr int kHitLimit = 20;
+constexpr int kWaterLimit = 5;
+constexpr float kHitQuiet = 1.0f, kWaterQuiet = 1.5f;
+constexpr float kWaterPitchStep = 0.15f, kWaterTiltLimit = 70;
+constexpr float kFallProbeRadius = 0.15f, kFallTime = 0.5f;
+constexpr float kHeadTimeout = 1.0f;
+constexpr float kStuckTilt = 5, kStuckSpeed = 1, kStuckTime = 5;
+constexpr float kTorqueFactor = 1.65f;
+constexpr float kPushSink = 0.1f;
+
+float SignOrPlus(float v) { return v < 0 ? -1.0f : 1.0f; }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Creation
+
+void Player::Awake() {
+  instance = this;
+  thisT_ = &transform();
+  lastPos_ = thisT_->position().xy();
+  obstacleTag_ = Tags::Id("obstacle");
+  sources_.clear();
+  for (auto& c : gameObject().components())
+    if (auto* s = dynamic_cast<AudioSource*>(c.get())) sources_.push_back(s);
+  if (hit) hitFX_ = hit->gameObject().GetComponent<ParticleEffect>();
+  playerColliders_.clear();
+  // Every collider on the box and its children.
+  std::vector<Transform*> stack{thisT_};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    for (auto& c : t->gameObject().components())
+      if (auto* col = dynamic_cast<Collider*>(c.get())) playerColliders_.push_back(col);
+    for (Transform* child : t->children()) stack.push_back(child);
+  }
+  // The head starts inside the box.
+  SetHidden(true);
+  if (Prefs::Current().HasKey(PrefKeys::shadow)) shadowUnlocked_ = Core::GetBool(PrefKeys::shadow);
+}
+
+void Player::SetHidden(bool hidden) {
+  if (PlayerHead::instance) PlayerHead::instance->hidden = hidden;
+  if (headAnimator) headAnimator->SetBool("hide", hidden);
+}
+
+void Player::SetHiddenHalf(bool hiddenHalf) {
+  if (PlayerHead::instance) PlayerHead::instance->hiddenHalf = hiddenHalf;
+  if (headAnimator) headAnimator->SetBool("hide_hit", hiddenHalf);
+}
+
+float Player::UpAngle() const { return std::fabs(Mathf::DeltaAngle(0, thisT_->rotation())); }
+
+// ---------------------------------------------------------------------------------------------------
+// The control step, every frame
+
+void Player::ComputeVelocity() {
+  PlayerHead& head = *PlayerHead::instance;
+  GameManager& gm = *GameManager::instance;
+  if (spring) spring->locked = canControl ? head.hidden : true;
+
+  // Hanging on the spider.
+  if (Catched()) {
+    thisT_->SetPosition(spider_->position());
+    rb2d->SetAngularVelocity(0);
+  }
+  if (gm.gameOver) return;
+
+  curAngle_ = UpAngle();
+
+  // Rest timer. Signed angular velocity: any clockwise spin passes too.
+  if (rb2d->speed() < 0.001f && rb2d->angularVelocity() < 0.001f && !stopped_) {
+    stopTime_ += Time::unscaledDeltaTime();
+    bool restedLongEnough = curAngle_ < 15 ? stopTime_ > 0.2f : stopTime_ > 1.0f;
+    if (restedLongEnough && !pushed && !dead && grounded) {
+      stopped_ = true;
+      CheckPlayer();
+    }
+  } else {
+    stopTime_ = 0;
+    stopped_ = false;
+  }
+
+  if (dead) {
+    deathTime_ += Core::unscaledDeltaTime();
+    if (deathTime_ > 0.5f && !gm.gameOver && !pushed) GameOver();
+  } else {
+    if (canControl) {
+      movement_.x = !grounded && !shadowMode_ ? 1.0f : 0.0f;
+      // The quit dialog does not exist yet; while it is up, taps will be ignored here.
+      if (grounded && PlayerInput::pressed && !jumped_) {
+        if (!head.hidden) {
+          if (shadowMode_) {  // the jump out of the rift
+            disable = false;
+            StartCoroutine(ColliderBlink());
+            if (PlayerMask::instance) PlayerMask::instance->DecreaseLayer();
+          }
+          if (!jumpSFX.layer0.empty()) Core::PlaySound(Channel(kJump0), jumpSFX.layer0);
+          Core::PlaySound(Channel(kJump1), jumpSFX.layer1, 0);
+          Core::PlaySound(Channel(kJump2), jumpSFX.layer2, 0);
+          jumped_ = true;
+          jumpTime_ = Core::globalTime();
+          velocity.y = jumpForce;
+        }
+      } else if (PlayerInput::onRelease && velocity.y > 0) {
+        velocity = velocity * 0.01f;  // releasing while rising cuts the hop short
+      } else if (!PlayerInput::pressed) {
+        AudioSource& c0 = Channel(kJump0);
+        c0.SetVolume(Mathf::Lerp(c0.volume, 0.0f, 0.15f));
+      }
+      targetVelocity = movement_ * moveSpeed;
+      if (jumped_ && Core::globalTime() - jumpTime_ > 0.1f) jumped_ = false;
+    } else if (!head.hidden && curAngle_ > 40) {
+      SetHidden(true);
+      if (Random::Value() < 0.2f) Core::PlaySound(Channel(kMeow), meowSFX, 0);
+    }
+    deathTime_ = 0;
+  }
+
+  // Bumps into stair walls and ceilings; obstacles report their own contacts.
+  if (hitTag != obstacleTag_) {
+    if (currentNormal.x != 0) {
+      wallHitOffset_ = std::fabs(PlayerBounds::instance->rightPoint.y - hitPoint.y);
+      if (wallHitOffset_ > 0.01f && canControl) HitSide();
+    }
+    if (currentNormal.y < 0 && canControl) {
+      if (Random::Value() > 0.65f) Core::PlaySound(Channel(kObstacle), meowSFX, 0);
+      SetHiddenHalf(true);
+      canControl = false;
+      rb2d->SetKinematic(false);
+      velocity.y = -1;
+    }
+  }
+
+  if (headAnimator) headAnimator->SetBool("pushed", pushed);
+  EdgeDetection();
+  HitsCounter();
+  GameOverCheck();
+}
+
+void Player::HitSide() {
+  Core::PlaySound(Channel(kBump), hitSFX, 0);
+  SetHiddenHalf(true);
+  canControl = false;
+  rb2d->SetKinematic(false);
+  const Vec3 pos = thisT_->position();
+  hitDirection_ = SignOrPlus(pos.x - hitPoint.x);
+  if (hitPoint.y > pos.y - 0.1f && Random::Value() > 0.5f)
+    hitTorque_ = Random::Range(0.5f, 3.35f);
+  else
+    hitTorque_ = Random::Range(-3.35f, -0.5f);
+  rb2d->AddImpulse({Random::Range(0.65f, 1.5f * hitDirection_), 0.1f});
+  rb2d->AddTorque(-(hitDirection_ * hitTorque_));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rest check, landings, respawn
+
+void Player::CheckPlayer() {
+  if (Catched() || waterHits_ != 0) return;
+  if (!(UpAngle() < 5) || !stopped_) {
+    dead = true;
+    return;
+  }
+  if (canControl) return;  // a normal stop on a step
+  // Knocked, and now at rest upright: control comes back.
+  PlayerHead& head = *PlayerHead::instance;
+  if (headAnimator) {
+    if (head.hiddenHalf) headAnimator->SetBool("hide_hit", false);
+    if (head.hidden) headAnimator->SetBool("hide", false);
+  }
+  EnablePlayer();
+}
+
+void Player::OnCollisionEnter(const Collision& collision) {
+  if (collision.gameObject().CompareTag(obstacleTag_)) return;
+  deathTime_ = 0;
+  if (collision.contactCount > 0 && collision.contacts[0].normal.x == 0) {
+    const Vec3 pos = thisT_->position();
+    // A new step: strictly further right and at another height.
+    if (lastPos_.x < pos.x && std::fabs(pos.y - lastPos_.y) > 0.05f) {
+      positions_.push_back(pos);
+      lastPos_ = pos.xy();
+      GameManager::instance->IncreaseScore();
+    }
+    if (spring) spring->Init();
+  }
+  if (!canControl && !dead && !GameManager::instance->menu && !Catched())
+    Core::PlaySound(Channel(kBump), hitSFX, 0);
+}
+
+void Player::EnablePlayer() {
+  waterAd_ = disable = stopped_ = pushed = dead = false;
+  canControl = true;
+  stopTime_ = fallOutTime_ = hiddenTime_ = turnedTime_ = 0;
+  thisT_->SetRotation(0);
+  rb2d->SetVelocity({0, 0});
+  rb2d->SetAngularVelocity(0);
+  rb2d->SetKinematic(true);
+  if (spring) spring->Init();
+}
+
+void Player::ResetPlayer() {
+  waterAd_ = false;
+  if (PlayerMask::instance) PlayerMask::instance->EnableMask(false);
+  positions_.clear();
+  lastPos_ = thisT_->position().xy();
+  hitTimes_ = 0;
+  waterHits_ = 0;
+  if (PlayerCamera::instance) PlayerCamera::instance->ResetPosition();
+  spider_ = nullptr;
+}
+
+void Player::EnableColliders(bool enabled) {
+  for (Collider* c : playerColliders_) c->SetEnabled(enabled);
+}
+
+void Player::Respawn(Vec3 position, bool reset) {
+  thisT_->SetPosition(position);
+  EnablePlayer();
+  EnableColliders(true);
+  gameObject().SetActive(true);
+  if (headAnimator) {
+    headAnimator->SetBool("hide_hit", false);
+    headAnimator->SetBool("hide", false);
+  }
+  if (reset) ResetPlayer();
+}
+
+void Player::Continue() {
+  gameObject().SetActive(false);  // stops the box's routines
+  Respawn(positions_[positions_.size() - 2], false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Obstacles
+
+void Player::HitStart(Vec2 hit_position, int sound_index) {
+  ++hitTimes_;
+  lastHitTime_ = Core::unscaledTime();
+  disable = false;
+  spider_ = nullptr;  // a hit frees the box from the spider
+  if (PlayerMask::instance) PlayerMask::instance->EnableMask(false);
+  if (!PlayerHead::instance->hidden) SetHiddenHalf(true);
+  if (!GameManager::instance->gameOver)
+    Core::PlaySound(Channel(kObstacle), obstacleSFX[static_cast<size_t>(sound_index)], 0);
+  canControl = false;
+  rb2d->SetKinematic(false);
+  stopped_ = false;
+  stopTime_ = 0;
+  if (hit) hit->SetPosition({hit_position.x, hit_position.y, 0});
+  if (hitFX_) hitFX_->Play();
+}
+
+void Player::Hit(GameObject*, Vec2 hit_position, float hit_power, int sound_index, float torque) {
+  if (shadowMode_) return;  // immune in the rift
+  HitStart(hit_position, sound_index);
+  const Vec3 pos = thisT_->position();
+  hitVelocity_ = pos.xy() - hit_position;
+  rb2d->SetVelocity(hitVelocity_.Normalized() * hit_power);
+  hitDirection_ = SignOrPlus(hitPoint.x - pos.x);
+  hitTorque_ = (hitPoint.y < pos.y ? -torque : torque) * kTorqueFactor;
+  rb2d->AddTorque(hitTorque_);
+}
+
+void Player::Hit(GameObject*, Vec2 hit_position, Vec2 hit_direction, float hit_power, int sound_index) {
+  if (shadowMode_) return;
+  HitStart(hit_position, sound_index);
+  hitVelocity_ = hit_direction;
+  rb2d->SetVelocity(hit_direction * hit_power);
+  hitDirection_ = SignOrPlus(hitPoint.x - thisT_->position().x);
+}
+
+void Player::WaterHit(bool videoTap) {
+  if (shadowMode_ || curAngle_ > kWaterTiltLimit) return;
+  ++waterHits_;
+  lastHitTime_ = Core::unscaledTime();
+  waterAd_ = videoTap;
+  const SFX& water = obstacleSFX[3];
+  if (PlayerHead::instance->hidden) {
+    // Each drop on the hidden cat sounds higher; past the limit, silence.
+    if (waterHits_ <= kWaterLimit)
+      Core::PlaySound(Channel(kBump), water, water.pitch + static_cast<float>(waterHits_) * kWaterPitchStep);
+    return;
+  }
+  Core::PlaySound(Channel(kMeow), meowSFX, 0);
+  Core::PlaySound(Channel(kBump), water, 0);
+  SetHidden(true);
+}
+
+void Player::PushPlayer() {
+  if (shadowMode_) return;
+  disable = false;
+  spider_ = nullptr;
+  if (PlayerMask::instance) PlayerMask::instance->EnableMask(false);
+  canControl = false;
+  Core::PlaySound(Channel(kObstacle), obstacleSFX[0], 0);
+  SetHidden(true);
+  if (!grounded) {  // knocked down in the air: the rest check decides
+    Core::PlaySound(Channel(kObstacle), obstacleSFX[0], 0);
+    rb2d->SetKinematic(false);
+    rb2d->SetVelocity({0, -1});
+    stopped_ = false;
+    stopTime_ = 0;
+    return;
+  }
+  // Pushed off its step: it drops through the stairs.
+  pushed = true;
+  if (PlayerCamera::instance) PlayerCamera::instance->stop = true;
+  Core::PlaySound(Channel(kObstacle), pushSFX, 0);
+  Invoke(&Player::FallSound, 0.1f);
+  EnableColliders(false);
+  thisT_->SetPosition(thisT_->position() - Vec3{0, kPushSink, 0});
+  if (!dead) {
+    dead = true;
+    Invoke(&Player::GameOver, 3);
+  }
+}
+
+void Player::FallSound() { Core::PlaySound(Channel(kBump), fallSFX, 0); }
+
+void Player::CatchPlayer(Transform& spider_transform) {
+  if (!shadowMode_) StartCoroutine(Catch(&spider_transform));
+}
+
+Routine Player::Catch(Ref<Transform> caught) {
+  Core::PlaySound(Channel(kObstacle), obstacleSFX[2], 0);
+  if (!PlayerHead::instance->hidden) SetHidden(true);
+  if (PlayerMask::instance) PlayerMask::instance->EnableMask(true);
+  co_await WaitEndOfFrame();
+  disable = true;
+  spider_ = caught;
+  canControl = false;
+  rb2d->SetKinematic(true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// How a run ends
+
+void Player::GameOver() {
+  if (!GameManager::instance->gameOver) GameManager::instance->GameOver(false);
+}
+
+void Player::HitsCounter() {
+  const float now = Core::unscaledTime();
+  if (hitTimes_ < kHitLimit) {
+    if (now - lastHitTime_ > kHitQuiet && curAngle_ < 15) hitTimes_ = 0;
+  } else if (!dead) {
+    dead = true;
+    GameOver();
+  }
+
+  if (waterHits_ < kWaterLimit) {
+    if (waterHits_ != 0 && now - lastHitTime_ > kWaterQuiet && !Catched()) {
+      waterHits_ = 0;
+      if (!canControl) {
+        stopped_ = true;
+        CheckPlayer();
+      } else if (PlayerHead::instance->hidden && curAngle_ < 15 && headAnimator) {
+        headAnimator->SetBool("hide", false);
+      }
+    }
+  } else if (!dead) {
+    dead = true;
+    // A video tap's fifth drop ends through the death timer (and, once videos exist, after one).
+    if (!waterAd_) Invoke(&Player::GameOver, 0.35f);
+  }
+}
+
+void Player::GameOverCheck() {
+  const float dt = Core::unscaledDeltaTime();
+  // Fall: nothing at all below the box.
+  const unsigned mask = ~PlayerBounds::instance->ignoreMask;
+  RaycastHit below = Physics2D::CircleCast(rb2d->position(), kFallProbeRadius, {0, -1},
+                                           std::numeric_limits<float>::infinity(), mask);
+  if (!below && !pushed) {
+    fallOutTime_ += dt;
+    if (PlayerCamera::instance) PlayerCamera::instance->stop = true;
+    if (fallOutTime_ > kFallTime) {
+      Log::Write("Fall");
+      GameOver();
+      fallOutTime_ = 0;
+    }
+  }
+  // The head comes out after a while on the ground.
+  PlayerHead& head = *PlayerHead::instance;
+  if (grounded && canControl && head.hidden && waterHits_ == 0) {
+    hiddenTime_ += dt;
+    if (hiddenTime_ > kHeadTimeout) {
+      head.hidden = head.hiddenHalf = false;
+      if (headAnimator) {
+        headAnimator->SetBool("hide", false);
+        headAnimator->SetBool("hide_hit", false);
+      }
+      hiddenTime_ = 0;
+    }
+  }
+  // Stuck: tilted, slow and grounded for too long.
+  if (curAngle_ > kStuckTilt && rb2d->speed() < kStuckSpeed && !GameManager::instance->gameOver && grounded) {
+    turnedTime_ += dt;
+    if (turnedTime_ > kStuckTime) {
+      Log::Write("Stucked");
+      GameOver();
+      turnedTime_ = 0;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The rift
+
+void Player::EdgeDetection() {
+  PlayerBounds& bounds = *PlayerBounds::instance;
+  if (grounded) {
+    if ((bounds.OnLeftEdge() || bounds.OnRightEdge()) && canControl && !shadowMode_ && rb2d->speed() == 0) {
+      shadowMode_ = true;
+      Core::PlaySound(Channel(kBump), hideSFX, 0);
+      bounds.SetRift(true);
+      if (headAnimator) headAnimator->SetBool("hide", false);
+      PlayerHead::instance->hidden = false;  // so a tap can jump out at once
+      disable = true;
+      rb2d->SetVelocity({0, 0});
+      if (!shadowUnlocked_) {
+        shadowUnlocked_ = true;
+        Core::SetBool(PrefKeys::shadow, true);
+      }
+    }
+  } else if (shadowMode_) {
+    shadowMode_ = false;
+    disable = false;
+    bounds.SetRift(false);
+  }
+}
+
+Routine Player::ColliderBlink() {
+  EnableColliders(false);
+  for (int i = 0; i < 5; ++i) co_await WaitFrame();
+  EnableColliders(true);
+}
+
+}  // namespace hm

@@ -1,0 +1,43 @@
+#include "player/PlayerBounds.h"
+
+#include "platform/GameObject.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/physics/Rigidbody.h"
+#include "player/PlayerMask.h"
+
+namespace hm {
+
+PlayerBounds* PlayerBounds::instance = nullptr;
+
+void PlayerBounds::Start() {
+  instance = this;
+  body_ = gameObject().GetComponent<Rigidbody>();
+}
+
+void PlayerBounds::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+bool PlayerBounds::Probe(Vec2 q) const {
+  return static_cast<bool>(Physics2D::Raycast(q + Vec2{0, 0.1f}, {0, -1}, checkDistance + 0.1f, ~ignoreMask));
+}
+
+void PlayerBounds::FixedUpdate() {
+  // World axes: the probes do not turn with the box.
+  const Vec2 p = body_ ? body_->position() : transform().position().xy();
+  const float w = boxSize.x, h = boxSize.y;
+  rightPoint = {p.x + w / 2 + edgeOffsetOuter, p.y - h / 2};
+  leftPoint = {p.x - w / 2 - edgeOffsetOuter, p.y - h / 2};
+  leftOffsetPoint = leftPoint + Vec2{edgeOffset, 0};
+  rightOffsetPoint = rightPoint - Vec2{edgeOffset, 0};
+  // Ground just outside the side, none just inside the corner.
+  left_ = Probe(leftPoint) && !Probe(leftOffsetPoint);
+  right_ = Probe(rightPoint) && !Probe(rightOffsetPoint);
+}
+
+void PlayerBounds::SetRift(bool enable) {
+  if (PlayerMask::instance) PlayerMask::instance->Rift(enable);
+  if (coinsHud) coinsHud->SetActive(!enable);
+}
+
+}  // namespace hm

@@ -1,0 +1,29 @@
+// The box's coloured sprites, recoloured when a box is worn or painted in the shop.
+#pragma once
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Ref.h"
+
+namespace hm {
+
+class SpriteRenderer;
+class Text;
+
+class PlayerBox : public Behaviour<PlayerBox> {
+ public:
+  static PlayerBox* instance;
+
+  /// The box's coloured parts.
+  std::vector<Ref<SpriteRenderer>> boxSprites;
+
+  void OnEnable() override;
+  void OnDestroy() override;
+
+  /// Paints the box, then lets the mask capture the new colours.
+  void SetColor(Rgba color);
+};
+
+}  // namespace hm
