@@ -206,9 +206,9 @@ void Player::CheckPlayer() {
 }
 
 void Player::OnCollisionEnter(const Collision& collision) {
-  if (collision.gameObject().CompareTag(obstacleTag_)) return;
+  if (collision.gameObject->CompareTag(obstacleTag_)) return;
   deathTime_ = 0;
-  if (collision.contactCount > 0 && collision.contacts[0].normal.x == 0) {
+  if (collision.contactCount() > 0 && collision.GetContact(0).normal.x == 0) {
     const Vec3 pos = thisT_->position();
     // A new step: strictly further right and at another height.
     if (lastPos_.x < pos.x && std::fabs(pos.y - lastPos_.y) > 0.05f) {
