@@ -5,6 +5,11 @@
 
 namespace hm {
 
+const GameTuning& GameTuning::Default() {
+  static const GameTuning t;
+  return t;
+}
+
 GameSceneHandles BuildGameScene(Scene& scene) {
   GameSceneHandles h;
 

@@ -26,8 +26,12 @@ bool ParseFloat(const std::string& s, float lo, float hi, float& out) {
 }  // namespace
 
 const char* HeadlessUsage() {
-  return "usage: hollowmere-headless [--frames N] [--dt SECONDS] [--seed N] [--data-dir DIR]\n"
-         "Runs the game without a window at a fixed frame time and prints a JSON summary.\n";
+  return "usage: hollowmere-headless [--bot] [--mode classic|hardcore] [--runs N] [--seed N] [--frames N]\n"
+         "                           [--dt SECONDS] [--record FILE] [--replay FILE] [--data-dir DIR]\n"
+         "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames and\n"
+         "prints a JSON summary; with --bot the bot plays --runs runs (seeds --seed, --seed+1, ...), each up\n"
+         "to --frames frames (default 36000), and a JSON line per run is printed. --record writes the\n"
+         "first run's input; --replay plays a recording back exactly.\n";
 }
 
 HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
@@ -50,6 +54,7 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
       if (!value(v)) break;
       if (!ParseInt(v, 0, 100000000, n)) { o.error = "--frames wants a whole number >= 0"; break; }
       o.frames = static_cast<int>(n);
+      o.framesGiven = true;
     } else if (a == "--dt") {
       if (!value(v)) break;
       if (!ParseFloat(v, 0.0001f, 1.0f, o.frameSeconds)) { o.error = "--dt wants seconds in [0.0001, 1]"; break; }
@@ -57,6 +62,21 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
       if (!value(v)) break;
       if (!ParseInt(v, 0, INT64_MAX, n)) { o.error = "--seed wants a whole number >= 0"; break; }
       o.seed = static_cast<uint64_t>(n);
+    } else if (a == "--bot") {
+      o.bot = true;
+    } else if (a == "--mode") {
+      if (!value(v)) break;
+      if (v == "classic") o.mode = 0;
+      else if (v == "hardcore") o.mode = 1;
+      else { o.error = "--mode wants classic or hardcore"; break; }
+    } else if (a == "--runs") {
+      if (!value(v)) break;
+      if (!ParseInt(v, 1, 100000, n)) { o.error = "--runs wants a whole number >= 1"; break; }
+      o.runs = static_cast<int>(n);
+    } else if (a == "--record") {
+      if (!value(o.record) || o.record.empty()) { o.error = "--record wants a file"; break; }
+    } else if (a == "--replay") {
+      if (!value(o.replay) || o.replay.empty()) { o.error = "--replay wants a file"; break; }
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) break;
       if (o.dataDir.empty()) { o.error = "--data-dir wants a folder"; break; }
@@ -65,6 +85,9 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
       break;
     }
   }
+  if (o.error.empty() && !o.replay.empty() && (o.bot || !o.record.empty()))
+    o.error = "--replay plays a recording; it does not go with --bot or --record";
+  if (o.error.empty() && !o.record.empty() && o.runs != 1) o.error = "--record takes one run";
   return o;
 }
 

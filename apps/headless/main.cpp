@@ -1,17 +1,19 @@
-// The game without a window: builds the scene, runs it at a fixed frame time with a seed, and prints a
-// one-line JSON summary. Tests, bots and benchmarks drive the game through it.
+// The game without a window: builds the scene, runs it at a fixed frame time with a seed, and prints
+// JSON. With --bot the bot plays runs and one line per run says how it went; --record and --replay write
+// and play back the per-frame input of a run. Tests, bots and benchmarks drive the game through it.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Bot.h"
 #include "HeadlessOptions.h"
+#include "HeadlessRun.h"
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
+#include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "scene/GameScene.h"
 
 int main(int argc, char** argv) {
   using namespace hm;
@@ -31,19 +33,37 @@ int main(int argc, char** argv) {
   Prefs prefs(DataDir::Path() + "/" + Prefs::kFileName);
   Prefs::Install(&prefs);
 
-  double simulated = 0;
-  auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
-  {
-    Scene scene(opt.seed);
-    BuildGameScene(scene);
-    scene.Load();
-    for (int i = 0; i < opt.frames; ++i) scene.Tick(opt.frameSeconds);
-    simulated = scene.clock().unscaledTime;
+  int status = 0;
+  if (!opt.replay.empty()) {
+    InputScript script;
+    std::string error;
+    if (!InputScript::Load(opt.replay, script, error)) {
+      std::fprintf(stderr, "hollowmere-headless: %s\n", error.c_str());
+      status = 1;
+    } else {
+      std::printf("%s\n", ToJson(ReplayRun(script)).c_str());
+    }
+  } else if (opt.bot) {
+    const int maxFrames = opt.framesGiven ? opt.frames : 36000;
+    for (int i = 0; i < opt.runs; ++i) {
+      InputScript recording;
+      RunResult r = BotRun(opt.seed + static_cast<uint64_t>(i), opt.mode, opt.frameSeconds, maxFrames,
+                           opt.record.empty() ? nullptr : &recording);
+      std::printf("%s\n", ToJson(r).c_str());
+      std::fflush(stdout);
+      std::string error;
+      if (!opt.record.empty() && !recording.Save(opt.record, &error)) {
+        std::fprintf(stderr, "hollowmere-headless: %s\n", error.c_str());
+        status = 1;
+      }
+    }
+  } else {
+    auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
+    RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
+                static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);
   }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   Prefs::Install(nullptr);
-
-  std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", opt.frames,
-              static_cast<unsigned long long>(opt.seed), simulated, wall);
-  return 0;
+  return status;
 }

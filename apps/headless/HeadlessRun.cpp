@@ -1,0 +1,137 @@
+#include "HeadlessRun.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Bot.h"
+#include "flow/GameManager.h"
+#include "level/LevelGenerator.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "player/Player.h"
+#include "scene/GameScene.h"
+
+namespace hm {
+namespace {
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+  return h;
+}
+
+// Height of the staircase's tread under x, or NaN where there is none.
+float TreadHeightAt(const std::vector<Vec3>& p, float x) {
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i - 1].y == p[i].y && x >= p[i - 1].x && x <= p[i].x) return p[i].y;
+  return std::nanf("");
+}
+
+template <class NextInput>
+RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record) {
+  GameManager::gameMode = mode;
+  Log::Clear();  // the run's own diagnostic lines tell how it ended
+  RunResult r;
+  r.seed = seed;
+  r.mode = mode;
+  if (record) {
+    record->seed = seed;
+    record->mode = mode;
+    record->frameSeconds = frameSeconds;
+    record->frames.clear();
+  }
+  Scene scene(seed);
+  BuildGameScene(scene);
+  scene.Load();
+  int frame = 0;
+  for (; frame < maxFrames; ++frame) {
+    InputFrame in;
+    if (!next(frame, in)) break;
+    scene.input().Override(in);
+    if (record) record->frames.push_back(in);
+    scene.Tick(frameSeconds);
+    if (GameManager::instance->gameOver) {
+      ++frame;
+      break;
+    }
+  }
+  r.frames = frame;
+  r.score = GameManager::instance->GetScore();
+  Player& player = *Player::instance;
+  r.finalPosition = player.Position();
+  if (GameManager::instance->gameOver) {
+    if (Log::Contains("Fall")) {
+      r.ended = "fall";
+      float tread = TreadHeightAt(LevelGenerator::instance->levelPoints(), r.finalPosition.x);
+      r.tunnelled = !std::isnan(tread) && r.finalPosition.y < tread - 0.25f;
+    } else if (Log::Contains("Stucked")) {
+      r.ended = "stuck";
+    } else if (player.pushed) {
+      r.ended = "pushed";
+    } else if (player.Catched()) {
+      r.ended = "caught";
+    } else {
+      r.ended = "dead";
+    }
+  }
+  uint64_t h = 1469598103934665603ULL;
+  for (auto& o : scene.objects()) {
+    Vec3 p = o->transform().position();
+    float rot = o->transform().rotation();
+    h = Fnv(h, &p, sizeof p);
+    h = Fnv(h, &rot, sizeof rot);
+  }
+  r.stateHash = Fnv(h, &r.score, sizeof r.score);
+  return r;
+}
+
+BotModel ModelOf(float frameSeconds) {
+  BotModel m;
+  const GameTuning& t = GameTuning::Default();
+  m.gravity = t.gravity;
+  m.jumpForce = t.jumpForce;
+  m.moveSpeed = t.moveSpeed;
+  m.boxSize = t.boxSize;
+  m.physicsStep = t.physicsStep;
+  m.frameSeconds = frameSeconds;
+  return m;
+}
+
+}  // namespace
+
+RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record) {
+  Bot bot(ModelOf(frameSeconds));
+  return Play(seed, mode, frameSeconds, maxFrames,
+              [&](int, InputFrame& in) {
+                in = bot.Decide();
+                return true;
+              },
+              record);
+}
+
+RunResult ReplayRun(const InputScript& script) {
+  return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.frames.size()),
+              [&](int frame, InputFrame& in) {
+                in = script.frames[static_cast<size_t>(frame)];
+                return true;
+              },
+              nullptr);
+}
+
+RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
+  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr);
+}
+
+std::string ToJson(const RunResult& r) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"tunnelled\":%s,"
+                "\"frames\":%d,\"x\":%.4f,\"y\":%.4f,\"hash\":\"%016llx\"}",
+                static_cast<unsigned long long>(r.seed), r.mode == 0 ? "classic" : "hardcore", r.score, r.coins,
+                r.ended.c_str(), r.tunnelled ? "true" : "false", r.frames, r.finalPosition.x, r.finalPosition.y,
+                static_cast<unsigned long long>(r.stateHash));
+  return buf;
+}
+
+}  // namespace hm

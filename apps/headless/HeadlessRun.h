@@ -1,0 +1,33 @@
+// One headless run of the game: a fresh scene for a seed and a mode, played by the bot, by a recording,
+// or by nobody, until the run ends or a frame limit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/InputScript.h"
+#include "platform/Math.h"
+
+namespace hm {
+
+struct RunResult {
+  uint64_t seed = 0;
+  float mode = 0;
+  int score = 0;
+  int coins = 0;
+  int frames = 0;
+  /// "fall", "stuck", "dead" (came to rest tilted, hits, water), "pushed", "caught" or "timeout".
+  std::string ended = "timeout";
+  /// A fall whose last ground lay above the box: it went through the staircase.
+  bool tunnelled = false;
+  Vec3 finalPosition{};
+  /// A hash of the final positions of every object, to compare runs exactly.
+  uint64_t stateHash = 0;
+};
+
+RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record);
+RunResult ReplayRun(const InputScript& script);
+RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames);
+std::string ToJson(const RunResult& r);
+
+}  // namespace hm
