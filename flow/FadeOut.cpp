@@ -2,7 +2,7 @@
 
 #include "platform/Math.h"
 #include "platform/Time.h"
-#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/UIGroup.h"
 
 namespace hm {
 

@@ -6,7 +6,7 @@
 
 namespace hm {
 
-class CanvasGroup;
+class UIGroup;
 
 class FadeOut : public Behaviour<FadeOut> {
  public:
@@ -14,7 +14,7 @@ class FadeOut : public Behaviour<FadeOut> {
   static FadeOut* instance;
 
   /// The group whose opacity fades.
-  Ref<CanvasGroup> canvasGroup;
+  Ref<UIGroup> canvasGroup;
   /// Opacity given to the group when the component is enabled.
   float startAlpha = 1;
   /// Fade speed, per second of scaled time.

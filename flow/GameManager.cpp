@@ -7,7 +7,7 @@
 #include "flow/ScoreFX.h"
 #include "level/LevelGenerator.h"
 #include "platform/Random.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/UIText.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "platform/Prefs.h"
@@ -44,7 +44,7 @@ void GameManager::IncreaseScore() {
 
 void GameManager::UpdateScore() {
   if (scoreFX) scoreFX->ScaleUp({0.35f, 0.35f, 0.35f});
-  if (scoreHUD) scoreHUD->SetText(std::to_string(score_));
+  if (scoreHUD) scoreHUD->text = std::to_string(score_);
 }
 
 void GameManager::ResetScore() {

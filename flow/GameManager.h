@@ -14,7 +14,7 @@ namespace hm {
 
 class FadeOut;
 class ScoreFX;
-class Text;
+class UIText;
 
 class GameManager : public Behaviour<GameManager> {
  public:
@@ -31,7 +31,7 @@ class GameManager : public Behaviour<GameManager> {
   /// The player's box; its position on the first frame becomes the spawn position.
   Ref<Transform> player;
   /// Shows the score during a run.
-  Ref<Text> scoreHUD;
+  Ref<UIText> scoreHUD;
   /// The score label's pulse.
   Ref<ScoreFX> scoreFX;
   /// The run has ended.

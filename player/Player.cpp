@@ -12,8 +12,8 @@
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/Collision.h"
-#include "platform/physics/Physics2D.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Animator.h"
 #include "platform/render/ParticleEffect.h"
@@ -57,6 +57,11 @@ void Player::Awake() {
   for (auto& c : gameObject().components())
     if (auto* s = dynamic_cast<AudioSource*>(c.get())) sources_.push_back(s);
   if (hit) hitFX_ = hit->gameObject().GetComponent<ParticleEffect>();
+  if (headAnimator) {
+    hideId_ = headAnimator->ParameterId("hide");
+    hideHitId_ = headAnimator->ParameterId("hide_hit");
+    pushedId_ = headAnimator->ParameterId("pushed");
+  }
   playerColliders_.clear();
   // Every collider on the box and its children.
   std::vector<Transform*> stack{thisT_};
@@ -74,12 +79,12 @@ void Player::Awake() {
 
 void Player::SetHidden(bool hidden) {
   if (PlayerHead::instance) PlayerHead::instance->hidden = hidden;
-  if (headAnimator) headAnimator->SetBool("hide", hidden);
+  if (headAnimator) headAnimator->SetBool(hideId_, hidden);
 }
 
 void Player::SetHiddenHalf(bool hiddenHalf) {
   if (PlayerHead::instance) PlayerHead::instance->hiddenHalf = hiddenHalf;
-  if (headAnimator) headAnimator->SetBool("hide_hit", hiddenHalf);
+  if (headAnimator) headAnimator->SetBool(hideHitId_, hiddenHalf);
 }
 
 float Player::UpAngle() const { return std::fabs(Mathf::DeltaAngle(0, thisT_->rotation())); }
@@ -165,7 +170,7 @@ void Player::ComputeVelocity() {
     }
   }
 
-  if (headAnimator) headAnimator->SetBool("pushed", pushed);
+  if (headAnimator) headAnimator->SetBool(pushedId_, pushed);
   EdgeDetection();
   HitsCounter();
   GameOverCheck();
@@ -182,7 +187,7 @@ void Player::HitSide() {
     hitTorque_ = Random::Range(0.5f, 3.35f);
   else
     hitTorque_ = Random::Range(-3.35f, -0.5f);
-  rb2d->AddImpulse({Random::Range(0.65f, 1.5f * hitDirection_), 0.1f});
+  rb2d->AddForce({Random::Range(0.65f, 1.5f * hitDirection_), 0.1f}, ForceMode::Impulse);
   rb2d->AddTorque(-(hitDirection_ * hitTorque_));
 }
 
@@ -199,8 +204,8 @@ void Player::CheckPlayer() {
   // Knocked, and now at rest upright: control comes back.
   PlayerHead& head = *PlayerHead::instance;
   if (headAnimator) {
-    if (head.hiddenHalf) headAnimator->SetBool("hide_hit", false);
-    if (head.hidden) headAnimator->SetBool("hide", false);
+    if (head.hiddenHalf) headAnimator->SetBool(hideHitId_, false);
+    if (head.hidden) headAnimator->SetBool(hideId_, false);
   }
   EnablePlayer();
 }
@@ -254,8 +259,8 @@ void Player::Respawn(Vec3 position, bool reset) {
   EnableColliders(true);
   gameObject().SetActive(true);
   if (headAnimator) {
-    headAnimator->SetBool("hide_hit", false);
-    headAnimator->SetBool("hide", false);
+    headAnimator->SetBool(hideHitId_, false);
+    headAnimator->SetBool(hideId_, false);
   }
   if (reset) ResetPlayer();
 }
@@ -390,7 +395,7 @@ void Player::HitsCounter() {
         stopped_ = true;
         CheckPlayer();
       } else if (PlayerHead::instance->hidden && curAngle_ < 15 && headAnimator) {
-        headAnimator->SetBool("hide", false);
+        headAnimator->SetBool(hideId_, false);
       }
     }
   } else if (!dead) {
@@ -404,8 +409,7 @@ void Player::GameOverCheck() {
   const float dt = Core::unscaledDeltaTime();
   // Fall: nothing at all below the box.
   const unsigned mask = ~PlayerBounds::instance->ignoreMask;
-  RaycastHit below = Physics2D::CircleCast(rb2d->position(), kFallProbeRadius, {0, -1},
-                                           std::numeric_limits<float>::infinity(), mask);
+  CastHit below = PhysicsWorld::Of(scene())->CircleCast(rb2d->position(), kFallProbeRadius, {0, -1}, kUnlimited, mask);
   if (!below && !pushed) {
     fallOutTime_ += dt;
     if (PlayerCamera::instance) PlayerCamera::instance->stop = true;
@@ -422,8 +426,8 @@ void Player::GameOverCheck() {
     if (hiddenTime_ > kHeadTimeout) {
       head.hidden = head.hiddenHalf = false;
       if (headAnimator) {
-        headAnimator->SetBool("hide", false);
-        headAnimator->SetBool("hide_hit", false);
+        headAnimator->SetBool(hideId_, false);
+        headAnimator->SetBool(hideHitId_, false);
       }
       hiddenTime_ = 0;
     }
@@ -449,7 +453,7 @@ void Player::EdgeDetection() {
       shadowMode_ = true;
       Core::PlaySound(Channel(kBump), hideSFX, 0);
       bounds.SetRift(true);
-      if (headAnimator) headAnimator->SetBool("hide", false);
+      if (headAnimator) headAnimator->SetBool(hideId_, false);
       PlayerHead::instance->hidden = false;  // so a tap can jump out at once
       disable = true;
       rb2d->SetVelocity({0, 0});

@@ -1,7 +1,7 @@
 #include "player/PlayerBounds.h"
 
 #include "platform/GameObject.h"
-#include "platform/physics/Physics2D.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "player/PlayerMask.h"
 
@@ -12,6 +12,7 @@ PlayerBounds* PlayerBounds::instance = nullptr;
 void PlayerBounds::Start() {
   instance = this;
   body_ = gameObject().GetComponent<Rigidbody>();
+  world_ = PhysicsWorld::Of(scene());
 }
 
 void PlayerBounds::OnDestroy() {
@@ -19,7 +20,7 @@ void PlayerBounds::OnDestroy() {
 }
 
 bool PlayerBounds::Probe(Vec2 q) const {
-  return static_cast<bool>(Physics2D::Raycast(q + Vec2{0, 0.1f}, {0, -1}, checkDistance + 0.1f, ~ignoreMask));
+  return static_cast<bool>(world_->Raycast(q + Vec2{0, 0.1f}, {0, -1}, checkDistance + 0.1f, ~ignoreMask));
 }
 
 void PlayerBounds::FixedUpdate() {

@@ -9,6 +9,7 @@
 namespace hm {
 
 class GameObject;
+class PhysicsWorld;
 class Rigidbody;
 
 class PlayerBounds : public Behaviour<PlayerBounds> {
@@ -44,6 +45,7 @@ class PlayerBounds : public Behaviour<PlayerBounds> {
  private:
   bool Probe(Vec2 q) const;
   Rigidbody* body_ = nullptr;
+  PhysicsWorld* world_ = nullptr;
   bool left_ = false, right_ = false;
 };
 

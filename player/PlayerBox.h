@@ -10,7 +10,7 @@
 namespace hm {
 
 class SpriteRenderer;
-class Text;
+class UIText;
 
 class PlayerBox : public Behaviour<PlayerBox> {
  public:

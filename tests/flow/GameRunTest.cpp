@@ -6,8 +6,8 @@
 #include "flow/ScoreFX.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
-#include "platform/ui/CanvasGroup.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIText.h"
 
 namespace hm {
 namespace {
@@ -16,18 +16,18 @@ namespace {
 struct RunFixture : ::testing::Test {
   Scene scene;
   GameManager* gm = nullptr;
-  Text* hud = nullptr;
-  CanvasGroup* cover = nullptr;
+  UIText* hud = nullptr;
+  UIGroup* cover = nullptr;
   FadeOut* fade = nullptr;
   void SetUp() override {
     Prefs::Install(nullptr);
     GameManager::gameMode = 0;
     GameObject& label = scene.CreateObject("score");
-    hud = &label.AddComponent<Text>();
+    hud = &label.AddComponent<UIText>();
     ScoreFX& fx = label.AddComponent<ScoreFX>();
     fx.thisT = &label.transform();
     GameObject& coverObj = scene.CreateObject("cover");
-    cover = &coverObj.AddComponent<CanvasGroup>();
+    cover = &coverObj.AddComponent<UIGroup>();
     fade = &coverObj.AddComponent<FadeOut>();
     fade->canvasGroup = cover;
     gm = &scene.CreateObject("gm").AddComponent<GameManager>();
