@@ -1,15 +1,29 @@
 // The one place where the game's scene is assembled and every tuning value is set.
 #pragma once
 
+#include <memory>
+
+#include "core/Records.h"
 #include "platform/Scene.h"
 
 namespace hm {
 
 class GameManager;
+class LevelGenerator;
+class PhysicsWorld;
+class Player;
 
-/// What the apps and tests need to reach after building.
+/// What the apps and tests need to reach after building. Keep it alive as long as the scene runs: it
+/// owns the physics world.
 struct GameSceneHandles {
+  GameSceneHandles();
+  ~GameSceneHandles();
+  GameSceneHandles(GameSceneHandles&&) noexcept;
+  GameSceneHandles& operator=(GameSceneHandles&&) noexcept;
+
+  std::unique_ptr<PhysicsWorld> physics;
   GameManager* gameManager = nullptr;
+  LevelGenerator* level = nullptr;
   GameObject* player = nullptr;
 };
 
@@ -35,6 +49,18 @@ struct GameTuning {
   Vec2 boxSize{0.5f, 0.5f};
   /// The fixed physics step, scaled seconds.
   float physicsStep = 0.02f;
+  /// Where the box starts each run: on the flat start segment.
+  Vec3 spawn{0.6f, 0.26f, 0};
+  /// Length of the flat start segment.
+  float startLength = 2;
+  /// Tread lengths: a tread shorter than min is short (the next riser stays low); max bounds them all.
+  Length treads{0.35f, 1.2f};
+  /// Riser heights.
+  Length risers{0.15f, 0.5f};
+  /// New stairs are built while the last one is within this distance ahead of the box.
+  float buildDistance = 10;
+  /// The camera's place relative to the box: ahead and above, so the stairs to come are in view.
+  Vec3 cameraOffset{1.5f, 1.2f, -10};
   static const GameTuning& Default();
 };
 

@@ -42,7 +42,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     record->frames.clear();
   }
   Scene scene(seed);
-  BuildGameScene(scene);
+  GameSceneHandles game = BuildGameScene(scene);
   scene.Load();
   int frame = 0;
   for (; frame < maxFrames; ++frame) {
