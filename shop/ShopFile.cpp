@@ -166,7 +166,8 @@ class Reader {
  private:
   // ---- Bytes ----
   bool Fail(const std::string& why) {
-    if (reason_.empty()) reason_ = "at byte " + std::to_string(pos_) + ": " + why;
+    // Faults found after the last record concern the graph, not a place in the bytes.
+    if (reason_.empty()) reason_ = resolving_ ? why : "at byte " + std::to_string(pos_) + ": " + why;
     return false;
   }
   bool Need(size_t k, const char* what) {
@@ -525,6 +526,7 @@ class Reader {
   }
 
   bool Resolve(int32_t rootId, ShopDecodeResult& out) {
+    resolving_ = true;
     std::sort(boxes_.begin(), boxes_.end(), ById<BoxObj>);
     std::sort(colors_.begin(), colors_.end(), ById<ColorObj>);
     // Ids are unique across all objects. Boxes and colours are both sorted, so one merge finds a clash.
@@ -588,6 +590,7 @@ class Reader {
   size_t n_;
   size_t pos_ = 0;
   std::string reason_;
+  bool resolving_ = false;
 
   std::unordered_map<int32_t, std::string_view> libraries_;
   std::unordered_map<int32_t, ClassMeta> metas_;
