@@ -127,8 +127,21 @@ bool ById(const T& a, const T& b) {
   return a.id < b.id;
 }
 
+/// Sorts by id; returns true when the ids turn out to be consecutive (the usual case: a BinaryFormatter
+/// numbers objects as it meets them), so lookups can index instead of search.
 template <class T>
-T* FindId(std::vector<T>& v, int32_t id) {
+bool SortById(std::vector<T>& v) {
+  if (!std::is_sorted(v.begin(), v.end(), ById<T>)) std::sort(v.begin(), v.end(), ById<T>);
+  return v.empty() || int64_t(v.back().id) - v.front().id == int64_t(v.size()) - 1;
+}
+
+template <class T>
+T* FindId(std::vector<T>& v, int32_t id, bool consecutive = false) {
+  if (consecutive) {
+    if (v.empty()) return nullptr;
+    const int64_t k = int64_t(id) - v.front().id;
+    return k >= 0 && k < int64_t(v.size()) ? &v[size_t(k)] : nullptr;
+  }
   auto it = std::lower_bound(v.begin(), v.end(), id, [](const T& o, int32_t x) { return o.id < x; });
   return it != v.end() && it->id == id ? &*it : nullptr;
 }
@@ -170,8 +183,8 @@ class Reader {
     if (reason_.empty()) reason_ = resolving_ ? why : "at byte " + std::to_string(pos_) + ": " + why;
     return false;
   }
-  bool Need(size_t k, const char* what) {
-    if (n_ - pos_ >= k) return true;
+  bool Need(size_t k, const char* what) { return n_ - pos_ >= k || Short(k, what); }
+  [[gnu::noinline]] bool Short(size_t k, const char* what) {
     return Fail("file ends inside " + std::string(what) + " (needs " + std::to_string(k) + " bytes, " +
                 std::to_string(n_ - pos_) + " left)");
   }
@@ -527,8 +540,8 @@ class Reader {
 
   bool Resolve(int32_t rootId, ShopDecodeResult& out) {
     resolving_ = true;
-    std::sort(boxes_.begin(), boxes_.end(), ById<BoxObj>);
-    std::sort(colors_.begin(), colors_.end(), ById<ColorObj>);
+    const bool boxesConsecutive = SortById(boxes_);
+    const bool colorsConsecutive = SortById(colors_);
     // Ids are unique across all objects. Boxes and colours are both sorted, so one merge finds a clash.
     for (size_t i = 1; i < boxes_.size(); ++i)
       if (boxes_[i].id == boxes_[i - 1].id) return Fail("object id " + std::to_string(boxes_[i].id) + " defined twice");
@@ -563,9 +576,9 @@ class Reader {
     out.list.boxes.clear();
     out.list.boxes.reserve(count);
     for (const Slot& s : slots_) {
-      BoxObj* b = FindId(boxes_, s.id);
+      BoxObj* b = FindId(boxes_, s.id, boxesConsecutive);
       if (!b) return Dangling(("Box[] slot " + std::to_string(s.index)).c_str(), s.id, Kind::Box);
-      ColorObj* c = FindId(colors_, b->colorId);
+      ColorObj* c = FindId(colors_, b->colorId, colorsConsecutive);
       if (!c) return Dangling(("colorValue of box " + std::to_string(b->id)).c_str(), b->colorId, Kind::Color);
       b->flags |= kReached;
       c->reached = true;
