@@ -160,20 +160,6 @@ TEST(ShopFile, EveryCutAndEveryBitFlipOfARealFileIsSurvived) {
 
 // ---- The writer ------------------------------------------------------------------------------------
 
-TEST(ShopFile, DefaultListWritesLikeTheBinaryFormatter) {
-  ShopList list;
-  Box worn;
-  worn.unlocked = worn.painted = worn.selected = true;
-  Box open;
-  open.unlocked = true;
-  list.Add(worn);
-  list.Add(open);
-  list.Add(Box{});
-  EXPECT_EQ(list.capacity, 4);
-  EXPECT_EQ(list.version, 3);
-  EXPECT_EQ(ShopFile::Encode(list, kLib), Read("default3.dat"));
-}
-
 TEST(ShopFile, CapacitySlackRoundTripsWithTheNullRecordABinaryFormatterPicks) {
   // Past the count: one null is an ObjectNull (1 byte), up to 255 an ObjectNullMultiple256 (2 bytes),
   // more an ObjectNullMultiple (5 bytes).

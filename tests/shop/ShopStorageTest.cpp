@@ -52,12 +52,10 @@ TEST_F(ShopStorageTest, FirstStartGivesNothingAndNullThenTheDefaultShop) {
     EXPECT_EQ(shop.boxes[i].painted, want[i].painted) << i;
     EXPECT_TRUE(SameBits(shop.boxes[i], Box{.unlocked = want[i].unlocked, .painted = want[i].painted, .selected = want[i].selected}));
   }
-  // Saved and read back, the default shop is the file a .NET list of three adds makes.
-  ASSERT_TRUE(ShopStorage::SaveShopItems(shop));
-  auto bytes = FileIO::ReadAll(ShopStorage::Path());
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(ShopFile::Decode(*bytes).list.capacity, 4);
-  EXPECT_EQ(ShopFile::Decode(*bytes).list.version, 3);
+  // Given the fixture's library name, the default shop is byte for byte the file a BinaryFormatter
+  // wrote for a .NET list after three adds (capacity 4, version 3).
+  EXPECT_EQ(ShopFile::Encode(shop, "ShopFixtures, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"),
+            FileIO::ReadAll(kFixtures + "default3.dat"));
 }
 
 TEST_F(ShopStorageTest, FiveBoxesWithTheFourthWornComeBackAsSaved) {
