@@ -538,8 +538,8 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
     }
   };
   // a's view: the other is b, normals towards a (flipped from a->b), relative velocity b - a.
+  // Both sides hear it even when the first one's handler switched the pair off: the end follows.
   send(*p.a, *p.b, false);
-  if (kind != 2 && p.dead) return;
   send(*p.b, *p.a, true);
 }
 
@@ -622,20 +622,19 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
   // separation is convex in the distance travelled, so each step lands short of the contact, never
   // past it, and flat contacts are reached in one step.
   constexpr float kTolerance = 1e-6f;
-  constexpr float kStartBackoff = 1e-3f;
+  constexpr float kShrink = 1e-3f;
   b2DistanceInput in;
-  in.proxyA = moving;
   in.proxyB = other;
   in.transformB = xfB;
   in.useRadii = false;
-  const float radii = moving.m_radius + other.m_radius;
-  auto eval = [&](float t, float& sep, b2Vec2& n, b2Vec2& pointB) {
+  auto eval = [&](const b2DistanceProxy& a, float t, float& sep, b2Vec2& n, b2Vec2& pointB) {
+    in.proxyA = a;
     b2SimplexCache cache;
     cache.count = 0;
     in.transformA = b2Transform(xfA.p + t * dir, xfA.q);
     b2DistanceOutput out;
     b2Distance(&out, &cache, &in);
-    sep = out.distance - radii;
+    sep = out.distance - a.m_radius - other.m_radius;
     b2Vec2 d = out.pointA - out.pointB;
     float len = d.Length();
     if (len > 1e-7f) {
@@ -648,18 +647,30 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
   };
   float t = 0, sep = 0;
   b2Vec2 n(0, 0), pb(0, 0);
-  bool haveNormal = eval(0, sep, n, pb);
+  bool haveNormal = eval(moving, 0, sep, n, pb);
   if (sep <= kTolerance) {
-    // Starts in contact. Back off a little to find the surface's normal; a shape the move leaves behind
-    // (or slides along) is no hit.
-    float sepBack;
-    b2Vec2 nBack, pbBack;
-    if (eval(-kStartBackoff, sepBack, nBack, pbBack) && sepBack > 0) {
-      if (b2Dot(nBack, dir) >= -1e-4f) return false;
-      n = nBack;
-    } else if (!haveNormal || sep < -b2_linearSlop) {
-      n = -dir;  // deeply inside: report it as met head on
+    if (!haveNormal || sep <= 0) {
+      // The cores touch or overlap, so they give no normal: a slightly smaller copy of the moving shape
+      // does, unless the two really overlap.
+      b2Vec2 verts[b2_maxPolygonVertices];
+      const int count = std::min(moving.m_count, static_cast<int>(b2_maxPolygonVertices));
+      b2Vec2 c(0, 0);
+      for (int i = 0; i < count; ++i) c += moving.m_vertices[i];
+      c = (1.0f / static_cast<float>(count)) * c;
+      for (int i = 0; i < count; ++i) verts[i] = c + (1.0f - kShrink) * (moving.m_vertices[i] - c);
+      b2DistanceProxy smaller;
+      smaller.Set(verts, count, moving.m_radius * (1.0f - kShrink));
+      float sepS;
+      b2Vec2 nS, pbS;
+      if (!eval(smaller, 0, sepS, nS, pbS) || sepS <= 0) {
+        hit.distance = 0;  // inside it: report it as met head on
+        hit.normal = FromB2(-dir);
+        hit.point = FromB2(pb);
+        return true;
+      }
+      n = nS;
     }
+    if (b2Dot(n, dir) >= -1e-4f) return false;  // the move leaves it behind or slides along it
     hit.distance = 0;
     hit.normal = FromB2(n);
     hit.point = FromB2(pb);
@@ -673,7 +684,7 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     float tNext = t + step;
     float sepNext;
     b2Vec2 nNext, pbNext;
-    bool ok = eval(tNext, sepNext, nNext, pbNext);
+    bool ok = eval(moving, tNext, sepNext, nNext, pbNext);
     if (!ok || sepNext <= kTolerance) {
       // Reached: keep the last good normal; the remaining gap is below the tolerance.
       hit.distance = std::max(0.0f, std::min(tNext, maxDistance));

@@ -1,0 +1,147 @@
+#include "player/Physics.h"
+
+#include <gtest/gtest.h>
+
+#include "../platform/physics/PhysicsTestSupport.h"
+
+namespace hm {
+namespace {
+
+using test::PhysicsScene;
+
+// A body that asks for a fixed horizontal speed and opens its state to the test.
+class TestBody : public Behaviour<TestBody, Physics> {
+ public:
+  float wantX = 0;
+  using Physics::contactFilter;
+  using Physics::currentNormal;
+  using Physics::disable;
+  using Physics::distance;
+  using Physics::grounded;
+  using Physics::groundNormal;
+  using Physics::hitPoint;
+  using Physics::hitTag;
+  using Physics::velocity;
+
+ protected:
+  void ComputeVelocity() override { targetVelocity = {wantX, 123}; }  // y is never used
+};
+
+struct BodyWorld : PhysicsScene {
+  GameObject* box = nullptr;
+  TestBody* body = nullptr;
+  explicit BodyWorld(Vec2 start, float floorY = 0) {
+    GameObject& floor = Box("floor", {0, floorY - 0.5f}, BodyType::Static, {40, 1});
+    floor.SetTag(Tags::Id("floor"));
+    box = &Box("box", start, BodyType::Kinematic);
+    body = &box->AddComponent<TestBody>();
+  }
+  Vec2 pos() const { return box->transform().position().xy(); }
+};
+
+TEST(PhysicsBody4, NeverTouchedGroundMeansNoSidewaysMotion) {
+  BodyWorld w({0, 5});
+  w.body->wantX = 5;
+  w.Step(20);
+  EXPECT_EQ(w.pos().x, 0);
+  EXPECT_NEAR(w.pos().y, 5 - 0.02f * 0.2f * 210, 1e-3f) << "free fall, step by step";
+  EXPECT_FALSE(w.body->grounded);
+  EXPECT_EQ(w.body->groundNormal, (Vec2{0, 0}));
+}
+
+TEST(PhysicsBody4, LandsAndWalksAFlatFloorAtExactlyTheTargetSpeed) {
+  BodyWorld w({0, 1.5f});
+  w.body->wantX = 0;
+  w.Step(60);
+  ASSERT_TRUE(w.body->grounded);
+  EXPECT_EQ(w.body->groundNormal, (Vec2{0, 1}));
+  EXPECT_NEAR(w.pos().y, 0.5f + 0.01f, 1e-4f) << "rests a shell radius above the floor";
+  EXPECT_EQ(w.body->velocity.y, 0) << "the fall was projected away";
+
+  w.body->wantX = 5;
+  w.Step();  // the frame's Update sets targetVelocity after this frame's steps
+  float x0 = w.pos().x;
+  w.Step(10);
+  EXPECT_NEAR(w.pos().x - x0, 5 * 0.02f * 10, 1e-4f);
+  EXPECT_TRUE(w.body->grounded);
+  EXPECT_EQ(w.body->hitTag, Tags::Id("floor"));
+}
+
+TEST(PhysicsBody4, GroundNeedsANormalStrictlyAboveTheThreshold) {
+  for (float threshold : {1.0f, 0.999f}) {
+    SCOPED_TRACE(threshold);
+    BodyWorld w({0, 0.6f});
+    w.body->minGroundNormalY = threshold;  // the floor's normal y is exactly 1
+    w.Step(30);
+    EXPECT_EQ(w.body->grounded, threshold < 1);
+    EXPECT_EQ(w.body->groundNormal, threshold < 1 ? (Vec2{0, 1}) : (Vec2{0, 0}));
+    EXPECT_NEAR(w.pos().y, 0.51f, 1e-4f) << "either way the floor stops the fall";
+  }
+}
+
+TEST(PhysicsBody4, AnObstacleTopStopsTheFallWithoutGrounding) {
+  BodyWorld w({0, 3});
+  GameObject& dog = w.Box("dog", {0, 1}, BodyType::Static);
+  dog.SetTag(Tags::Id("obstacle"));
+  w.Step(60);
+  EXPECT_NEAR(w.pos().y, 2.01f, 1e-4f);
+  EXPECT_EQ(w.body->velocity.y, 0);
+  EXPECT_FALSE(w.body->grounded);
+  EXPECT_EQ(w.body->groundNormal, (Vec2{0, 1})) << "its normal is still recorded";
+  EXPECT_EQ(w.body->hitTag, Tags::Id("obstacle"));
+}
+
+TEST(PhysicsBody4, AZeroMoveCastsNothingAndKeepsTheLastContact) {
+  BodyWorld w({0, 0.6f});
+  w.Step(30);
+  ASSERT_TRUE(w.body->grounded);
+  const Vec2 point = w.body->hitPoint;
+  w.body->gravityModifier = 0;
+  w.body->velocity = {};
+  w.body->currentNormal = {0.25f, 0.5f};  // marks: a cast would overwrite them
+  w.body->hitTag = Tags::Id("marker");
+  w.Step(3);
+  EXPECT_EQ(w.body->currentNormal, (Vec2{0.25f, 0.5f}));
+  EXPECT_EQ(w.body->hitTag, Tags::Id("marker"));
+  EXPECT_EQ(w.body->distance, 0);
+  EXPECT_FALSE(w.body->grounded) << "nothing cast, nothing found";
+  EXPECT_EQ(w.body->hitPoint, point);
+  EXPECT_NEAR(w.pos().y, 0.51f, 1e-5f);
+}
+
+TEST(PhysicsBody4, DisableKeepsTheBodyStillButTheCastsRunning) {
+  BodyWorld w({0, 0.505f});  // the floor lies within every step's cast
+  w.body->disable = true;
+  w.Step(5);
+  EXPECT_EQ(w.pos(), (Vec2{0, 0.505f}));
+  EXPECT_TRUE(w.body->grounded);
+  EXPECT_EQ(w.body->groundNormal, (Vec2{0, 1}));
+  EXPECT_EQ(w.body->velocity.y, 0);
+  EXPECT_NEAR(w.body->distance, 0.005f - 0.01f, 1e-4f) << "what the move would have been";
+}
+
+TEST(PhysicsBody4, StartingInContactBacksOffByTheShellRadius) {
+  BodyWorld w({0, 0.5f});  // exactly on the floor
+  w.scene.Load();
+  w.scene.clock().fixedDeltaTime = 0.02f;
+  w.Step();
+  EXPECT_NEAR(w.body->distance, -0.01f, 1e-6f);
+  EXPECT_NEAR(w.pos().y, 0.5f + 0.01f, 1e-5f);
+  EXPECT_TRUE(w.body->grounded);
+}
+
+TEST(PhysicsBody4, FilterTakesTheLayerMaskOfTheObjectsLayerOnTheFirstFrame) {
+  BodyWorld w({0, 3});
+  w.world.SetLayerCollision(8, 9, false);
+  w.box->SetLayer(8);
+  w.Step();
+  EXPECT_FALSE(w.body->contactFilter.useTriggers);
+  EXPECT_TRUE(w.body->contactFilter.useLayerMask);
+  EXPECT_EQ(w.body->contactFilter.layerMask, ~(1u << 9));
+  w.world.SetLayerCollision(8, 10, false);
+  w.Step();
+  EXPECT_EQ(w.body->contactFilter.layerMask, ~(1u << 9)) << "not recomputed later";
+}
+
+}  // namespace
+}  // namespace hm
