@@ -9,11 +9,9 @@
 #include "Bot.h"
 #include "HeadlessOptions.h"
 #include "HeadlessRun.h"
-#include "platform/DataDir.h"
-#include "platform/FileIO.h"
+#include "apps/AppSetup.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
-#include "platform/Prefs.h"
 
 int main(int argc, char** argv) {
   using namespace hm;
@@ -28,10 +26,7 @@ int main(int argc, char** argv) {
   }
 
   Log::SetEcho(true);
-  DataDir::Set(DataDir::Resolve(opt.dataDir));
-  if (!FileIO::MakeDirs(DataDir::Path())) Log::Write("Data folder not usable: " + DataDir::Path());
-  Prefs prefs(DataDir::Path() + "/" + Prefs::kFileName);
-  Prefs::Install(&prefs);
+  AppData data(opt.dataDir);
 
   int status = 0;
   if (!opt.replay.empty()) {
@@ -64,6 +59,5 @@ int main(int argc, char** argv) {
     std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
                 static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);
   }
-  Prefs::Install(nullptr);
   return status;
 }
