@@ -27,7 +27,7 @@ bool ParseFloat(const std::string& s, float lo, float hi, float& out) {
 
 const char* HeadlessUsage() {
   return "usage: hollowmere-headless [--bot] [--mode classic|hardcore] [--runs N] [--seed N] [--frames N]\n"
-         "                           [--dt SECONDS] [--record FILE] [--replay FILE] [--data-dir DIR]\n"
+         "                           [--dt SECONDS] [--record FILE] [--replay FILE] [--data-dir DIR] [--trace]\n"
          "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames and\n"
          "prints a JSON summary; with --bot the bot plays --runs runs (seeds --seed, --seed+1, ...), each up\n"
          "to --frames frames (default 36000), and a JSON line per run is printed. --record writes the\n"
@@ -62,6 +62,8 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
       if (!value(v)) break;
       if (!ParseInt(v, 0, INT64_MAX, n)) { o.error = "--seed wants a whole number >= 0"; break; }
       o.seed = static_cast<uint64_t>(n);
+    } else if (a == "--trace") {
+      o.trace = true;
     } else if (a == "--bot") {
       o.bot = true;
     } else if (a == "--mode") {

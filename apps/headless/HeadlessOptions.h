@@ -18,6 +18,7 @@ struct HeadlessOptions {
   std::string record;             ///< write the first run's seed and input here
   std::string replay;             ///< play a recorded run back
   std::string dataDir;            ///< --data-dir, empty when absent
+  bool trace = false;             ///< describe every frame on stderr
   bool help = false;
   std::string error;              ///< set when the command line is wrong
 };

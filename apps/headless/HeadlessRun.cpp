@@ -13,6 +13,9 @@
 #include "scene/GameScene.h"
 
 namespace hm {
+
+bool g_trace = false;
+
 namespace {
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
@@ -51,6 +54,13 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     scene.input().Override(in);
     if (record) record->frames.push_back(in);
     scene.Tick(frameSeconds);
+    if (g_trace) {
+      Player& p = *Player::instance;
+      Vec3 pos = p.Position();
+      std::fprintf(stderr, "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d v=(%.2f,%.2f) score=%d\n",
+                   frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
+                   p.canControl, p.dead, p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
+    }
     if (GameManager::instance->gameOver) {
       ++frame;
       break;

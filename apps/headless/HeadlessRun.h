@@ -25,6 +25,9 @@ struct RunResult {
   uint64_t stateHash = 0;
 };
 
+/// When set, every frame of a run is described on stderr.
+extern bool g_trace;
+
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record);
 RunResult ReplayRun(const InputScript& script);
 RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames);

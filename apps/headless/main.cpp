@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   }
 
   Log::SetEcho(true);
+  g_trace = opt.trace;
   AppData data(opt.dataDir);
 
   int status = 0;

@@ -615,6 +615,23 @@ void PhysicsWorldImpl::EndPairsOf(Collider& c) {
 // ---------------------------------------------------------------------------------------------------
 // Casts
 
+// b2Distance gives the normal from closest points, a few ulps off for flat faces: a riser's normal comes
+// back with y = -1e-8, which game code reads as a ceiling. A normal that is a face's normal but for
+// rounding becomes that face's normal exactly.
+static b2Vec2 SnapToFace(const b2DistanceProxy& shape, const b2Transform& xf, b2Vec2 n) {
+  const int faces = shape.m_count == 2 ? 1 : shape.m_count;
+  if (shape.m_count < 2) return n;
+  for (int i = 0; i < faces; ++i) {
+    b2Vec2 e = b2Mul(xf.q, shape.m_vertices[(i + 1) % shape.m_count] - shape.m_vertices[i]);
+    float len = e.Length();
+    if (len < 1e-6f) continue;
+    b2Vec2 face(e.y / len, -e.x / len);
+    if (b2Dot(face, n) > 1 - 1e-5f) return face;
+    if (b2Dot(-face, n) > 1 - 1e-5f) return -face;
+  }
+  return n;
+}
+
 bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Transform& xfA,
                                     const b2DistanceProxy& other, const b2Transform& xfB, b2Vec2 dir,
                                     float maxDistance, CastHit& hit) {
@@ -672,7 +689,7 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     }
     if (b2Dot(n, dir) >= -1e-4f) return false;  // the move leaves it behind or slides along it
     hit.distance = 0;
-    hit.normal = FromB2(n);
+    hit.normal = FromB2(SnapToFace(other, xfB, n));
     hit.point = FromB2(pb);
     return true;
   }
@@ -688,7 +705,7 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     if (!ok || sepNext <= kTolerance) {
       // Reached: keep the last good normal; the remaining gap is below the tolerance.
       hit.distance = std::max(0.0f, std::min(tNext, maxDistance));
-      hit.normal = FromB2(ok ? nNext : n);
+      hit.normal = FromB2(SnapToFace(other, xfB, ok ? nNext : n));
       hit.point = FromB2(pbNext);
       return true;
     }
