@@ -232,6 +232,7 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
+  ++structureVersion;
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
     if (c.attached_ && c.attached_->body_ == c.body_) c.attached_->Apply();  // mass changed
@@ -242,7 +243,7 @@ void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
 }
 
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
-  DestroyFixtures(c);
+  DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
   Rigidbody* rb = FindBodyFor(c.gameObject());
   if (rb && !rb->body_) CreateBody(*rb);
@@ -293,6 +294,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
   if (c.ownStatic_) {
     Vec3 p = t.position();
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
+    ++structureVersion;
   } else if (c.attached_ && &c.attached_->gameObject() != &c.gameObject()) {
     // A collider on a child of the body: rebuild only when it moved relative to the body.
     const Transform& bt = c.attached_->transform();
@@ -303,6 +305,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
 }
 
 void PhysicsWorldImpl::RefilterAll() {
+  ++structureVersion;
   for (Collider* c : colliders)
     for (b2Fixture* f : c->fixtures_) f->Refilter();
 }
@@ -330,6 +333,7 @@ void PhysicsWorldImpl::Sync() {
     if (lv != c->layerVersion_) {
       c->layerVersion_ = lv;
       for (b2Fixture* f : c->fixtures_) f->Refilter();
+      ++structureVersion;
     }
   }
   if (matrixDirty) {
@@ -376,7 +380,7 @@ void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {
 // Contacts
 
 void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm,
-                               int pointCount) {
+                               int pointCount, bool fromQuery) {
   Collider* a = ColliderOf(fa);
   Collider* b = ColliderOf(fb);
   if (!a || !b || a == b) return;
@@ -391,6 +395,7 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
   p.ida = a->id_;
   p.idb = b->id_;
   p.trigger = trigger;
+  p.fromQuery = fromQuery;
   if (wm && !trigger) {
     p.count = std::min(pointCount, Collision::kMaxContacts);
     for (int i = 0; i < p.count; ++i)
@@ -412,7 +417,7 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
         if (other == body || other->GetType() == b2_dynamicBody) continue;  // the engine reports those
         if (other->GetType() == b2_kinematicBody) {
           Rigidbody* orb = RigidbodyOf(other);
-          if (orb && orb->id_ < rb.id_) continue;  // that body's own query finds the pair
+          if (orb && orb->inQuery_ && orb->id_ < rb.id_) continue;  // that body's own query finds the pair
         }
         if (!ShouldCollide(f, g)) continue;
         const bool trigger = f->IsSensor() || g->IsSensor();
@@ -421,7 +426,9 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
           const b2Transform& xfA = body->GetTransform();
           const b2Transform& xfB = other->GetTransform();
           if (trigger) {
-            if (b2TestOverlap(f->GetShape(), child, g->GetShape(), gc, xfA, xfB)) AddPair(f, g, true, nullptr, 0);
+            if (b2TestOverlap(f->GetShape(), child, g->GetShape(), gc, xfA, xfB)) {
+              AddPair(f, g, true, nullptr, 0, true);
+            }
             continue;
           }
           b2Manifold m;
@@ -434,7 +441,7 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
           } else {
             wm.Initialize(&m, xfA, f->GetShape()->m_radius, xfB, g->GetShape()->m_radius);
           }
-          AddPair(f, g, false, &wm, m.pointCount);
+          AddPair(f, g, false, &wm, m.pointCount, true);
         }
       }
     }
@@ -450,10 +457,31 @@ void PhysicsWorldImpl::CollectContacts() {
     const bool trigger = fa->IsSensor() || fb->IsSensor();
     b2WorldManifold wm;
     c->GetWorldManifold(&wm);
-    AddPair(fa, fb, trigger, &wm, c->GetManifold()->pointCount);
+    AddPair(fa, fb, trigger, &wm, c->GetManifold()->pointCount, false);
+  }
+  // Kinematic bodies against static and kinematic colliders: a query of their own. A body that has not
+  // moved, in a world whose colliders have not changed, keeps last step's pairs.
+  const bool everything = structureVersion != queriedStructure;
+  queriedStructure = structureVersion;
+  for (Rigidbody* rb : bodies) {
+    rb->inQuery_ = false;
+    if (rb->type_ != BodyType::Kinematic || !rb->body_) continue;
+    const Vec2 pos = FromB2(rb->body_->GetPosition());
+    const float angle = rb->body_->GetAngle();
+    rb->inQuery_ = everything || !rb->queryValid_ || !(pos == rb->queryPos_) || angle != rb->queryAngle_;
+    rb->queryPos_ = pos;
+    rb->queryAngle_ = angle;
+    rb->queryValid_ = true;
   }
   for (Rigidbody* rb : bodies)
-    if (rb->type_ == BodyType::Kinematic) QueryKinematic(*rb);
+    if (rb->inQuery_) QueryKinematic(*rb);
+  for (const ContactPair& p : prev) {
+    if (!p.fromQuery || p.dead) continue;
+    const Rigidbody* ra = p.a->attached_;
+    const Rigidbody* rb = p.b->attached_;
+    if ((ra && ra->inQuery_) || (rb && rb->inQuery_)) continue;
+    cur.push_back(p);
+  }
 
   // One record per collider pair: children (edge segments, chain links) merge their points.
   std::sort(cur.begin(), cur.end(), [](const ContactPair& x, const ContactPair& y) {
@@ -466,6 +494,7 @@ void PhysicsWorldImpl::CollectContacts() {
       for (int k = 0; k < cur[i].count && into.count < Collision::kMaxContacts; ++k)
         into.points[into.count++] = cur[i].points[k];
       into.trigger = into.trigger || cur[i].trigger;
+      into.fromQuery = into.fromQuery && cur[i].fromQuery;
       continue;
     }
     if (out != i) cur[out] = cur[i];

@@ -34,7 +34,7 @@ struct ContactPair {
   uint32_t ida = 0, idb = 0;
   bool trigger = false;
   bool dead = false;  // a side was switched off while the reports were being handed out
-  bool entered = false;
+  bool fromQuery = false;  // found by the kinematic query, not by the engine
   int count = 0;
   ContactPoint points[Collision::kMaxContacts];  // normals from a towards b
   Vec2 relativeVelocity{};                       // b's velocity minus a's
@@ -70,7 +70,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void CollectContacts();
   void QueryKinematic(Rigidbody& rb);
   /// `wm`'s normal points from fa to fb.
-  void AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm, int pointCount);
+  void AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm, int pointCount,
+               bool fromQuery);
   void Deliver();
   void DeliverPair(const ContactPair& p, int kind);  // 0 enter, 1 stay, 2 exit
   void DeliverPending();
@@ -91,6 +92,10 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   bool stepping = false;
   bool delivering = false;
   uint32_t nextId = 1;
+  // Grows whenever a collider, a static pose, a layer or the matrix changes: kinematic bodies that did
+  // not move keep last step's query results only while it stays the same.
+  uint32_t structureVersion = 1;
+  uint32_t queriedStructure = 0;
 
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;

@@ -15,6 +15,7 @@ Rigidbody::Rigidbody(const Rigidbody& other)
       linearDamping(other.linearDamping),
       angularDamping(other.angularDamping),
       freezeRotation(other.freezeRotation),
+      sleepingAllowed(other.sleepingAllowed),
       type_(other.type_),
       centerOfMass_(other.centerOfMass_),
       customCenter_(other.customCenter_) {}
@@ -43,6 +44,7 @@ void Rigidbody::Apply() {
   body_->SetLinearDamping(linearDamping);
   body_->SetAngularDamping(angularDamping);
   body_->SetFixedRotation(freezeRotation);
+  body_->SetSleepingAllowed(sleepingAllowed);
   if (customCenter_ && t == b2_dynamicBody) {
     // Keep the inertia about the centre: Box2D's mass data holds it about the body origin.
     b2MassData md;
@@ -57,7 +59,10 @@ void Rigidbody::Apply() {
 void Rigidbody::SetBodyType(BodyType type) {
   if (type == type_) return;
   type_ = type;
-  if (world_) world_->impl().Sync();  // a body switched before its first step still gets its colliders
+  if (world_) {
+    world_->impl().Sync();  // a body switched before its first step still gets its colliders
+    ++world_->impl().structureVersion;
+  }
   Apply();
 }
 
