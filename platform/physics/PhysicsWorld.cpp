@@ -177,6 +177,8 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   colliders.reserve(512);
   prev.reserve(128);
   cur.reserve(128);
+  gathered.reserve(128);
+  order.reserve(128);
   pending.reserve(32);
   began.reserve(64);
   candidates.reserve(64);
@@ -483,24 +485,28 @@ void PhysicsWorldImpl::CollectContacts() {
     cur.push_back(p);
   }
 
-  // One record per collider pair: children (edge segments, chain links) merge their points.
-  std::sort(cur.begin(), cur.end(), [](const ContactPair& x, const ContactPair& y) {
-    return x.ida != y.ida ? x.ida < y.ida : x.idb < y.idb;
+  // One record per collider pair, in id order: children (edge segments, chain links) merge their points.
+  // The records are large, so sort their keys and gather once.
+  order.clear();
+  for (size_t i = 0; i < cur.size(); ++i)
+    order.push_back({(uint64_t{cur[i].ida} << 32) | cur[i].idb, static_cast<uint32_t>(i)});
+  std::sort(order.begin(), order.end(), [](const SortKey& x, const SortKey& y) {
+    return x.key != y.key ? x.key < y.key : x.index < y.index;
   });
-  size_t out = 0;
-  for (size_t i = 0; i < cur.size(); ++i) {
-    if (out > 0 && cur[out - 1].ida == cur[i].ida && cur[out - 1].idb == cur[i].idb) {
-      ContactPair& into = cur[out - 1];
-      for (int k = 0; k < cur[i].count && into.count < Collision::kMaxContacts; ++k)
-        into.points[into.count++] = cur[i].points[k];
-      into.trigger = into.trigger || cur[i].trigger;
-      into.fromQuery = into.fromQuery && cur[i].fromQuery;
+  gathered.clear();
+  for (size_t k = 0; k < order.size(); ++k) {
+    const ContactPair& from = cur[order[k].index];
+    if (k > 0 && order[k - 1].key == order[k].key) {
+      ContactPair& into = gathered.back();
+      for (int i = 0; i < from.count && into.count < Collision::kMaxContacts; ++i)
+        into.points[into.count++] = from.points[i];
+      into.trigger = into.trigger || from.trigger;
+      into.fromQuery = into.fromQuery && from.fromQuery;
       continue;
     }
-    if (out != i) cur[out] = cur[i];
-    ++out;
+    gathered.push_back(from);
   }
-  cur.resize(out);
+  cur.swap(gathered);
 
   for (ContactPair& p : cur) {
     Rigidbody* ra = p.a->attached_;
@@ -549,11 +555,12 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
     if (Rigidbody* rb = self.attachedRigidbody())
       if (&rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
     for (GameObject* o : objects) {
-      if (!o) continue;
+      if (!o || !o->activeInHierarchy()) continue;
       const auto& comps = o->components();
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (!c->isActiveAndEnabled()) continue;
+        // A handler earlier in this loop may have switched the object off.
+        if (!c->enabled() || (i > 0 && !o->activeInHierarchy())) continue;
         if (p.trigger) {
           if (kind == 0) c->OnTriggerEnter(other);
           else if (kind == 1) c->OnTriggerStay(other);
@@ -566,7 +573,6 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
       }
     }
   };
-  // a's view: the other is b, normals towards a (flipped from a->b), relative velocity b - a.
   // Both sides hear it even when the first one's handler switched the pair off: the end follows.
   send(*p.a, *p.b, false);
   send(*p.b, *p.a, true);

@@ -100,7 +100,12 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   std::vector<Rigidbody*> bodies;
   std::vector<Collider*> colliders;
   std::vector<DistanceJoint*> joints;
-  std::vector<ContactPair> prev, cur;
+  std::vector<ContactPair> prev, cur, gathered;
+  struct SortKey {
+    uint64_t key;
+    uint32_t index;
+  };
+  std::vector<SortKey> order;
   std::vector<PendingExit> pending;
   struct Began {
     const b2Fixture* a;
