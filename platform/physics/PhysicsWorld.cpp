@@ -219,6 +219,7 @@ void PhysicsWorldImpl::CreateBody(Rigidbody& rb) {
   def.angle = t.rotation() * Mathf::Deg2Rad;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&rb);
   rb.body_ = world.CreateBody(&def);
+  known.push_back(&rb);
   rb.poseVersion_ = t.version();
   rb.Apply();
   AdoptColliders(rb);
@@ -749,7 +750,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene, Vec2 gravity)
 PhysicsWorld::~PhysicsWorld() {
   scene_.RemoveSystem(this);
   // Components that outlive the world forget it (their engine objects go with it).
-  for (Rigidbody* rb : impl_->bodies) {
+  for (Rigidbody* rb : impl_->known) {
     rb->world_ = nullptr;
     rb->body_ = nullptr;
   }
@@ -1016,6 +1017,7 @@ void PhysicsWorld::DestroyBody(Rigidbody& rb) {
     }
   w.world.DestroyBody(rb.body_);
   rb.body_ = nullptr;
+  w.known.erase(std::remove(w.known.begin(), w.known.end(), &rb), w.known.end());
 }
 
 void PhysicsWorld::MarkDirty(Collider& c) {

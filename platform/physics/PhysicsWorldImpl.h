@@ -97,7 +97,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   uint32_t structureVersion = 1;
   uint32_t queriedStructure = 0;
 
-  std::vector<Rigidbody*> bodies;
+  std::vector<Rigidbody*> bodies;  // enabled ones, registration order
+  std::vector<Rigidbody*> known;   // every body with an engine object here, enabled or not
   std::vector<Collider*> colliders;
   std::vector<DistanceJoint*> joints;
   std::vector<ContactPair> prev, cur, gathered;
