@@ -316,14 +316,7 @@ void PhysicsWorldImpl::RefilterAll() {
 void PhysicsWorldImpl::Sync() {
   for (Rigidbody* rb : bodies) {
     if (!rb->body_) CreateBody(*rb);
-    Transform& t = rb->transform();
-    uint32_t v = t.version();
-    if (v != rb->poseVersion_) {
-      Vec3 p = t.position();
-      rb->body_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
-      rb->body_->SetAwake(true);
-      rb->poseVersion_ = v;
-    }
+    rb->PullTransform();
   }
   if (collidersDirty) {
     collidersDirty = false;

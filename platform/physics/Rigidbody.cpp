@@ -66,9 +66,24 @@ void Rigidbody::SetBodyType(BodyType type) {
   Apply();
 }
 
-Vec2 Rigidbody::position() const { return body_ ? FromB2(body_->GetPosition()) : transform().position().xy(); }
+void Rigidbody::PullTransform() const {
+  if (!body_) return;
+  const Transform& t = transform();
+  const uint32_t v = t.version();
+  if (v == poseVersion_) return;
+  Vec3 p = t.position();
+  body_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
+  body_->SetAwake(true);
+  poseVersion_ = v;
+}
+
+Vec2 Rigidbody::position() const {
+  PullTransform();
+  return body_ ? FromB2(body_->GetPosition()) : transform().position().xy();
+}
 
 void Rigidbody::SetPosition(Vec2 p) {
+  PullTransform();  // keeps a rotation set on the transform
   Transform& t = transform();
   t.SetPosition({p.x, p.y, t.position().z});
   if (body_) {
@@ -78,9 +93,13 @@ void Rigidbody::SetPosition(Vec2 p) {
   }
 }
 
-float Rigidbody::rotation() const { return body_ ? body_->GetAngle() * Mathf::Rad2Deg : transform().rotation(); }
+float Rigidbody::rotation() const {
+  PullTransform();
+  return body_ ? body_->GetAngle() * Mathf::Rad2Deg : transform().rotation();
+}
 
 void Rigidbody::SetRotation(float degrees) {
+  PullTransform();
   Transform& t = transform();
   t.SetRotation(degrees);
   if (body_) {

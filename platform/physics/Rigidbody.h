@@ -75,13 +75,14 @@ class Rigidbody : public Behaviour<Rigidbody> {
   friend class PhysicsWorld;
   friend struct PhysicsWorldImpl;
   void Apply();  // pushes the stored settings into the engine body
+  void PullTransform() const;  // a transform moved since the last sync moves the body now
   PhysicsWorld* world_ = nullptr;
   b2Body* body_ = nullptr;
   BodyType type_;
   Vec2 centerOfMass_{};
   bool customCenter_ = false;
   uint32_t id_ = 0;
-  uint32_t poseVersion_ = ~0u;
+  mutable uint32_t poseVersion_ = ~0u;
   Vec2 queryPos_{};  // pose at the last kinematic contact query
   float queryAngle_ = 0;
   bool queryValid_ = false;

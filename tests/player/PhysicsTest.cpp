@@ -130,6 +130,16 @@ TEST(PhysicsBody4, StartingInContactBacksOffByTheShellRadius) {
   EXPECT_TRUE(w.body->grounded);
 }
 
+TEST(PhysicsBody4, ATransformMovedFromOutsideIsWhereTheNextStepStarts) {
+  BodyWorld w({0, 0.6f});
+  w.Step(30);
+  ASSERT_TRUE(w.body->grounded);
+  w.box->transform().SetPosition({5, 0.51f, 0});  // a respawn
+  w.Step(5);
+  EXPECT_NEAR(w.pos().x, 5, 1e-5f);
+  EXPECT_NEAR(w.pos().y, 0.51f, 1e-4f);
+}
+
 TEST(PhysicsBody4, FilterTakesTheLayerMaskOfTheObjectsLayerOnTheFirstFrame) {
   BodyWorld w({0, 3});
   w.world.SetLayerCollision(8, 9, false);
