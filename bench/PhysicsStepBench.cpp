@@ -6,10 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,21 +18,7 @@
 #include "platform/physics/EdgeCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-
-namespace {
-bool g_counting = false;
-long g_allocations = 0;
-}  // namespace
-
-// Plain malloc and free underneath, so the pairs match whatever the compiler inlines.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/CountingNew.h"
 
 namespace hm {
 namespace {
@@ -120,8 +104,7 @@ void StepBench(benchmark::State& state) {
     w->MoveBox();
     w->world.FixedStep(kStep);
   }
-  g_allocations = 0;
-  g_counting = true;
+  test::AllocationCount count;
   for (auto _ : state) {
     w->MoveBox();
     if (kLayer)
@@ -129,9 +112,8 @@ void StepBench(benchmark::State& state) {
     else
       w->world.StepEngineOnly(kStep);
   }
-  g_counting = false;
   state.counters["allocs/step"] =
-      benchmark::Counter(static_cast<double>(g_allocations) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(count.count()) / static_cast<double>(state.iterations()));
 }
 
 void BM_LayerStep(benchmark::State& state) { StepBench<true>(state); }

@@ -210,8 +210,13 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
             duplicate = found[k].collider == other && std::fabs(found[k].distance - h.distance) < 1e-6f &&
                         Dot(found[k].normal, h.normal) > 0.9999f;
           if (duplicate) continue;
-          int at = n < kMaxFound ? n++ : kMaxFound - 1;
-          if (at == kMaxFound - 1 && n == kMaxFound && found[at].distance <= h.distance) continue;
+          int at;
+          if (n < kMaxFound) {
+            at = n++;
+          } else {
+            if (found[kMaxFound - 1].distance <= h.distance) continue;  // full, and this one is farther
+            at = kMaxFound - 1;
+          }
           while (at > 0 && found[at - 1].distance > h.distance) {
             found[at] = found[at - 1];
             --at;

@@ -1,27 +1,10 @@
-// A physics step allocates nothing once the world has warmed up. Counting needs the global operator new
-// replaced, which this file does for the whole test program (it only counts while a test asks it to).
+// A physics step allocates nothing once the world has warmed up. Counting replaces the global operator
+// new for the whole test program (CountingNew.h); it only counts while a test asks it to.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "CountingNew.h"
 #include "PhysicsTestSupport.h"
 #include "player/Physics.h"
-
-namespace {
-bool g_counting = false;
-long g_allocations = 0;
-}  // namespace
-
-// Plain malloc and free underneath, so the pairs match whatever the compiler inlines.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace hm {
 namespace {
@@ -54,21 +37,16 @@ TEST(PhysicsAllocation, AStepAllocatesNothingAfterWarmUp) {
   w.Step(300);
   ASSERT_GT(box.GetComponent<ContactLog>()->enters, 5) << "the box lands again and again";
 
-  g_allocations = 0;
-  g_counting = true;
   {
+    test::AllocationCount probeCount;
     std::vector<int> probe(3);  // the counter itself works
     volatile int sink = probe[1];
     (void)sink;
+    ASSERT_EQ(probeCount.count(), 1);
   }
-  g_counting = false;
-  ASSERT_EQ(g_allocations, 1);
-
-  g_allocations = 0;
-  g_counting = true;
+  test::AllocationCount count;
   w.Step(300);
-  g_counting = false;
-  EXPECT_EQ(g_allocations, 0);
+  EXPECT_EQ(count.count(), 0);
   EXPECT_GT(box.transform().position().x, 10) << "still hopping up the stairs";
 }
 
