@@ -104,14 +104,12 @@ void CoreProxy(b2DistanceProxy& proxy, const b2Shape* shape, int child) {
   if (shape->GetType() != b2Shape::e_circle) proxy.m_radius = 0;
 }
 
-/// The manifold of two shape children, in Box2D's own pairing (edges first, circles last). Returns false
-/// for pairs Box2D never collides (edge against edge).
-bool Collide(b2Manifold& m, const b2Fixture* fa, int childA, const b2Transform& xfA, const b2Fixture* fb,
-             int childB, const b2Transform& xfB, bool& swapped) {
+}  // namespace
+
+bool CollideShapes(b2Manifold& m, const b2Shape* sa, int childA, const b2Transform& xfA, const b2Shape* sb, int childB,
+                   const b2Transform& xfB, bool& swapped) {
   swapped = false;
   auto rank = [](b2Shape::Type t) { return t == b2Shape::e_circle ? 2 : (t == b2Shape::e_polygon ? 1 : 0); };
-  const b2Shape* sa = fa->GetShape();
-  const b2Shape* sb = fb->GetShape();
   const b2Transform* xa = &xfA;
   const b2Transform* xb = &xfB;
   if (rank(sa->GetType()) > rank(sb->GetType())) {
@@ -147,6 +145,8 @@ bool Collide(b2Manifold& m, const b2Fixture* fa, int childA, const b2Transform& 
   }
   return true;
 }
+
+namespace {
 
 class CandidateQuery final : public b2QueryCallback {
  public:
@@ -429,7 +429,8 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
           }
           b2Manifold m;
           bool swapped = false;
-          if (!Collide(m, f, child, xfA, g, gc, xfB, swapped) || m.pointCount == 0) continue;
+          if (!CollideShapes(m, f->GetShape(), child, xfA, g->GetShape(), gc, xfB, swapped) || m.pointCount == 0)
+            continue;
           b2WorldManifold wm;
           if (swapped) {
             wm.Initialize(&m, xfB, g->GetShape()->m_radius, xfA, f->GetShape()->m_radius);
@@ -644,9 +645,12 @@ void PhysicsWorldImpl::EndPairsOf(Collider& c) {
 // ---------------------------------------------------------------------------------------------------
 // Casts
 
-bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Transform& xfA,
-                                    const b2DistanceProxy& other, const b2Transform& xfB, b2Vec2 dir,
-                                    float maxDistance, CastHit& hit) {
+bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2Transform& xfA, const b2Shape* shapeB,
+                                    int childB, const b2Transform& xfB, b2Vec2 dir, float maxDistance,
+                                    CastHit& hit) {
+  b2DistanceProxy moving, other;
+  CoreProxy(moving, shapeA, childA);
+  CoreProxy(other, shapeB, childB);
   // Newton steps on the separation along the path. For convex shapes moved without rotation the
   // separation is convex in the distance travelled, so each step lands short of the contact, never
   // past it, and flat contacts are reached in one step.
@@ -674,30 +678,46 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     pointB = out.pointB;
     return false;  // touching or overlapping cores: no normal from here
   };
+  // At contact the witness points coincide and give no usable normal (and near it, one tilted by rounding).
+  // The contact manifold there gives the exact face normal; failing that (shapes Box2D never pairs), a
+  // slightly smaller copy of the moving shape stands clear of the surface and gives it.
+  auto contactNormal = [&](float t, b2Vec2& n) {
+    const b2Transform at(xfA.p + t * dir, xfA.q);
+    b2Manifold m;
+    bool swapped = false;
+    if (CollideShapes(m, shapeA, childA, at, shapeB, childB, xfB, swapped) && m.pointCount > 0) {
+      b2WorldManifold wm;
+      if (swapped)
+        wm.Initialize(&m, xfB, shapeB->m_radius, at, shapeA->m_radius);
+      else
+        wm.Initialize(&m, at, shapeA->m_radius, xfB, shapeB->m_radius);
+      n = swapped ? wm.normal : -wm.normal;  // from the surface towards the moving shape
+      return true;
+    }
+    b2Vec2 verts[b2_maxPolygonVertices];
+    const int count = std::min(moving.m_count, static_cast<int>(b2_maxPolygonVertices));
+    b2Vec2 c(0, 0);
+    for (int i = 0; i < count; ++i) c += moving.m_vertices[i];
+    c = (1.0f / static_cast<float>(count)) * c;
+    for (int i = 0; i < count; ++i) verts[i] = c + (1.0f - kShrink) * (moving.m_vertices[i] - c);
+    b2DistanceProxy smaller;
+    smaller.Set(verts, count, moving.m_radius * (1.0f - kShrink));
+    float sepS;
+    b2Vec2 nS, pbS;
+    if (!eval(smaller, t, sepS, nS, pbS) || sepS <= 0) return false;
+    n = nS;
+    return true;
+  };
+
   float t = 0, sep = 0;
   b2Vec2 n(0, 0), pb(0, 0);
-  bool haveNormal = eval(moving, 0, sep, n, pb);
+  eval(moving, 0, sep, n, pb);
   if (sep <= kTolerance) {
-    if (!haveNormal || sep <= 0) {
-      // The cores touch or overlap, so they give no normal: a slightly smaller copy of the moving shape
-      // does, unless the two really overlap.
-      b2Vec2 verts[b2_maxPolygonVertices];
-      const int count = std::min(moving.m_count, static_cast<int>(b2_maxPolygonVertices));
-      b2Vec2 c(0, 0);
-      for (int i = 0; i < count; ++i) c += moving.m_vertices[i];
-      c = (1.0f / static_cast<float>(count)) * c;
-      for (int i = 0; i < count; ++i) verts[i] = c + (1.0f - kShrink) * (moving.m_vertices[i] - c);
-      b2DistanceProxy smaller;
-      smaller.Set(verts, count, moving.m_radius * (1.0f - kShrink));
-      float sepS;
-      b2Vec2 nS, pbS;
-      if (!eval(smaller, 0, sepS, nS, pbS) || sepS <= 0) {
-        hit.distance = 0;  // inside it: report it as met head on
-        hit.normal = FromB2(-dir);
-        hit.point = FromB2(pb);
-        return true;
-      }
-      n = nS;
+    if (!contactNormal(0, n)) {
+      hit.distance = 0;  // inside it: report it as met head on
+      hit.normal = FromB2(-dir);
+      hit.point = FromB2(pb);
+      return true;
     }
     if (b2Dot(n, dir) >= -1e-4f) return false;  // the move leaves it behind or slides along it
     hit.distance = 0;
@@ -715,9 +735,10 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     b2Vec2 nNext, pbNext;
     bool ok = eval(moving, tNext, sepNext, nNext, pbNext);
     if (!ok || sepNext <= kTolerance) {
-      // Reached: keep the last good normal; the remaining gap is below the tolerance.
+      // Reached: the remaining gap is below the tolerance.
+      if (contactNormal(tNext, nNext)) n = nNext;
       hit.distance = std::max(0.0f, std::min(tNext, maxDistance));
-      hit.normal = FromB2(ok ? nNext : n);
+      hit.normal = FromB2(n);
       hit.point = FromB2(pbNext);
       return true;
     }
@@ -890,18 +911,15 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
   w.world.QueryAABB(&query, box);
   b2CircleShape circle;
   circle.m_radius = radius;
-  b2DistanceProxy caster;
-  caster.Set(&circle, 0);
   b2Transform xfA(p1, b2Rot(0));
   float bestDist = len;
   for (b2Fixture* f : w.candidates) {
     Collider* c = ColliderOf(f);
     if (!c || f->IsSensor() || !((layerMask >> (c->layer() & 31)) & 1u)) continue;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-      b2DistanceProxy other;
-      CoreProxy(other, f->GetShape(), child);
       CastHit h;
-      if (PhysicsWorldImpl::TimeOfImpact(caster, xfA, other, f->GetBody()->GetTransform(), ToB2(dir), bestDist, h) &&
+      if (PhysicsWorldImpl::TimeOfImpact(&circle, 0, xfA, f->GetShape(), child, f->GetBody()->GetTransform(),
+                                         ToB2(dir), bestDist, h) &&
           (!best.collider || h.distance < best.distance)) {
         h.collider = c;
         best = h;

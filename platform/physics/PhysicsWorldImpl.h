@@ -27,6 +27,11 @@ inline Rigidbody* RigidbodyOf(const b2Body* b) {
   return reinterpret_cast<Rigidbody*>(const_cast<b2Body*>(b)->GetUserData().pointer);
 }
 
+/// The manifold of two shape children, in Box2D's own pairing (edges first, circles last; `swapped` tells
+/// when that reversed them). False for pairs Box2D never collides (edge against edge).
+bool CollideShapes(b2Manifold& m, const b2Shape* a, int childA, const b2Transform& xfA, const b2Shape* b, int childB,
+                   const b2Transform& xfB, bool& swapped);
+
 /// One touching collider pair in one step, `a` registered before `b`.
 struct ContactPair {
   Collider* a = nullptr;
@@ -79,8 +84,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
 
   /// Time of impact of `moving` (at xfA, translated along unit `dir`) against `other`, exact to the
   /// shapes' surfaces (no skin). False when it is not reached within `maxDistance` or only slid along.
-  static bool TimeOfImpact(const b2DistanceProxy& moving, const b2Transform& xfA, const b2DistanceProxy& other,
-                           const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
+  static bool TimeOfImpact(const b2Shape* moving, int movingChild, const b2Transform& xfA, const b2Shape* other,
+                           int otherChild, const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
 
   Scene& scene;
   b2World world;

@@ -177,9 +177,6 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
       b2AABB swept;
       swept.lowerBound = b2Min(box.lowerBound, box.lowerBound + move) - b2Vec2(b2_linearSlop, b2_linearSlop);
       swept.upperBound = b2Max(box.upperBound, box.upperBound + move) + b2Vec2(b2_linearSlop, b2_linearSlop);
-      b2DistanceProxy self;
-      self.Set(f->GetShape(), child);
-      if (f->GetShape()->GetType() != b2Shape::e_circle) self.m_radius = 0;
       struct Query final : b2QueryCallback {
         std::vector<b2Fixture*>* out;
         bool ReportFixture(b2Fixture* g) override {
@@ -197,11 +194,9 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
         if (!other || !w.Passes(*other, filter)) continue;
         for (int gc = 0; gc < g->GetShape()->GetChildCount(); ++gc) {
           if (!b2TestOverlap(swept, g->GetAABB(gc))) continue;
-          b2DistanceProxy target;
-          target.Set(g->GetShape(), gc);
-          if (g->GetShape()->GetType() != b2Shape::e_circle) target.m_radius = 0;
           CastHit h;
-          if (!PhysicsWorldImpl::TimeOfImpact(self, xfA, target, g->GetBody()->GetTransform(), ToB2(dir), distance, h))
+          if (!PhysicsWorldImpl::TimeOfImpact(f->GetShape(), child, xfA, g->GetShape(), gc, g->GetBody()->GetTransform(),
+                                              ToB2(dir), distance, h))
             continue;
           h.collider = other;
           // Neighbouring segments meeting at a corner report the same contact twice: keep one.
