@@ -118,15 +118,17 @@ void StepBench(benchmark::State& state) {
 
 void BM_LayerStep(benchmark::State& state) { StepBench<true>(state); }
 void BM_BareBox2DStep(benchmark::State& state) { StepBench<false>(state); }
-BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // The medians of the repetitions: steadier than any single run.
     for (const Run& r : runs)
-      if (r.iterations > 0) g_nanosPerStep[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        g_nanosPerStep[r.run_name.function_name] = r.GetAdjustedRealTime();
   }
 };
 
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = hm::g_nanosPerStep;
   if (t.count("BM_LayerStep") && t.count("BM_BareBox2DStep") && t["BM_BareBox2DStep"] > 0)
-    std::printf("layer step / bare Box2D step: %.3f (target <= 1.3)\n", t["BM_LayerStep"] / t["BM_BareBox2DStep"]);
+    std::printf("layer step / bare Box2D step (medians): %.3f (target <= 1.3)\n",
+                t["BM_LayerStep"] / t["BM_BareBox2DStep"]);
   benchmark::Shutdown();
   return 0;
 }

@@ -61,7 +61,7 @@ struct ContactPoint {
 /// A touching pair as one side sees it, for OnCollisionEnter/Stay/Exit. Valid during the handler only.
 class Collision {
  public:
-  static constexpr int kMaxContacts = 8;
+  static constexpr int kMaxContacts = 4;
 
   /// The other side.
   Collider* collider = nullptr;
