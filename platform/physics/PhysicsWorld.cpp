@@ -358,7 +358,7 @@ void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {
   def.bodyA = self->body_;
   def.bodyB = other ? other->body_ : ground;
   def.localAnchorA = ToB2(j.anchor);
-  def.localAnchorB = other ? ToB2(j.connectedAnchor) : ToB2(j.connectedAnchor);  // ground sits at the origin
+  def.localAnchorB = ToB2(j.connectedAnchor);  // the ground body sits at the origin: a world point
   def.collideConnected = j.enableCollision;
   b2Vec2 pa = def.bodyA->GetWorldPoint(def.localAnchorA);
   b2Vec2 pb = def.bodyB->GetWorldPoint(def.localAnchorB);
@@ -793,6 +793,7 @@ void PhysicsWorld::SetGravity(Vec2 g) { impl_->world.SetGravity(ToB2(g)); }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   assert(a >= 0 && a < 32 && b >= 0 && b < 32);
+  if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
   auto set = [&](int x, int y) {
     if (collide)
       impl_->matrix[x] |= 1u << y;
@@ -813,6 +814,7 @@ int PhysicsWorld::bodyCount() const { return impl_->world.GetBodyCount(); }
 void PhysicsWorld::FixedStep(float dt) {
   PhysicsWorldImpl& w = *impl_;
   assert(!w.stepping && !w.delivering && "the physics world stepped from inside its own step or reports");
+  if (w.stepping || w.delivering) return;  // a release build ignores the nested step rather than corrupt it
   w.Sync();
   w.began.clear();
   w.stepping = true;

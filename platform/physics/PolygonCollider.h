@@ -1,4 +1,5 @@
-// A convex polygon collider (3 to 8 points; more points, or a concave outline, give the convex hull).
+// A convex polygon collider: 3 to 8 points (a concave outline gives its convex hull; points past 8 are
+// dropped).
 #pragma once
 
 #include <span>

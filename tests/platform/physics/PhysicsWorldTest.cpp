@@ -392,6 +392,25 @@ TEST(PhysicsContacts, HandlersMaySwitchObjectsOffAndCreateColliders) {
   EXPECT_EQ(hit.collider->gameObject().name(), "spawned");
 }
 
+#ifndef NDEBUG
+// Stepping the world from a contact handler would re-enter the step that is handing the reports out.
+class Restepper : public Behaviour<Restepper> {
+ public:
+  void OnCollisionEnter(const Collision&) override { PhysicsWorld::Of(scene())->FixedStep(0.02f); }
+};
+
+TEST(PhysicsContactsDeathTest, SteppingFromAHandlerIsCaught) {
+  EXPECT_DEATH(
+      {
+        PhysicsScene w;
+        w.Stairs(1);
+        w.Box("box", {-1, 0.51f}, BodyType::Kinematic).AddComponent<Restepper>();
+        w.Step();
+      },
+      "stepped from inside");
+}
+#endif
+
 // ---- Layers -----------------------------------------------------------------------------------------
 
 TEST(PhysicsLayers, MatrixAndLayerChangesTakeEffectAtOnce) {
