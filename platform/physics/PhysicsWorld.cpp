@@ -805,6 +805,14 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   impl_->matrixDirty = true;
 }
 
+bool PhysicsWorld::SetLayerCollision(std::string_view a, std::string_view b, bool collide) {
+  const int la = scene_.layers().NameToLayer(a);
+  const int lb = scene_.layers().NameToLayer(b);
+  if (la < 0 || lb < 0) return false;
+  SetLayerCollision(la, lb, collide);
+  return true;
+}
+
 bool PhysicsWorld::GetLayerCollision(int a, int b) const { return impl_->LayersCollide(a, b); }
 uint32_t PhysicsWorld::GetLayerCollisionMask(int layer) const { return impl_->matrix[layer & 31]; }
 

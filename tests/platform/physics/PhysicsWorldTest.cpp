@@ -4,6 +4,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "platform/physics/DistanceJoint.h"
+#include "platform/physics/PolygonCollider.h"
 
 namespace hm {
 namespace {
@@ -137,6 +138,34 @@ TEST(PhysicsCast, RayAndCircleCastsGiveTheFirstHitWithinTheirLengthAndMask) {
   EXPECT_NEAR(circle.point.y, 1, 1e-4f);
   EXPECT_FALSE(w.world.CircleCast({1, 5}, 0.25f, {0, -1}, 3.7f, ~(1u << 9)));
   EXPECT_FALSE(w.world.CircleCast({-1, 100}, 0.25f, {0, 1})) << "nothing above";
+}
+
+TEST(PhysicsCast, PolygonsAndCirclesAreHitAtTheirSurfaces) {
+  PhysicsScene w;
+  GameObject& ramp = w.scene.CreateObject("ramp");
+  ramp.transform().SetPosition({4, 0, 0});
+  ramp.transform().SetLocalScale({2, 2, 1});
+  const Vec2 triangle[] = {{0, 0}, {1, 0}, {0, 1}};  // hypotenuse from (1, 0) to (0, 1), scaled by 2
+  ramp.AddComponent<PolygonCollider>().SetPoints(triangle);
+  GameObject& ball = w.scene.CreateObject("ball");
+  ball.transform().SetPosition({-4, 0.5f, 0});
+  ball.AddComponent<CircleCollider>().radius = 0.5f;
+  w.scene.Load();
+
+  CastHit ray = w.world.Raycast({4.5f, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.point.y, 1.5f, 1e-4f) << "the hypotenuse at x = 4.5";
+  EXPECT_NEAR(ray.normal.x, std::sqrt(0.5f), 1e-4f);
+
+  CastHit left = w.world.Raycast({0, 0.5f}, {-1, 0});
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left.collider->gameObject().name(), "ball");
+  EXPECT_NEAR(left.distance, 3.5f, 1e-4f);
+
+  CastHit circle = w.world.CircleCast({0, 0.5f}, 0.25f, {-1, 0});
+  ASSERT_TRUE(circle);
+  EXPECT_NEAR(circle.distance, 3.25f, 1e-4f);
+  EXPECT_NEAR(circle.normal.x, 1, 1e-4f);
 }
 
 // ---- Bodies and transforms -----------------------------------------------------------------------
@@ -416,7 +445,10 @@ TEST(PhysicsContactsDeathTest, SteppingFromAHandlerIsCaught) {
 TEST(PhysicsLayers, MatrixAndLayerChangesTakeEffectAtOnce) {
   PhysicsScene w;
   constexpr int kPlayer = 8, kObstacle = 9;
-  w.world.SetLayerCollision(kPlayer, kObstacle, false);
+  w.scene.layers().Define(kPlayer, "Player");
+  w.scene.layers().Define(kObstacle, "Obstacle");
+  EXPECT_FALSE(w.world.SetLayerCollision("Player", "NoSuchLayer", false));
+  ASSERT_TRUE(w.world.SetLayerCollision("Player", "Obstacle", false));
   EXPECT_FALSE(w.world.GetLayerCollision(kObstacle, kPlayer));
   EXPECT_EQ(w.world.GetLayerCollisionMask(kPlayer), ~(1u << kObstacle));
 
