@@ -77,6 +77,12 @@ void Rigidbody::PullTransform() const {
   poseVersion_ = v;
 }
 
+void Rigidbody::Settle() const {
+  // A body switched on this frame has its colliders queued: without them its mass is Box2D's
+  // placeholder, and an impulse given now would come out wrong.
+  if (world_ && world_->impl().collidersDirty) world_->impl().Sync();
+}
+
 Vec2 Rigidbody::position() const {
   PullTransform();
   return body_ ? FromB2(body_->GetPosition()) : transform().position().xy();
@@ -117,11 +123,21 @@ float Rigidbody::angularVelocity() const { return body_ ? body_->GetAngularVeloc
 void Rigidbody::SetAngularVelocity(float dps) {
   if (body_) body_->SetAngularVelocity(dps * Mathf::Deg2Rad);
 }
-float Rigidbody::mass() const { return body_ ? body_->GetMass() : 0; }
-Vec2 Rigidbody::centerOfMass() const { return body_ ? FromB2(body_->GetLocalCenter()) : centerOfMass_; }
-Vec2 Rigidbody::worldCenterOfMass() const { return body_ ? FromB2(body_->GetWorldCenter()) : position(); }
+float Rigidbody::mass() const {
+  Settle();
+  return body_ ? body_->GetMass() : 0;
+}
+Vec2 Rigidbody::centerOfMass() const {
+  Settle();
+  return body_ ? FromB2(body_->GetLocalCenter()) : centerOfMass_;
+}
+Vec2 Rigidbody::worldCenterOfMass() const {
+  Settle();
+  return body_ ? FromB2(body_->GetWorldCenter()) : position();
+}
 
 void Rigidbody::SetCenterOfMass(Vec2 local) {
+  Settle();
   centerOfMass_ = local;
   customCenter_ = true;
   Apply();
@@ -133,6 +149,7 @@ void Rigidbody::SetGravityScale(float s) {
 }
 
 void Rigidbody::AddForce(Vec2 force, ForceMode mode) {
+  Settle();
   if (!body_) return;
   if (mode == ForceMode::Impulse)
     body_->ApplyLinearImpulseToCenter(ToB2(force), true);
@@ -141,6 +158,7 @@ void Rigidbody::AddForce(Vec2 force, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(Vec2 force, Vec2 p, ForceMode mode) {
+  Settle();
   if (!body_) return;
   if (mode == ForceMode::Impulse)
     body_->ApplyLinearImpulse(ToB2(force), ToB2(p), true);
@@ -149,6 +167,7 @@ void Rigidbody::AddForceAtPosition(Vec2 force, Vec2 p, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(float torque, ForceMode mode) {
+  Settle();
   if (!body_) return;
   if (mode == ForceMode::Impulse)
     body_->ApplyAngularImpulse(torque, true);

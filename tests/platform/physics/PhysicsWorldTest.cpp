@@ -219,6 +219,23 @@ TEST(PhysicsBody, KinematicSwitchImpulsesAndTorque) {
   EXPECT_NEAR(rb.mass(), 1, 1e-4f);
 }
 
+TEST(PhysicsBody, AnImpulseRightAfterSwitchingOnUsesTheCollidersMass) {
+  // As a thrown coin: made dynamic while switched off, switched on, and thrown at once.
+  PhysicsScene w;
+  w.world.SetGravity({0, 0});
+  GameObject& coin = w.Box("coin", {0, 0}, BodyType::Kinematic, {0.5f, 0.5f});  // mass 0.25
+  w.Step();
+  coin.SetActive(false);
+  Rigidbody& rb = *coin.GetComponent<Rigidbody>();
+  rb.SetKinematic(false);
+  coin.SetActive(true);
+  rb.AddForce({1, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(rb.mass(), 0.25f, 1e-5f);
+  EXPECT_NEAR(rb.velocity().x, 4, 1e-4f);
+  w.Step(10);
+  EXPECT_NEAR(coin.transform().position().x, 4 * 0.2f, 1e-3f);
+}
+
 // ---- Contact reports ------------------------------------------------------------------------------
 
 TEST(PhysicsContacts, KinematicAgainstStaticBeginsStaysAndEndsOnBothSides) {
