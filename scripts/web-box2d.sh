@@ -41,17 +41,22 @@ apt_opts=(
   -o "Dir::Cache=$cache/apt"
   -o "Debug::NoLocking=1"
 )
-apt-get "${apt_opts[@]}" update -qq
-(cd "$cache/src" && apt-get "${apt_opts[@]}" source --download-only -qq "box2d=$version")
+log=$cache/fetch.log
+fail() { cat "$log" >&2; echo "web-box2d: $1" >&2; exit 1; }
+apt-get "${apt_opts[@]}" update -qq >"$log" 2>&1 || fail "apt-get update failed"
+(cd "$cache/src" && apt-get "${apt_opts[@]}" source --download-only -qq "box2d=$version") >>"$log" 2>&1 ||
+  fail "could not fetch the box2d $version source package"
 
 orig=$cache/src/box2d_2.4.1.orig.tar.gz
 echo "$orig_sha256  $orig" | sha256sum -c --quiet - || { echo "web-box2d: checksum mismatch on $orig" >&2; exit 1; }
 rm -rf "$cache/src/box2d-2.4.1"
-(cd "$cache/src" && dpkg-source -x "box2d_$version.dsc" box2d-2.4.1 >/dev/null)
+# dpkg-source checks every file against the checksums in the .dsc (the signature cannot be checked
+# without Debian's keyring, which the tarball's own checksum above stands in for) and applies the patches.
+(cd "$cache/src" && dpkg-source -x "box2d_$version.dsc" box2d-2.4.1) >>"$log" 2>&1 || fail "dpkg-source failed"
 
 emcmake cmake -S "$cache/src/box2d-2.4.1" -B "$cache/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBUILD_SHARED_LIBS=OFF \
-  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-cmake --build "$cache/build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-cmake --install "$cache/build" >/dev/null
+  -DCMAKE_INSTALL_PREFIX="$prefix" >>"$log" 2>&1 || fail "configuring Box2D for the web failed"
+cmake --build "$cache/build" -j "$(nproc 2>/dev/null || echo 2)" >>"$log" 2>&1 || fail "building Box2D for the web failed"
+cmake --install "$cache/build" >>"$log" 2>&1 || fail "installing Box2D for the web failed"
 echo "$prefix"

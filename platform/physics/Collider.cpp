@@ -24,6 +24,7 @@ void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
   for (b2Fixture* f : fixtures_) f->SetSensor(trigger);
+  if (world_) ++world_->impl().structureVersion;
 }
 
 TagId Collider::tag() const { return gameObject().tag(); }

@@ -24,7 +24,7 @@ class ShapeSink {
  public:
   virtual void Box(Vec2 center, Vec2 size, float degrees) = 0;
   virtual void Circle(Vec2 center, float radius) = 0;
-  /// A convex polygon of 3 to 8 points (more, or a concave outline, becomes its convex hull).
+  /// A convex polygon of 3 to 8 points (a concave outline becomes its convex hull; points past 8 are dropped).
   virtual void Polygon(std::span<const Vec2> points) = 0;
   /// A two-sided segment.
   virtual void Edge(Vec2 a, Vec2 b) = 0;

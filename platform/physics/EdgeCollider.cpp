@@ -4,11 +4,6 @@
 
 namespace hm {
 
-void EdgeCollider::SetPoints(std::span<const Vec2> localPoints) {
-  points_.assign(localPoints.begin(), localPoints.end());
-  MarkShapeChanged();
-}
-
 void EdgeCollider::BuildShapes(ShapeSink& sink) const {
   // Collinear runs become one segment: an inner vertex on a straight line is where a sliding box would
   // catch on the next segment's end.

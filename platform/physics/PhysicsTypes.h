@@ -12,6 +12,7 @@ namespace hm {
 class Collider;
 class Rigidbody;
 class GameObject;
+struct PhysicsWorldImpl;
 
 /// A length that means "as far as the world goes" for ray and circle casts.
 inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
@@ -61,7 +62,7 @@ struct ContactPoint {
 /// A touching pair as one side sees it, for OnCollisionEnter/Stay/Exit. Valid during the handler only.
 class Collision {
  public:
-  static constexpr int kMaxContacts = 8;
+  static constexpr int kMaxContacts = 4;
 
   /// The other side.
   Collider* collider = nullptr;
@@ -83,7 +84,10 @@ class Collision {
     return n;
   }
 
-  // Filled by the physics world.
+  /// Up to kMaxContacts points are kept per pair (a box on a stair corner touches with four).
+
+ private:
+  friend struct PhysicsWorldImpl;
   ContactPoint contacts_[kMaxContacts];
   int count_ = 0;
 };

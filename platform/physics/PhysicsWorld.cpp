@@ -104,14 +104,12 @@ void CoreProxy(b2DistanceProxy& proxy, const b2Shape* shape, int child) {
   if (shape->GetType() != b2Shape::e_circle) proxy.m_radius = 0;
 }
 
-/// The manifold of two shape children, in Box2D's own pairing (edges first, circles last). Returns false
-/// for pairs Box2D never collides (edge against edge).
-bool Collide(b2Manifold& m, const b2Fixture* fa, int childA, const b2Transform& xfA, const b2Fixture* fb,
-             int childB, const b2Transform& xfB, bool& swapped) {
+}  // namespace
+
+bool CollideShapes(b2Manifold& m, const b2Shape* sa, int childA, const b2Transform& xfA, const b2Shape* sb, int childB,
+                   const b2Transform& xfB, bool& swapped) {
   swapped = false;
   auto rank = [](b2Shape::Type t) { return t == b2Shape::e_circle ? 2 : (t == b2Shape::e_polygon ? 1 : 0); };
-  const b2Shape* sa = fa->GetShape();
-  const b2Shape* sb = fb->GetShape();
   const b2Transform* xa = &xfA;
   const b2Transform* xb = &xfB;
   if (rank(sa->GetType()) > rank(sb->GetType())) {
@@ -148,6 +146,8 @@ bool Collide(b2Manifold& m, const b2Fixture* fa, int childA, const b2Transform& 
   return true;
 }
 
+namespace {
+
 class CandidateQuery final : public b2QueryCallback {
  public:
   explicit CandidateQuery(std::vector<b2Fixture*>& out) : out_(out) { out_.clear(); }
@@ -177,6 +177,8 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   colliders.reserve(512);
   prev.reserve(128);
   cur.reserve(128);
+  gathered.reserve(128);
+  order.reserve(128);
   pending.reserve(32);
   began.reserve(64);
   candidates.reserve(64);
@@ -217,6 +219,7 @@ void PhysicsWorldImpl::CreateBody(Rigidbody& rb) {
   def.angle = t.rotation() * Mathf::Deg2Rad;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&rb);
   rb.body_ = world.CreateBody(&def);
+  known.push_back(&rb);
   rb.poseVersion_ = t.version();
   rb.Apply();
   AdoptColliders(rb);
@@ -232,6 +235,7 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
+  ++structureVersion;
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
     if (c.attached_ && c.attached_->body_ == c.body_) c.attached_->Apply();  // mass changed
@@ -242,7 +246,7 @@ void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
 }
 
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
-  DestroyFixtures(c);
+  DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
   Rigidbody* rb = FindBodyFor(c.gameObject());
   if (rb && !rb->body_) CreateBody(*rb);
@@ -293,6 +297,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
   if (c.ownStatic_) {
     Vec3 p = t.position();
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
+    ++structureVersion;
   } else if (c.attached_ && &c.attached_->gameObject() != &c.gameObject()) {
     // A collider on a child of the body: rebuild only when it moved relative to the body.
     const Transform& bt = c.attached_->transform();
@@ -303,6 +308,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
 }
 
 void PhysicsWorldImpl::RefilterAll() {
+  ++structureVersion;
   for (Collider* c : colliders)
     for (b2Fixture* f : c->fixtures_) f->Refilter();
 }
@@ -310,14 +316,7 @@ void PhysicsWorldImpl::RefilterAll() {
 void PhysicsWorldImpl::Sync() {
   for (Rigidbody* rb : bodies) {
     if (!rb->body_) CreateBody(*rb);
-    Transform& t = rb->transform();
-    uint32_t v = t.version();
-    if (v != rb->poseVersion_) {
-      Vec3 p = t.position();
-      rb->body_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
-      rb->body_->SetAwake(true);
-      rb->poseVersion_ = v;
-    }
+    rb->PullTransform();
   }
   if (collidersDirty) {
     collidersDirty = false;
@@ -330,6 +329,7 @@ void PhysicsWorldImpl::Sync() {
     if (lv != c->layerVersion_) {
       c->layerVersion_ = lv;
       for (b2Fixture* f : c->fixtures_) f->Refilter();
+      ++structureVersion;
     }
   }
   if (matrixDirty) {
@@ -358,7 +358,7 @@ void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {
   def.bodyA = self->body_;
   def.bodyB = other ? other->body_ : ground;
   def.localAnchorA = ToB2(j.anchor);
-  def.localAnchorB = other ? ToB2(j.connectedAnchor) : ToB2(j.connectedAnchor);  // ground sits at the origin
+  def.localAnchorB = ToB2(j.connectedAnchor);  // the ground body sits at the origin: a world point
   def.collideConnected = j.enableCollision;
   b2Vec2 pa = def.bodyA->GetWorldPoint(def.localAnchorA);
   b2Vec2 pb = def.bodyB->GetWorldPoint(def.localAnchorB);
@@ -376,7 +376,7 @@ void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {
 // Contacts
 
 void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm,
-                               int pointCount) {
+                               int pointCount, bool fromQuery) {
   Collider* a = ColliderOf(fa);
   Collider* b = ColliderOf(fb);
   if (!a || !b || a == b) return;
@@ -391,6 +391,7 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
   p.ida = a->id_;
   p.idb = b->id_;
   p.trigger = trigger;
+  p.fromQuery = fromQuery;
   if (wm && !trigger) {
     p.count = std::min(pointCount, Collision::kMaxContacts);
     for (int i = 0; i < p.count; ++i)
@@ -412,7 +413,7 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
         if (other == body || other->GetType() == b2_dynamicBody) continue;  // the engine reports those
         if (other->GetType() == b2_kinematicBody) {
           Rigidbody* orb = RigidbodyOf(other);
-          if (orb && orb->id_ < rb.id_) continue;  // that body's own query finds the pair
+          if (orb && orb->inQuery_ && orb->id_ < rb.id_) continue;  // that body's own query finds the pair
         }
         if (!ShouldCollide(f, g)) continue;
         const bool trigger = f->IsSensor() || g->IsSensor();
@@ -421,12 +422,15 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
           const b2Transform& xfA = body->GetTransform();
           const b2Transform& xfB = other->GetTransform();
           if (trigger) {
-            if (b2TestOverlap(f->GetShape(), child, g->GetShape(), gc, xfA, xfB)) AddPair(f, g, true, nullptr, 0);
+            if (b2TestOverlap(f->GetShape(), child, g->GetShape(), gc, xfA, xfB)) {
+              AddPair(f, g, true, nullptr, 0, true);
+            }
             continue;
           }
           b2Manifold m;
           bool swapped = false;
-          if (!Collide(m, f, child, xfA, g, gc, xfB, swapped) || m.pointCount == 0) continue;
+          if (!CollideShapes(m, f->GetShape(), child, xfA, g->GetShape(), gc, xfB, swapped) || m.pointCount == 0)
+            continue;
           b2WorldManifold wm;
           if (swapped) {
             wm.Initialize(&m, xfB, g->GetShape()->m_radius, xfA, f->GetShape()->m_radius);
@@ -434,7 +438,7 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
           } else {
             wm.Initialize(&m, xfA, f->GetShape()->m_radius, xfB, g->GetShape()->m_radius);
           }
-          AddPair(f, g, false, &wm, m.pointCount);
+          AddPair(f, g, false, &wm, m.pointCount, true);
         }
       }
     }
@@ -450,28 +454,54 @@ void PhysicsWorldImpl::CollectContacts() {
     const bool trigger = fa->IsSensor() || fb->IsSensor();
     b2WorldManifold wm;
     c->GetWorldManifold(&wm);
-    AddPair(fa, fb, trigger, &wm, c->GetManifold()->pointCount);
+    AddPair(fa, fb, trigger, &wm, c->GetManifold()->pointCount, false);
+  }
+  // Kinematic bodies against static and kinematic colliders: a query of their own. A body that has not
+  // moved, in a world whose colliders have not changed, keeps last step's pairs.
+  const bool everything = structureVersion != queriedStructure;
+  queriedStructure = structureVersion;
+  for (Rigidbody* rb : bodies) {
+    rb->inQuery_ = false;
+    if (rb->type_ != BodyType::Kinematic || !rb->body_) continue;
+    const Vec2 pos = FromB2(rb->body_->GetPosition());
+    const float angle = rb->body_->GetAngle();
+    rb->inQuery_ = everything || !rb->queryValid_ || !(pos == rb->queryPos_) || angle != rb->queryAngle_;
+    rb->queryPos_ = pos;
+    rb->queryAngle_ = angle;
+    rb->queryValid_ = true;
   }
   for (Rigidbody* rb : bodies)
-    if (rb->type_ == BodyType::Kinematic) QueryKinematic(*rb);
+    if (rb->inQuery_) QueryKinematic(*rb);
+  for (const ContactPair& p : prev) {
+    if (!p.fromQuery || p.dead) continue;
+    const Rigidbody* ra = p.a->attached_;
+    const Rigidbody* rb = p.b->attached_;
+    if ((ra && ra->inQuery_) || (rb && rb->inQuery_)) continue;
+    cur.push_back(p);
+  }
 
-  // One record per collider pair: children (edge segments, chain links) merge their points.
-  std::sort(cur.begin(), cur.end(), [](const ContactPair& x, const ContactPair& y) {
-    return x.ida != y.ida ? x.ida < y.ida : x.idb < y.idb;
+  // One record per collider pair, in id order: children (edge segments, chain links) merge their points.
+  // The records are large, so sort their keys and gather once.
+  order.clear();
+  for (size_t i = 0; i < cur.size(); ++i)
+    order.push_back({(uint64_t{cur[i].ida} << 32) | cur[i].idb, static_cast<uint32_t>(i)});
+  std::sort(order.begin(), order.end(), [](const SortKey& x, const SortKey& y) {
+    return x.key != y.key ? x.key < y.key : x.index < y.index;
   });
-  size_t out = 0;
-  for (size_t i = 0; i < cur.size(); ++i) {
-    if (out > 0 && cur[out - 1].ida == cur[i].ida && cur[out - 1].idb == cur[i].idb) {
-      ContactPair& into = cur[out - 1];
-      for (int k = 0; k < cur[i].count && into.count < Collision::kMaxContacts; ++k)
-        into.points[into.count++] = cur[i].points[k];
-      into.trigger = into.trigger || cur[i].trigger;
+  gathered.clear();
+  for (size_t k = 0; k < order.size(); ++k) {
+    const ContactPair& from = cur[order[k].index];
+    if (k > 0 && order[k - 1].key == order[k].key) {
+      ContactPair& into = gathered.back();
+      for (int i = 0; i < from.count && into.count < Collision::kMaxContacts; ++i)
+        into.points[into.count++] = from.points[i];
+      into.trigger = into.trigger || from.trigger;
+      into.fromQuery = into.fromQuery && from.fromQuery;
       continue;
     }
-    if (out != i) cur[out] = cur[i];
-    ++out;
+    gathered.push_back(from);
   }
-  cur.resize(out);
+  cur.swap(gathered);
 
   for (ContactPair& p : cur) {
     Rigidbody* ra = p.a->attached_;
@@ -520,11 +550,12 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
     if (Rigidbody* rb = self.attachedRigidbody())
       if (&rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
     for (GameObject* o : objects) {
-      if (!o) continue;
+      if (!o || !o->activeInHierarchy()) continue;
       const auto& comps = o->components();
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (!c->isActiveAndEnabled()) continue;
+        // A handler earlier in this loop may have switched the object off.
+        if (!c->enabled() || (i > 0 && !o->activeInHierarchy())) continue;
         if (p.trigger) {
           if (kind == 0) c->OnTriggerEnter(other);
           else if (kind == 1) c->OnTriggerStay(other);
@@ -537,7 +568,6 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
       }
     }
   };
-  // a's view: the other is b, normals towards a (flipped from a->b), relative velocity b - a.
   // Both sides hear it even when the first one's handler switched the pair off: the end follows.
   send(*p.a, *p.b, false);
   send(*p.b, *p.a, true);
@@ -615,26 +645,12 @@ void PhysicsWorldImpl::EndPairsOf(Collider& c) {
 // ---------------------------------------------------------------------------------------------------
 // Casts
 
-// b2Distance gives the normal from closest points, a few ulps off for flat faces: a riser's normal comes
-// back with y = -1e-8, which game code reads as a ceiling. A normal that is a face's normal but for
-// rounding becomes that face's normal exactly.
-static b2Vec2 SnapToFace(const b2DistanceProxy& shape, const b2Transform& xf, b2Vec2 n) {
-  const int faces = shape.m_count == 2 ? 1 : shape.m_count;
-  if (shape.m_count < 2) return n;
-  for (int i = 0; i < faces; ++i) {
-    b2Vec2 e = b2Mul(xf.q, shape.m_vertices[(i + 1) % shape.m_count] - shape.m_vertices[i]);
-    float len = e.Length();
-    if (len < 1e-6f) continue;
-    b2Vec2 face(e.y / len, -e.x / len);
-    if (b2Dot(face, n) > 1 - 1e-5f) return face;
-    if (b2Dot(-face, n) > 1 - 1e-5f) return -face;
-  }
-  return n;
-}
-
-bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Transform& xfA,
-                                    const b2DistanceProxy& other, const b2Transform& xfB, b2Vec2 dir,
-                                    float maxDistance, CastHit& hit) {
+bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2Transform& xfA, const b2Shape* shapeB,
+                                    int childB, const b2Transform& xfB, b2Vec2 dir, float maxDistance,
+                                    CastHit& hit) {
+  b2DistanceProxy moving, other;
+  CoreProxy(moving, shapeA, childA);
+  CoreProxy(other, shapeB, childB);
   // Newton steps on the separation along the path. For convex shapes moved without rotation the
   // separation is convex in the distance travelled, so each step lands short of the contact, never
   // past it, and flat contacts are reached in one step.
@@ -662,34 +678,50 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     pointB = out.pointB;
     return false;  // touching or overlapping cores: no normal from here
   };
+  // At contact the witness points coincide and give no usable normal (and near it, one tilted by rounding).
+  // The contact manifold there gives the exact face normal; failing that (shapes Box2D never pairs), a
+  // slightly smaller copy of the moving shape stands clear of the surface and gives it.
+  auto contactNormal = [&](float t, b2Vec2& n) {
+    const b2Transform at(xfA.p + t * dir, xfA.q);
+    b2Manifold m;
+    bool swapped = false;
+    if (CollideShapes(m, shapeA, childA, at, shapeB, childB, xfB, swapped) && m.pointCount > 0) {
+      b2WorldManifold wm;
+      if (swapped)
+        wm.Initialize(&m, xfB, shapeB->m_radius, at, shapeA->m_radius);
+      else
+        wm.Initialize(&m, at, shapeA->m_radius, xfB, shapeB->m_radius);
+      n = swapped ? wm.normal : -wm.normal;  // from the surface towards the moving shape
+      return true;
+    }
+    b2Vec2 verts[b2_maxPolygonVertices];
+    const int count = std::min(moving.m_count, static_cast<int>(b2_maxPolygonVertices));
+    b2Vec2 c(0, 0);
+    for (int i = 0; i < count; ++i) c += moving.m_vertices[i];
+    c = (1.0f / static_cast<float>(count)) * c;
+    for (int i = 0; i < count; ++i) verts[i] = c + (1.0f - kShrink) * (moving.m_vertices[i] - c);
+    b2DistanceProxy smaller;
+    smaller.Set(verts, count, moving.m_radius * (1.0f - kShrink));
+    float sepS;
+    b2Vec2 nS, pbS;
+    if (!eval(smaller, t, sepS, nS, pbS) || sepS <= 0) return false;
+    n = nS;
+    return true;
+  };
+
   float t = 0, sep = 0;
   b2Vec2 n(0, 0), pb(0, 0);
-  bool haveNormal = eval(moving, 0, sep, n, pb);
+  eval(moving, 0, sep, n, pb);
   if (sep <= kTolerance) {
-    if (!haveNormal || sep <= 0) {
-      // The cores touch or overlap, so they give no normal: a slightly smaller copy of the moving shape
-      // does, unless the two really overlap.
-      b2Vec2 verts[b2_maxPolygonVertices];
-      const int count = std::min(moving.m_count, static_cast<int>(b2_maxPolygonVertices));
-      b2Vec2 c(0, 0);
-      for (int i = 0; i < count; ++i) c += moving.m_vertices[i];
-      c = (1.0f / static_cast<float>(count)) * c;
-      for (int i = 0; i < count; ++i) verts[i] = c + (1.0f - kShrink) * (moving.m_vertices[i] - c);
-      b2DistanceProxy smaller;
-      smaller.Set(verts, count, moving.m_radius * (1.0f - kShrink));
-      float sepS;
-      b2Vec2 nS, pbS;
-      if (!eval(smaller, 0, sepS, nS, pbS) || sepS <= 0) {
-        hit.distance = 0;  // inside it: report it as met head on
-        hit.normal = FromB2(-dir);
-        hit.point = FromB2(pb);
-        return true;
-      }
-      n = nS;
+    if (!contactNormal(0, n)) {
+      hit.distance = 0;  // inside it: report it as met head on
+      hit.normal = FromB2(-dir);
+      hit.point = FromB2(pb);
+      return true;
     }
     if (b2Dot(n, dir) >= -1e-4f) return false;  // the move leaves it behind or slides along it
     hit.distance = 0;
-    hit.normal = FromB2(SnapToFace(other, xfB, n));
+    hit.normal = FromB2(n);
     hit.point = FromB2(pb);
     return true;
   }
@@ -703,9 +735,10 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2DistanceProxy& moving, const b2Trans
     b2Vec2 nNext, pbNext;
     bool ok = eval(moving, tNext, sepNext, nNext, pbNext);
     if (!ok || sepNext <= kTolerance) {
-      // Reached: keep the last good normal; the remaining gap is below the tolerance.
+      // Reached: the remaining gap is below the tolerance.
+      if (contactNormal(tNext, nNext)) n = nNext;
       hit.distance = std::max(0.0f, std::min(tNext, maxDistance));
-      hit.normal = FromB2(SnapToFace(other, xfB, ok ? nNext : n));
+      hit.normal = FromB2(n);
       hit.point = FromB2(pbNext);
       return true;
     }
@@ -731,7 +764,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene, Vec2 gravity)
 PhysicsWorld::~PhysicsWorld() {
   scene_.RemoveSystem(this);
   // Components that outlive the world forget it (their engine objects go with it).
-  for (Rigidbody* rb : impl_->bodies) {
+  for (Rigidbody* rb : impl_->known) {
     rb->world_ = nullptr;
     rb->body_ = nullptr;
   }
@@ -760,6 +793,7 @@ void PhysicsWorld::SetGravity(Vec2 g) { impl_->world.SetGravity(ToB2(g)); }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   assert(a >= 0 && a < 32 && b >= 0 && b < 32);
+  if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
   auto set = [&](int x, int y) {
     if (collide)
       impl_->matrix[x] |= 1u << y;
@@ -771,6 +805,14 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   impl_->matrixDirty = true;
 }
 
+bool PhysicsWorld::SetLayerCollision(std::string_view a, std::string_view b, bool collide) {
+  const int la = scene_.layers().NameToLayer(a);
+  const int lb = scene_.layers().NameToLayer(b);
+  if (la < 0 || lb < 0) return false;
+  SetLayerCollision(la, lb, collide);
+  return true;
+}
+
 bool PhysicsWorld::GetLayerCollision(int a, int b) const { return impl_->LayersCollide(a, b); }
 uint32_t PhysicsWorld::GetLayerCollisionMask(int layer) const { return impl_->matrix[layer & 31]; }
 
@@ -780,6 +822,7 @@ int PhysicsWorld::bodyCount() const { return impl_->world.GetBodyCount(); }
 void PhysicsWorld::FixedStep(float dt) {
   PhysicsWorldImpl& w = *impl_;
   assert(!w.stepping && !w.delivering && "the physics world stepped from inside its own step or reports");
+  if (w.stepping || w.delivering) return;  // a release build ignores the nested step rather than corrupt it
   w.Sync();
   w.began.clear();
   w.stepping = true;
@@ -878,18 +921,15 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
   w.world.QueryAABB(&query, box);
   b2CircleShape circle;
   circle.m_radius = radius;
-  b2DistanceProxy caster;
-  caster.Set(&circle, 0);
   b2Transform xfA(p1, b2Rot(0));
   float bestDist = len;
   for (b2Fixture* f : w.candidates) {
     Collider* c = ColliderOf(f);
     if (!c || f->IsSensor() || !((layerMask >> (c->layer() & 31)) & 1u)) continue;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-      b2DistanceProxy other;
-      CoreProxy(other, f->GetShape(), child);
       CastHit h;
-      if (PhysicsWorldImpl::TimeOfImpact(caster, xfA, other, f->GetBody()->GetTransform(), ToB2(dir), bestDist, h) &&
+      if (PhysicsWorldImpl::TimeOfImpact(&circle, 0, xfA, f->GetShape(), child, f->GetBody()->GetTransform(),
+                                         ToB2(dir), bestDist, h) &&
           (!best.collider || h.distance < best.distance)) {
         h.collider = c;
         best = h;
@@ -998,6 +1038,7 @@ void PhysicsWorld::DestroyBody(Rigidbody& rb) {
     }
   w.world.DestroyBody(rb.body_);
   rb.body_ = nullptr;
+  w.known.erase(std::remove(w.known.begin(), w.known.end(), &rb), w.known.end());
 }
 
 void PhysicsWorld::MarkDirty(Collider& c) {

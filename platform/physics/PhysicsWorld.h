@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/Scene.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -45,6 +46,8 @@ class PhysicsWorld : public SceneSystem {
 
   // ---- Layer collision matrix ----
   void SetLayerCollision(int layerA, int layerB, bool collide);
+  /// By the scene's layer names (set-up only); false when either name is not a layer.
+  bool SetLayerCollision(std::string_view layerA, std::string_view layerB, bool collide);
   bool GetLayerCollision(int layerA, int layerB) const;
   /// The layers that `layer` collides with, one bit each.
   uint32_t GetLayerCollisionMask(int layer) const;

@@ -27,6 +27,11 @@ inline Rigidbody* RigidbodyOf(const b2Body* b) {
   return reinterpret_cast<Rigidbody*>(const_cast<b2Body*>(b)->GetUserData().pointer);
 }
 
+/// The manifold of two shape children, in Box2D's own pairing (edges first, circles last; `swapped` tells
+/// when that reversed them). False for pairs Box2D never collides (edge against edge).
+bool CollideShapes(b2Manifold& m, const b2Shape* a, int childA, const b2Transform& xfA, const b2Shape* b, int childB,
+                   const b2Transform& xfB, bool& swapped);
+
 /// One touching collider pair in one step, `a` registered before `b`.
 struct ContactPair {
   Collider* a = nullptr;
@@ -34,7 +39,7 @@ struct ContactPair {
   uint32_t ida = 0, idb = 0;
   bool trigger = false;
   bool dead = false;  // a side was switched off while the reports were being handed out
-  bool entered = false;
+  bool fromQuery = false;  // found by the kinematic query, not by the engine
   int count = 0;
   ContactPoint points[Collision::kMaxContacts];  // normals from a towards b
   Vec2 relativeVelocity{};                       // b's velocity minus a's
@@ -70,7 +75,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void CollectContacts();
   void QueryKinematic(Rigidbody& rb);
   /// `wm`'s normal points from fa to fb.
-  void AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm, int pointCount);
+  void AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm, int pointCount,
+               bool fromQuery);
   void Deliver();
   void DeliverPair(const ContactPair& p, int kind);  // 0 enter, 1 stay, 2 exit
   void DeliverPending();
@@ -78,8 +84,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
 
   /// Time of impact of `moving` (at xfA, translated along unit `dir`) against `other`, exact to the
   /// shapes' surfaces (no skin). False when it is not reached within `maxDistance` or only slid along.
-  static bool TimeOfImpact(const b2DistanceProxy& moving, const b2Transform& xfA, const b2DistanceProxy& other,
-                           const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
+  static bool TimeOfImpact(const b2Shape* moving, int movingChild, const b2Transform& xfA, const b2Shape* other,
+                           int otherChild, const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
 
   Scene& scene;
   b2World world;
@@ -91,11 +97,21 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   bool stepping = false;
   bool delivering = false;
   uint32_t nextId = 1;
+  // Grows whenever a collider, a static pose, a layer or the matrix changes: kinematic bodies that did
+  // not move keep last step's query results only while it stays the same.
+  uint32_t structureVersion = 1;
+  uint32_t queriedStructure = 0;
 
-  std::vector<Rigidbody*> bodies;
+  std::vector<Rigidbody*> bodies;  // enabled ones, registration order
+  std::vector<Rigidbody*> known;   // every body with an engine object here, enabled or not
   std::vector<Collider*> colliders;
   std::vector<DistanceJoint*> joints;
-  std::vector<ContactPair> prev, cur;
+  std::vector<ContactPair> prev, cur, gathered;
+  struct SortKey {
+    uint64_t key;
+    uint32_t index;
+  };
+  std::vector<SortKey> order;
   std::vector<PendingExit> pending;
   struct Began {
     const b2Fixture* a;

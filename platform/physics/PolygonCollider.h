@@ -1,23 +1,18 @@
-// A convex polygon collider (3 to 8 points; more points, or a concave outline, give the convex hull).
+// A convex polygon collider from SetPoints(localPoints): 3 to 8 points (a concave outline gives its convex
+// hull; points past 8 are dropped).
 #pragma once
 
-#include <span>
-#include <vector>
-
-#include "platform/physics/Collider.h"
+#include "platform/physics/PointListCollider.h"
 
 namespace hm {
 
-class PolygonCollider : public Behaviour<PolygonCollider, Collider> {
+class PolygonCollider : public Behaviour<PolygonCollider, PointListCollider> {
  public:
-  void SetPoints(std::span<const Vec2> localPoints);
-  std::span<const Vec2> points() const { return points_; }
+  using PointListCollider::points;
+  using PointListCollider::SetPoints;
 
  protected:
   void BuildShapes(ShapeSink& sink) const override;
-
- private:
-  std::vector<Vec2> points_;
 };
 
 }  // namespace hm

@@ -15,6 +15,7 @@ Rigidbody::Rigidbody(const Rigidbody& other)
       linearDamping(other.linearDamping),
       angularDamping(other.angularDamping),
       freezeRotation(other.freezeRotation),
+      sleepingAllowed(other.sleepingAllowed),
       type_(other.type_),
       centerOfMass_(other.centerOfMass_),
       customCenter_(other.customCenter_) {}
@@ -43,6 +44,7 @@ void Rigidbody::Apply() {
   body_->SetLinearDamping(linearDamping);
   body_->SetAngularDamping(angularDamping);
   body_->SetFixedRotation(freezeRotation);
+  body_->SetSleepingAllowed(sleepingAllowed);
   if (customCenter_ && t == b2_dynamicBody) {
     // Keep the inertia about the centre: Box2D's mass data holds it about the body origin.
     b2MassData md;
@@ -57,13 +59,37 @@ void Rigidbody::Apply() {
 void Rigidbody::SetBodyType(BodyType type) {
   if (type == type_) return;
   type_ = type;
-  if (world_) world_->impl().Sync();  // a body switched before its first step still gets its colliders
+  if (world_) {
+    world_->impl().Sync();  // a body switched before its first step still gets its colliders
+    ++world_->impl().structureVersion;
+  }
   Apply();
 }
 
-Vec2 Rigidbody::position() const { return body_ ? FromB2(body_->GetPosition()) : transform().position().xy(); }
+void Rigidbody::PullTransform() const {
+  if (!body_) return;
+  const Transform& t = transform();
+  const uint32_t v = t.version();
+  if (v == poseVersion_) return;
+  Vec3 p = t.position();
+  body_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
+  body_->SetAwake(true);
+  poseVersion_ = v;
+}
+
+void Rigidbody::Settle() const {
+  // A body switched on this frame has its colliders queued: without them its mass is Box2D's
+  // placeholder, and an impulse given now would come out wrong.
+  if (world_ && world_->impl().collidersDirty) world_->impl().Sync();
+}
+
+Vec2 Rigidbody::position() const {
+  PullTransform();
+  return body_ ? FromB2(body_->GetPosition()) : transform().position().xy();
+}
 
 void Rigidbody::SetPosition(Vec2 p) {
+  PullTransform();  // keeps a rotation set on the transform
   Transform& t = transform();
   t.SetPosition({p.x, p.y, t.position().z});
   if (body_) {
@@ -73,9 +99,13 @@ void Rigidbody::SetPosition(Vec2 p) {
   }
 }
 
-float Rigidbody::rotation() const { return body_ ? body_->GetAngle() * Mathf::Rad2Deg : transform().rotation(); }
+float Rigidbody::rotation() const {
+  PullTransform();
+  return body_ ? body_->GetAngle() * Mathf::Rad2Deg : transform().rotation();
+}
 
 void Rigidbody::SetRotation(float degrees) {
+  PullTransform();
   Transform& t = transform();
   t.SetRotation(degrees);
   if (body_) {
@@ -93,11 +123,21 @@ float Rigidbody::angularVelocity() const { return body_ ? body_->GetAngularVeloc
 void Rigidbody::SetAngularVelocity(float dps) {
   if (body_) body_->SetAngularVelocity(dps * Mathf::Deg2Rad);
 }
-float Rigidbody::mass() const { return body_ ? body_->GetMass() : 0; }
-Vec2 Rigidbody::centerOfMass() const { return body_ ? FromB2(body_->GetLocalCenter()) : centerOfMass_; }
-Vec2 Rigidbody::worldCenterOfMass() const { return body_ ? FromB2(body_->GetWorldCenter()) : position(); }
+float Rigidbody::mass() const {
+  Settle();
+  return body_ ? body_->GetMass() : 0;
+}
+Vec2 Rigidbody::centerOfMass() const {
+  Settle();
+  return body_ ? FromB2(body_->GetLocalCenter()) : centerOfMass_;
+}
+Vec2 Rigidbody::worldCenterOfMass() const {
+  Settle();
+  return body_ ? FromB2(body_->GetWorldCenter()) : position();
+}
 
 void Rigidbody::SetCenterOfMass(Vec2 local) {
+  Settle();
   centerOfMass_ = local;
   customCenter_ = true;
   Apply();
@@ -109,6 +149,7 @@ void Rigidbody::SetGravityScale(float s) {
 }
 
 void Rigidbody::AddForce(Vec2 force, ForceMode mode) {
+  Settle();
   if (!body_) return;
   if (mode == ForceMode::Impulse)
     body_->ApplyLinearImpulseToCenter(ToB2(force), true);
@@ -117,6 +158,7 @@ void Rigidbody::AddForce(Vec2 force, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(Vec2 force, Vec2 p, ForceMode mode) {
+  Settle();
   if (!body_) return;
   if (mode == ForceMode::Impulse)
     body_->ApplyLinearImpulse(ToB2(force), ToB2(p), true);
@@ -125,6 +167,7 @@ void Rigidbody::AddForceAtPosition(Vec2 force, Vec2 p, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(float torque, ForceMode mode) {
+  Settle();
   if (!body_) return;
   if (mode == ForceMode::Impulse)
     body_->ApplyAngularImpulse(torque, true);
@@ -153,9 +196,6 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
       b2AABB swept;
       swept.lowerBound = b2Min(box.lowerBound, box.lowerBound + move) - b2Vec2(b2_linearSlop, b2_linearSlop);
       swept.upperBound = b2Max(box.upperBound, box.upperBound + move) + b2Vec2(b2_linearSlop, b2_linearSlop);
-      b2DistanceProxy self;
-      self.Set(f->GetShape(), child);
-      if (f->GetShape()->GetType() != b2Shape::e_circle) self.m_radius = 0;
       struct Query final : b2QueryCallback {
         std::vector<b2Fixture*>* out;
         bool ReportFixture(b2Fixture* g) override {
@@ -173,11 +213,9 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
         if (!other || !w.Passes(*other, filter)) continue;
         for (int gc = 0; gc < g->GetShape()->GetChildCount(); ++gc) {
           if (!b2TestOverlap(swept, g->GetAABB(gc))) continue;
-          b2DistanceProxy target;
-          target.Set(g->GetShape(), gc);
-          if (g->GetShape()->GetType() != b2Shape::e_circle) target.m_radius = 0;
           CastHit h;
-          if (!PhysicsWorldImpl::TimeOfImpact(self, xfA, target, g->GetBody()->GetTransform(), ToB2(dir), distance, h))
+          if (!PhysicsWorldImpl::TimeOfImpact(f->GetShape(), child, xfA, g->GetShape(), gc, g->GetBody()->GetTransform(),
+                                              ToB2(dir), distance, h))
             continue;
           h.collider = other;
           // Neighbouring segments meeting at a corner report the same contact twice: keep one.
@@ -186,8 +224,13 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
             duplicate = found[k].collider == other && std::fabs(found[k].distance - h.distance) < 1e-6f &&
                         Dot(found[k].normal, h.normal) > 0.9999f;
           if (duplicate) continue;
-          int at = n < kMaxFound ? n++ : kMaxFound - 1;
-          if (at == kMaxFound - 1 && n == kMaxFound && found[at].distance <= h.distance) continue;
+          int at;
+          if (n < kMaxFound) {
+            at = n++;
+          } else {
+            if (found[kMaxFound - 1].distance <= h.distance) continue;  // full, and this one is farther
+            at = kMaxFound - 1;
+          }
           while (at > 0 && found[at - 1].distance > h.distance) {
             found[at] = found[at - 1];
             --at;

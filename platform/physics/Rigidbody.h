@@ -24,6 +24,8 @@ class Rigidbody : public Behaviour<Rigidbody> {
   float angularDamping = 0.05f;
   /// Dynamic bodies never rotate when set.
   bool freezeRotation = false;
+  /// A body at rest may sleep (costs nothing until something wakes it).
+  bool sleepingAllowed = true;
 
   explicit Rigidbody(BodyType type = BodyType::Dynamic) : type_(type) {}
   /// Copies the settings, not the engine body (template copies get their own).
@@ -73,13 +75,19 @@ class Rigidbody : public Behaviour<Rigidbody> {
   friend class PhysicsWorld;
   friend struct PhysicsWorldImpl;
   void Apply();  // pushes the stored settings into the engine body
+  void PullTransform() const;  // a transform moved since the last sync moves the body now
+  void Settle() const;         // colliders waiting to be built are built (mass, centre): before forces
   PhysicsWorld* world_ = nullptr;
   b2Body* body_ = nullptr;
   BodyType type_;
   Vec2 centerOfMass_{};
   bool customCenter_ = false;
   uint32_t id_ = 0;
-  uint32_t poseVersion_ = ~0u;
+  mutable uint32_t poseVersion_ = ~0u;
+  Vec2 queryPos_{};  // pose at the last kinematic contact query
+  float queryAngle_ = 0;
+  bool queryValid_ = false;
+  bool inQuery_ = false;
 };
 
 }  // namespace hm

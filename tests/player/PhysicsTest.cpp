@@ -130,6 +130,16 @@ TEST(PhysicsBody4, StartingInContactBacksOffByTheShellRadius) {
   EXPECT_TRUE(w.body->grounded);
 }
 
+TEST(PhysicsBody4, ATransformMovedFromOutsideIsWhereTheNextStepStarts) {
+  BodyWorld w({0, 0.6f});
+  w.Step(30);
+  ASSERT_TRUE(w.body->grounded);
+  w.box->transform().SetPosition({5, 0.51f, 0});  // a respawn
+  w.Step(5);
+  EXPECT_NEAR(w.pos().x, 5, 1e-5f);
+  EXPECT_NEAR(w.pos().y, 0.51f, 1e-4f);
+}
+
 TEST(PhysicsBody4, FilterTakesTheLayerMaskOfTheObjectsLayerOnTheFirstFrame) {
   BodyWorld w({0, 3});
   w.world.SetLayerCollision(8, 9, false);
@@ -141,6 +151,56 @@ TEST(PhysicsBody4, FilterTakesTheLayerMaskOfTheObjectsLayerOnTheFirstFrame) {
   w.world.SetLayerCollision(8, 10, false);
   w.Step();
   EXPECT_EQ(w.body->contactFilter.layerMask, ~(1u << 9)) << "not recomputed later";
+}
+
+// Hops whenever it stands and notes every collision that begins, as the landing handler sees them.
+class Hopper : public Behaviour<Hopper, Physics> {
+ public:
+  float jump = 4.2f;
+  std::vector<Vec2> landingNormals;
+  std::vector<float> landingHeights;
+  std::vector<float> sideNormalsX;
+  using Physics::currentNormal;
+  using Physics::grounded;
+  void OnCollisionEnter(const Collision& c) override {
+    if (c.contactCount() > 0) landingNormals.push_back(c.GetContact(0).normal);
+    landingHeights.push_back(transform().position().y);
+  }
+  void FixedUpdate() override {
+    Physics::FixedUpdate();
+    if (currentNormal.x != 0) sideNormalsX.push_back(currentNormal.x);
+  }
+
+ protected:
+  void ComputeVelocity() override {
+    targetVelocity.x = grounded ? 0 : 3;
+    if (grounded) velocity.y = jump;
+  }
+};
+
+TEST(PhysicsBody4, HopsOntoTreadsFromAboveAndBumpsRisersFromTheSide) {
+  PhysicsScene w;
+  // Each hop rises 0.88 and carries the box 2.09 to the right: one tread of 2 per hop, clear of the riser.
+  w.Stairs(8, 0.5f, 2);
+  GameObject& box = w.Box("box", {-1.5f, 0.6f}, BodyType::Kinematic, {0.8f, 0.8f});
+  Hopper& h = box.AddComponent<Hopper>();
+  w.Step(200);
+  // Every landing began a collision with a flat normal while the body was kinematic.
+  ASSERT_GE(h.landingNormals.size(), 5u);
+  for (Vec2 n : h.landingNormals) {
+    EXPECT_EQ(n.x, 0);
+    EXPECT_EQ(n.y, 1);
+  }
+  for (size_t i = 0; i < h.landingHeights.size(); ++i)
+    EXPECT_NEAR(h.landingHeights[i], 0.41f + 0.5f * static_cast<float>(i), 1e-4f)
+        << "landing " << i << ": one stair up each time, a shell radius above the tread";
+  EXPECT_TRUE(h.sideNormalsX.empty()) << "a good hop clears the risers";
+
+  // Too weak a hop: the box walks into the next riser and the cast reports its side.
+  h.jump = 2;
+  w.Step(200);
+  ASSERT_FALSE(h.sideNormalsX.empty());
+  EXPECT_EQ(h.sideNormalsX.front(), -1);
 }
 
 }  // namespace

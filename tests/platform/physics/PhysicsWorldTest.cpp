@@ -4,6 +4,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "platform/physics/DistanceJoint.h"
+#include "platform/physics/PolygonCollider.h"
 
 namespace hm {
 namespace {
@@ -139,6 +140,34 @@ TEST(PhysicsCast, RayAndCircleCastsGiveTheFirstHitWithinTheirLengthAndMask) {
   EXPECT_FALSE(w.world.CircleCast({-1, 100}, 0.25f, {0, 1})) << "nothing above";
 }
 
+TEST(PhysicsCast, PolygonsAndCirclesAreHitAtTheirSurfaces) {
+  PhysicsScene w;
+  GameObject& ramp = w.scene.CreateObject("ramp");
+  ramp.transform().SetPosition({4, 0, 0});
+  ramp.transform().SetLocalScale({2, 2, 1});
+  const Vec2 triangle[] = {{0, 0}, {1, 0}, {0, 1}};  // hypotenuse from (1, 0) to (0, 1), scaled by 2
+  ramp.AddComponent<PolygonCollider>().SetPoints(triangle);
+  GameObject& ball = w.scene.CreateObject("ball");
+  ball.transform().SetPosition({-4, 0.5f, 0});
+  ball.AddComponent<CircleCollider>().radius = 0.5f;
+  w.scene.Load();
+
+  CastHit ray = w.world.Raycast({4.5f, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.point.y, 1.5f, 1e-4f) << "the hypotenuse at x = 4.5";
+  EXPECT_NEAR(ray.normal.x, std::sqrt(0.5f), 1e-4f);
+
+  CastHit left = w.world.Raycast({0, 0.5f}, {-1, 0});
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left.collider->gameObject().name(), "ball");
+  EXPECT_NEAR(left.distance, 3.5f, 1e-4f);
+
+  CastHit circle = w.world.CircleCast({0, 0.5f}, 0.25f, {-1, 0});
+  ASSERT_TRUE(circle);
+  EXPECT_NEAR(circle.distance, 3.25f, 1e-4f);
+  EXPECT_NEAR(circle.normal.x, 1, 1e-4f);
+}
+
 // ---- Bodies and transforms -----------------------------------------------------------------------
 
 TEST(PhysicsBody, TransformMovesTheBodyAndTheBodysMotionShowsInTheTransform) {
@@ -152,7 +181,6 @@ TEST(PhysicsBody, TransformMovesTheBodyAndTheBodysMotionShowsInTheTransform) {
   box.transform().SetPosition({1, 4, 0});  // teleport above the tread
   box.transform().SetRotation(30);
   Rigidbody& rb = *box.GetComponent<Rigidbody>();
-  EXPECT_NEAR(rb.position().x, -1, 1e-3f) << "the engine sees the move at the next step or query";
   CastHit ray = w.world.Raycast({1, 10}, {0, -1});
   ASSERT_TRUE(ray);
   EXPECT_EQ(ray.collider->gameObject().name(), "box");
@@ -189,6 +217,23 @@ TEST(PhysicsBody, KinematicSwitchImpulsesAndTorque) {
   rb.SetCenterOfMass({0.25f, 0});
   EXPECT_NEAR(rb.centerOfMass().x, 0.25f, 1e-6f);
   EXPECT_NEAR(rb.mass(), 1, 1e-4f);
+}
+
+TEST(PhysicsBody, AnImpulseRightAfterSwitchingOnUsesTheCollidersMass) {
+  // As a thrown coin: made dynamic while switched off, switched on, and thrown at once.
+  PhysicsScene w;
+  w.world.SetGravity({0, 0});
+  GameObject& coin = w.Box("coin", {0, 0}, BodyType::Kinematic, {0.5f, 0.5f});  // mass 0.25
+  w.Step();
+  coin.SetActive(false);
+  Rigidbody& rb = *coin.GetComponent<Rigidbody>();
+  rb.SetKinematic(false);
+  coin.SetActive(true);
+  rb.AddForce({1, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(rb.mass(), 0.25f, 1e-5f);
+  EXPECT_NEAR(rb.velocity().x, 4, 1e-4f);
+  w.Step(10);
+  EXPECT_NEAR(coin.transform().position().x, 4 * 0.2f, 1e-3f);
 }
 
 // ---- Contact reports ------------------------------------------------------------------------------
@@ -292,6 +337,63 @@ TEST(PhysicsContacts, SwitchingAColliderOffOrDeactivatingItsObjectEndsTheContact
   }
 }
 
+TEST(PhysicsContacts, ReplacingTheEdgePointsKeepsTouchingPairsGoing) {
+  PhysicsScene w;
+  Log log;
+  EdgeCollider& stairs = w.Stairs(2);
+  GameObject& crate = w.Box("crate", {-1.5f, 0.6f}, BodyType::Dynamic, {0.5f, 0.5f});
+  crate.AddComponent<ContactLog>().log = &log;
+  GameObject& box = w.Box("box", {1, 1.51f}, BodyType::Kinematic);
+  box.AddComponent<ContactLog>().log = &log;
+  w.Step(50);
+  ASSERT_EQ(crate.GetComponent<ContactLog>()->enters, 1);
+  ASSERT_EQ(box.GetComponent<ContactLog>()->enters, 1);
+
+  // The generator hands over a longer staircase (one more stair), in the collider's local space.
+  std::vector<Vec2> pts(stairs.points().begin(), stairs.points().end());
+  Vec2 last = pts.back();
+  pts.push_back(last + Vec2{0, 1});
+  pts.push_back(last + Vec2{2, 1});
+  stairs.SetPoints(pts);
+  ASSERT_EQ(stairs.points().size(), pts.size());
+  log.clear();
+  w.Step(20);
+  for (const std::string& line : log) EXPECT_EQ(line.find("Exit"), std::string::npos) << line;
+  EXPECT_EQ(crate.GetComponent<ContactLog>()->enters, 1);
+  EXPECT_NEAR(crate.transform().position().y, 0.25f, 0.03f) << "still standing on the flat";
+  CastHit ray = w.world.Raycast({last.x + 1, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.point.y, last.y + 1, 1e-4f) << "the new tread is solid";
+}
+
+TEST(PhysicsContacts, AColliderOnAChildMovesWithTheBodyAndReportsToBothObjects) {
+  PhysicsScene w;
+  w.world.SetGravity({0, 0});
+  Log log;
+  GameObject& wall = w.Box("wall", {3, 0}, BodyType::Static, {1, 4});
+  (void)wall;
+  GameObject& fist = w.scene.CreateObject("fist");
+  fist.AddComponent<Rigidbody>(BodyType::Kinematic);
+  fist.AddComponent<ContactLog>().log = &log;
+  GameObject& glove = w.scene.CreateObject("glove", &fist);
+  glove.AddComponent<BoxCollider>().size = {0.5f, 0.5f};
+  glove.AddComponent<ContactLog>().log = &log;
+  glove.transform().SetLocalPosition({1, 0, 0});
+  w.Step();
+  EXPECT_TRUE(log.empty());
+  glove.transform().SetLocalPosition({2.26f, 0, 0});  // punches out to 0.01 from the wall
+  w.Step();
+  EXPECT_EQ(log, (Log{"glove.CollisionEnter:wall", "fist.CollisionEnter:wall"}));
+  CastHit ray = w.world.Raycast({0, 0}, {1, 0});
+  ASSERT_TRUE(ray);
+  EXPECT_EQ(ray.collider->gameObject().name(), "glove");
+  EXPECT_NEAR(ray.distance, 2.01f, 1e-4f);
+  fist.GetComponent<Rigidbody>()->SetPosition({-2, 0});
+  ray = w.world.Raycast({-3, 0}, {1, 0});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.distance, 3 - 0.25f + 0.26f, 1e-4f) << "the glove went along with its body";
+}
+
 // A coin that switches itself off when the box enters it, as a collected coin does, and a box that
 // switches the staircase off from its landing handler.
 class Collect : public Behaviour<Collect> {
@@ -336,12 +438,34 @@ TEST(PhysicsContacts, HandlersMaySwitchObjectsOffAndCreateColliders) {
   EXPECT_EQ(hit.collider->gameObject().name(), "spawned");
 }
 
+#ifndef NDEBUG
+// Stepping the world from a contact handler would re-enter the step that is handing the reports out.
+class Restepper : public Behaviour<Restepper> {
+ public:
+  void OnCollisionEnter(const Collision&) override { PhysicsWorld::Of(scene())->FixedStep(0.02f); }
+};
+
+TEST(PhysicsContactsDeathTest, SteppingFromAHandlerIsCaught) {
+  EXPECT_DEATH(
+      {
+        PhysicsScene w;
+        w.Stairs(1);
+        w.Box("box", {-1, 0.51f}, BodyType::Kinematic).AddComponent<Restepper>();
+        w.Step();
+      },
+      "stepped from inside");
+}
+#endif
+
 // ---- Layers -----------------------------------------------------------------------------------------
 
 TEST(PhysicsLayers, MatrixAndLayerChangesTakeEffectAtOnce) {
   PhysicsScene w;
   constexpr int kPlayer = 8, kObstacle = 9;
-  w.world.SetLayerCollision(kPlayer, kObstacle, false);
+  w.scene.layers().Define(kPlayer, "Player");
+  w.scene.layers().Define(kObstacle, "Obstacle");
+  EXPECT_FALSE(w.world.SetLayerCollision("Player", "NoSuchLayer", false));
+  ASSERT_TRUE(w.world.SetLayerCollision("Player", "Obstacle", false));
   EXPECT_FALSE(w.world.GetLayerCollision(kObstacle, kPlayer));
   EXPECT_EQ(w.world.GetLayerCollisionMask(kPlayer), ~(1u << kObstacle));
 
