@@ -34,16 +34,24 @@ Affine2 WorldOf(const Transform& t, bool flipX) {
   return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
 }
 
-Rgba Multiply(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 void EmitSprite(DrawWriter& w, const Sprite& s, const Affine2& m, Rgba tint) {
-  if (s.vertices.size() > 65535) return;
-  uint16_t base = w.Reserve(static_cast<int>(s.vertices.size()));
-  for (const SpriteVertex& v : s.vertices) w.Vertex(m.Apply(v.position), PackColor(Multiply(v.color, tint)));
-  const size_t n = s.indices.size();
-  for (size_t i = 0; i + 2 < n; i += 3)
-    w.Triangle(static_cast<uint16_t>(base + s.indices[i]), static_cast<uint16_t>(base + s.indices[i + 1]),
-               static_cast<uint16_t>(base + s.indices[i + 2]));
+  const size_t nv = s.vertices.size(), ni = s.indices.size();
+  if (nv > 65535) return;
+  const uint16_t base = w.Reserve(static_cast<int>(nv));
+  DrawVertex* out = w.AppendVertices(nv);
+  const Vec2 uv = w.solidUV;
+  const uint32_t t = PackColor(tint);
+  for (size_t i = 0; i < nv; ++i) {
+    const SpriteVertex& v = s.vertices[i];
+    Vec2 p = m.Apply(v.position);
+    out[i] = {p.x, p.y, uv.x, uv.y, t == 0xFFFFFFFFu ? v.packed : MultiplyPacked(v.packed, t)};
+  }
+  uint16_t* idx = w.AppendIndices(ni - ni % 3);
+  for (size_t i = 0; i + 2 < ni; i += 3) {
+    idx[i] = static_cast<uint16_t>(base + s.indices[i]);
+    idx[i + 1] = static_cast<uint16_t>(base + s.indices[i + 1]);
+    idx[i + 2] = static_cast<uint16_t>(base + s.indices[i + 2]);
+  }
 }
 
 }  // namespace
