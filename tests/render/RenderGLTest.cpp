@@ -19,6 +19,10 @@
 #include "platform/render/Shapes.h"
 #include "platform/render/SpriteMask.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIRect.h"
 
 namespace hm {
 namespace {
@@ -34,6 +38,7 @@ class RenderGL : public ::testing::Test {
     o.width = o.height = kSize;
     o.offscreen = true;
     o.resizable = false;
+    o.samples = 0;  // exact pixels
     if (!window_->Open(o, &error_)) return;
     renderer_ = new GLRenderer;
     if (!renderer_->Init(nullptr, &error_)) {
@@ -171,6 +176,26 @@ TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
   ExpectColor(At({-0.5f, -0.5f}), kWhite, "on the line's tread");
   ExpectColor(At({0, -0.35f}), kWhite, "on the line's riser");
   ExpectColor(At({-0.5f, -0.8f}), kBack, "below the line");
+}
+
+TEST_F(RenderGL, UIImagesFillAndFadeOverTheWorld) {
+  AddSprite({0, 0}, {2, 2}, kBlue, 100);  // the world: any order stays under the UI
+  GameObject& canvas = scene_->CreateObject("Canvas");
+  UICanvas& c = canvas.AddComponent<UICanvas>();
+  c.referenceResolution = {kSize, kSize};
+  GameObject& bar = scene_->CreateObject("Bar", &canvas);
+  UIRect& r = bar.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});  // stretched over the whole canvas
+  r.sizeDelta = {0, 0};
+  UIImage& img = bar.AddComponent<UIImage>();
+  img.color = kRed;
+  img.fillMethod = FillMethod::Horizontal;
+  img.fillAmount = 0.5f;
+  UIGroup& g = bar.AddComponent<UIGroup>();
+  g.alpha = 0.5f;
+  Draw();
+  ExpectColor(At({-0.5f, 0}), {0.5f, 0, 0.5f, 1}, "half-transparent red over blue on the filled half");
+  ExpectColor(At({0.5f, 0}), kBlue, "the unfilled half");
 }
 
 TEST_F(RenderGL, CaptureWritesAPngOfTheFrame) {
