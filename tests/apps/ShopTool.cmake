@@ -1,0 +1,37 @@
+# Runs hollowmere-shop on the shop fixtures: decode to JSON, refuse a damaged file in one line, and
+# encode JSON back into a file that decodes to the same list.
+set(dir ${WORK}/shop-tool-test)
+file(REMOVE_RECURSE ${dir})
+file(MAKE_DIRECTORY ${dir})
+
+execute_process(COMMAND ${BIN} decode ${FIXTURES}/five_fourth_selected.dat OUTPUT_VARIABLE json RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "decode failed (${rc}): ${json}")
+endif()
+string(JSON count GET "${json}" count)
+string(JSON capacity GET "${json}" capacity)
+string(JSON selected GET "${json}" boxes 3 selected)
+string(JSON red GET "${json}" boxes 1 colorHex 0)
+if(NOT count EQUAL 5 OR NOT capacity EQUAL 8 OR NOT selected STREQUAL "ON" OR NOT red STREQUAL "3e800000")
+  message(FATAL_ERROR "unexpected decode: ${json}")
+endif()
+
+execute_process(COMMAND ${BIN} decode ${FIXTURES}/flip_dangling_ref.dat OUTPUT_VARIABLE why RESULT_VARIABLE rc)
+string(REGEX MATCHALL "\n" lines "${why}")
+list(LENGTH lines nlines)
+if(NOT rc EQUAL 1 OR NOT nlines EQUAL 1 OR NOT why MATCHES "^refused: .*99")
+  message(FATAL_ERROR "a damaged file was not refused in one line (${rc}): ${why}")
+endif()
+
+file(WRITE ${dir}/list.json "${json}")
+execute_process(COMMAND ${BIN} encode ${dir}/list.json ${dir}/out.dat RESULT_VARIABLE rc ERROR_VARIABLE err)
+execute_process(COMMAND ${BIN} decode ${dir}/out.dat OUTPUT_VARIABLE again RESULT_VARIABLE rc2)
+if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT again STREQUAL json)
+  message(FATAL_ERROR "encode did not round-trip (${rc}, ${rc2}): ${err}\n${json}\n${again}")
+endif()
+
+file(WRITE ${dir}/bad.json "{\"capacity\":4,\"version\":1,\"boxes\":[{\"unlocked\":true,")
+execute_process(COMMAND ${BIN} encode ${dir}/bad.json ${dir}/bad.dat RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR EXISTS ${dir}/bad.dat)
+  message(FATAL_ERROR "malformed JSON was not refused cleanly (${rc}): ${err}")
+endif()
