@@ -59,7 +59,7 @@ void AddPresentation(Scene& scene, GameObject& player, GameSceneHandles& h) {
             pushed = anim.AddParameter("pushed");
   anim.AddState("pushed", {{0, 0.42f, 0}, 0, {1.2f, 0.75f, 1}}, {{pushed, true}});
   anim.AddState("hidden", {{0, 0.0f, 0}, 0, {1, 1, 1}}, {{hide, true}});
-  anim.AddState("half", {{0, 0.36f, 0}, -8, {1, 1, 1}}, {{hideHit, true}});
+  anim.AddState("half", {{0, 0.5f, 0}, -8, {1, 1, 1}}, {{hideHit, true}});  // eyes just over the rim
   anim.AddState("out", {{0, 0.68f, 0}, 0, {1, 1, 1}});
   anim.transitionSpeed = 18;
   h.headAnimator = &anim;
