@@ -1,5 +1,7 @@
 #include "scene/GameScene.h"
 
+#include <string>
+
 #include "flow/GameManager.h"
 #include "fx/GameArt.h"
 #include "platform/Tags.h"
@@ -38,6 +40,23 @@ void AddPresentation(Scene& scene, GameObject& player, GameSceneHandles& h) {
   SpriteRenderer& detailSprite = detail.AddComponent<SpriteRenderer>();
   detailSprite.sprite = &GameArt::BoxDetail();
   detailSprite.sortingOrder = 11;
+  // The run's coins, printed on the box in a colour that contrasts with it (PlayerBox recolours both).
+  GameObject& coinsHud = scene.CreateObject("CoinsHud", &player);
+  coinsHud.transform().SetLocalPosition({0, -0.12f, 0});
+  UICanvas& boxCanvas = coinsHud.AddComponent<UICanvas>();
+  boxCanvas.worldSpace = true;
+  boxCanvas.referenceResolution = {100, 60};
+  boxCanvas.worldScale = 0.01f;  // 100 reference units across the 1-unit box
+  boxCanvas.sortingOrder = 12;
+  GameObject& coinsLabel = scene.CreateObject("CoinsCount", &coinsHud);
+  UIRect& coinsRect = coinsLabel.AddComponent<UIRect>();
+  coinsRect.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  coinsRect.sizeDelta = {0, 0};
+  UIText& coinsText = coinsLabel.AddComponent<UIText>();
+  coinsText.text = std::to_string(0);  // (a one-character literal trips a false GCC 12 warning)
+  coinsText.fontSize = 34;
+  coinsText.color = {1 - GameArt::kCardboard.r, 1 - GameArt::kCardboard.g, 1 - GameArt::kCardboard.b, 1};
+  h.coinsLabel = &coinsText;
   GameObject& hitFx = scene.CreateObject("HitFX", &player);
   ParticleEffect& sparks = hitFx.AddComponent<ParticleEffect>();
   sparks.sprite = &GameArt::Dot();

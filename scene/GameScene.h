@@ -23,6 +23,7 @@ struct GameSceneHandles {
   Animator* headAnimator = nullptr;       ///< bools "hide", "hide_hit", "pushed"
   GameObject* headHolder = nullptr;       ///< carries the head; the head follows the box through it
   UIText* scoreLabel = nullptr;
+  UIText* coinsLabel = nullptr;          ///< on the box (a world canvas)
   // ---- end presentation ----
 };
 

@@ -77,6 +77,8 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
     if (p->positionCount() >= 2 && p->color.a > 0) items_.push_back({p->sortingOrder, p->creationOrder(), 1, p});
   for (ParticleEffect* e : registry.particles)
     if (e->liveCount() > 0) items_.push_back({e->sortingOrder, e->creationOrder(), 2, e});
+  for (UICanvas* c : registry.canvases)
+    if (c->worldSpace) items_.push_back({c->sortingOrder, c->creationOrder(), 3, c});
   std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
     return a.order != b.order ? a.order < b.order : a.creation < b.creation;
   });
@@ -153,6 +155,9 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
         }
         break;
       }
+      case 3:
+        static_cast<UICanvas*>(item.object)->Draw(w, width, height);
+        break;
       default:
         break;
     }
@@ -160,7 +165,8 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
 
   // ---- The UI, over the world, canvases by their own order ----
   w.SetState(DrawPass::Color, StencilTest::None);
-  for (UICanvas* canvas : registry.canvases) canvas->Draw(w, width, height);
+  for (UICanvas* canvas : registry.canvases)
+    if (!canvas->worldSpace) canvas->Draw(w, width, height);
 }
 
 }  // namespace hm

@@ -198,6 +198,28 @@ TEST_F(RenderGL, UIImagesFillAndFadeOverTheWorld) {
   ExpectColor(At({0.5f, 0}), kBlue, "the unfilled half");
 }
 
+TEST_F(RenderGL, WorldCanvasStandsAtItsTransformAndSortsAmongSprites) {
+  GameObject& canvas = scene_->CreateObject("Label");
+  canvas.transform().SetPosition({0.5f, 0.5f, 0});
+  UICanvas& c = canvas.AddComponent<UICanvas>();
+  c.worldSpace = true;
+  c.referenceResolution = {100, 100};
+  c.worldScale = 0.005f;  // half a world unit across
+  c.sortingOrder = 5;
+  GameObject& img = scene_->CreateObject("Image", &canvas);
+  UIRect& r = img.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  img.AddComponent<UIImage>().color = kGreen;
+  AddSprite({0.5f, 0.75f}, {0.2f, 0.2f}, kRed, 6);   // in front of the canvas
+  AddSprite({0.5f, 0.25f}, {0.2f, 0.2f}, kBlue, 4);  // behind it
+  Draw();
+  ExpectColor(At({0.5f, 0.5f}), kGreen, "canvas centre at its transform");
+  ExpectColor(At({0.5f, 0.75f}), kRed, "higher order drawn over the canvas");
+  ExpectColor(At({0.5f, 0.25f}), kGreen, "lower order hidden by the canvas");
+  ExpectColor(At({-0.5f, 0.5f}), kBack, "nothing elsewhere");
+}
+
 TEST_F(RenderGL, CaptureWritesAPngOfTheFrame) {
   AddSprite({0, 0}, {1, 1}, kRed, 0);
   test::TempDir dir;
