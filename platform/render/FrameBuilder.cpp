@@ -54,6 +54,16 @@ void EmitSprite(DrawWriter& w, const Sprite& s, const Affine2& m, Rgba tint) {
   }
 }
 
+/// Whether the sprite's bounds, mapped by `m`, may touch the target (a circle test: cheap and never
+/// culls what shows).
+bool OnScreen(const Sprite& s, const Affine2& m, int width, int height) {
+  Vec2 c = m.Apply((s.boundsMin + s.boundsMax) * 0.5f);
+  Vec2 half = (s.boundsMax - s.boundsMin) * 0.5f;
+  float scale = std::max(std::abs(m.a) + std::abs(m.c), std::abs(m.b) + std::abs(m.d));
+  float r = (std::abs(half.x) + std::abs(half.y)) * scale;
+  return c.x + r >= 0 && c.y + r >= 0 && c.x - r <= static_cast<float>(width) && c.y - r <= static_cast<float>(height);
+}
+
 }  // namespace
 
 void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, DrawList& out) {
@@ -117,7 +127,9 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
     switch (item.kind) {
       case 0: {
         auto* s = static_cast<SpriteRenderer*>(item.object);
-        EmitSprite(w, *s->sprite, view * WorldOf(s->transform(), s->flipX), s->color);
+        const Affine2 m = view * WorldOf(s->transform(), s->flipX);
+        if (!OnScreen(*s->sprite, m, width, height)) break;  // coins and obstacles far along the stairs
+        EmitSprite(w, *s->sprite, m, s->color);
         break;
       }
       case 1: {

@@ -171,8 +171,11 @@ TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
   line.width = 0.1f;
   line.color = kWhite;
   line.sortingOrder = 3;
+  AddSprite({40, 0}, {1, 1}, kRed, 1);  // far off screen: culled, costs nothing
   Draw();
   EXPECT_EQ(renderer_->drawCalls(), 1);
+  EXPECT_EQ(renderer_->lastFrame().vertices.size(), 300u * square_.vertices.size() + 2 * 4)
+      << "300 squares and a 4-point line; the off-screen square is left out";
   ExpectColor(At({-0.5f, -0.5f}), kWhite, "on the line's tread");
   ExpectColor(At({0, -0.35f}), kWhite, "on the line's riser");
   ExpectColor(At({-0.5f, -0.8f}), kBack, "below the line");
