@@ -55,6 +55,7 @@ Scene::~Scene() {
       }
   invokes_.clear();
   objects_.clear();
+  owned_.clear();
   g_current = nullptr;
 }
 

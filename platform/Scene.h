@@ -81,6 +81,8 @@ class Scene {
   void SetFocus(bool focused);
 
   void AddSystem(SceneSystem* system) { systems_.push_back(system); }
+  /// Keeps `system` alive until the scene's objects are gone (a physics world their colliders use).
+  void OwnSystem(std::unique_ptr<SceneSystem> system) { owned_.push_back(std::move(system)); }
   void RemoveSystem(SceneSystem* system);
 
   Clock& clock() { return clock_; }
@@ -140,6 +142,7 @@ class Scene {
   std::vector<RoutineEntry> routines_;
   std::vector<Invocation> invokes_;
   std::vector<SceneSystem*> systems_;
+  std::vector<std::unique_ptr<SceneSystem>> owned_;  // destroyed after the objects
   GameObject* templateRoot_ = nullptr;
   Routine::Handle running_{};
   bool stopRunning_ = false;

@@ -5,6 +5,7 @@
 #include "flow/FadeOut.h"
 #include "flow/GameManager.h"
 #include "flow/ScoreFX.h"
+#include "fx/GameArt.h"
 #include "level/LevelGenerator.h"
 #include "platform/AudioSource.h"
 #include "platform/Tags.h"
@@ -14,9 +15,16 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Animator.h"
+#include "platform/render/Camera.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/PolylineRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIGroup.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIOutline.h"
+#include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 #include "player/Player.h"
 #include "player/PlayerBounds.h"
@@ -30,11 +38,6 @@
 
 namespace hm {
 
-GameSceneHandles::GameSceneHandles() = default;
-GameSceneHandles::~GameSceneHandles() = default;
-GameSceneHandles::GameSceneHandles(GameSceneHandles&&) noexcept = default;
-GameSceneHandles& GameSceneHandles::operator=(GameSceneHandles&&) noexcept = default;
-
 const GameTuning& GameTuning::Default() {
   static const GameTuning t;
   return t;
@@ -43,6 +46,7 @@ const GameTuning& GameTuning::Default() {
 namespace {
 
 constexpr int kCoinPool = 12;  // coins that can lie on the stairs at once
+// Sorting orders: stairs 0, coins 2, head 8, box 10-12, particles 20 (spider visuals start at 5).
 
 void DefineLayers(Scene& scene, PhysicsWorld& physics) {
   Layers& layers = scene.layers();
@@ -52,7 +56,7 @@ void DefineLayers(Scene& scene, PhysicsWorld& physics) {
   layers.Define(SceneLayers::Coin, "Coin");
   // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
   physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
-  // Coins only meet the box (as triggers) and the stairs (thrown coins bounce on them).
+  // Coins meet only the box (as triggers) and the stairs (thrown coins bounce on them).
   for (int l = 0; l < Layers::kCount; ++l)
     physics.SetLayerCollision(SceneLayers::Coin, l,
                               l == SceneLayers::Player || l == SceneLayers::Level || l == SceneLayers::Default);
@@ -65,59 +69,66 @@ void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   EdgeCollider& edge = levelObj.AddComponent<EdgeCollider>();
   edge.friction = 0.6f;  // a knocked box slides a little, then rests
   PolylineRenderer& line = levelObj.AddComponent<PolylineRenderer>();
-  line.width = 0.08f;
-  line.color = {0.95f, 0.93f, 0.88f, 1};
-  line.sortingOrder = 10;
+  line.width = GameArt::kStairWidth;
+  line.color = GameArt::kStairs;
+  line.sortingOrder = 0;
   gen.line = &line;
   gen.lineCol = &edge;
   gen.startLength = t.startLength;
   gen.horizontalLength = t.treads;
   gen.verticalLength = t.risers;
   gen.buildDistance = t.buildDistance;
-  gen.coinChance = {30, 45};          // classic, hardcore: a coin on about every third stair
-  gen.obstacleChance = {15, 45};      // after the first batch, growing to the cap
+  gen.coinChance = {30, 45};      // classic, hardcore: a coin on about every third stair
+  gen.obstacleChance = {15, 45};  // after the first batch, growing to the cap
   gen.chanceMultiplier = 2;
-  gen.enableObstacles = false;        // obstacles join with their own templates
+  gen.enableObstacles = false;    // obstacles join with their own templates
   h.level = &gen;
+  h.staircaseLine = &line;
 
   for (int i = 0; i < kCoinPool; ++i) {
     GameObject& coin = scene.CreateObject("Coin" + std::to_string(i));
     coin.SetTag(Tags::Id("coin"));
     coin.SetLayer(SceneLayers::Coin);
+    coin.transform().SetLocalScale({0.6f, 0.6f, 1});
     CircleCollider& c = coin.AddComponent<CircleCollider>();
-    c.radius = 0.14f;
+    c.radius = 0.24f;
     c.SetTrigger(true);
+    SpriteRenderer& sprite = coin.AddComponent<SpriteRenderer>();
+    sprite.sprite = &GameArt::Coin();
+    sprite.sortingOrder = 2;
     coin.SetActive(false);  // free until placed
     gen.coins.push_back(&coin.transform());
   }
 }
 
-}  // namespace
-
-GameSceneHandles BuildGameScene(Scene& scene) {
-  const GameTuning& t = GameTuning::Default();
-  GameSceneHandles h;
-  scene.clock().fixedDeltaTime = t.physicsStep;
-  h.physics = std::make_unique<PhysicsWorld>(scene, Vec2{0, -t.gravity});
-  DefineLayers(scene, *h.physics);
-
-  // Input is sampled before the box's frame step, so a touch acts in the same frame.
-  scene.CreateObject("PlayerInput").AddComponent<PlayerInput>();
-
-  BuildLevel(scene, h, t);
-
-  // The head exists before the box: the box hides it when it is created.
-  GameObject& head = scene.CreateObject("Head");
-  PlayerHead& playerHead = head.AddComponent<PlayerHead>();
+// The head rides on a holder that trails the box; the animator poses the head inside the holder,
+// behind the box's body, so "hidden" tucks it into the box. Built before the box: the box hides the
+// head when it is created.
+Animator& BuildHead(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
+  GameObject& holder = scene.CreateObject("HeadHolder");
+  holder.transform().SetPosition(t.spawn);
+  holder.transform().SetLocalScale({t.boxSize.x, t.boxSize.y, 1});  // the art is drawn for a 1-unit box
+  PlayerHead& playerHead = holder.AddComponent<PlayerHead>();
+  playerHead.head_holder = &holder.transform();
   playerHead.followSpeed = 18;  // a soft lag that still keeps up with a hop
-  GameObject& headPose = scene.CreateObject("HeadPose", &head);
-  Animator& anim = headPose.AddComponent<Animator>();
-  anim.AddParameter("hide");
-  anim.AddParameter("hide_hit");
-  anim.AddParameter("pushed");
-  playerHead.head_holder = &head.transform();
+  h.headHolder = &holder;
+  GameObject& head = scene.CreateObject("Head", &holder);
+  SpriteRenderer& headSprite = head.AddComponent<SpriteRenderer>();
+  headSprite.sprite = &GameArt::CatHead();
+  headSprite.sortingOrder = 8;
+  Animator& anim = head.AddComponent<Animator>();
+  const int hide = anim.AddParameter("hide"), hideHit = anim.AddParameter("hide_hit"),
+            pushed = anim.AddParameter("pushed");
+  anim.AddState("pushed", {{0, 0.42f, 0}, 0, {1.2f, 0.75f, 1}}, {{pushed, true}});
+  anim.AddState("hidden", {{0, 0.0f, 0}, 0, {1, 1, 1}}, {{hide, true}});
+  anim.AddState("half", {{0, 0.5f, 0}, -8, {1, 1, 1}}, {{hideHit, true}});  // eyes just over the rim
+  anim.AddState("out", {{0, 0.68f, 0}, 0, {1, 1, 1}});
+  anim.transitionSpeed = 18;
+  h.headAnimator = &anim;
+  return anim;
+}
 
-  // The box.
+void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& headAnimator) {
   GameObject& box = scene.CreateObject("Player");
   box.SetTag(Tags::Id("Player"));
   box.SetLayer(SceneLayers::Player);
@@ -128,66 +139,154 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   boxCol.SetSize(t.boxSize);
   boxCol.friction = 0.6f;
   boxCol.density = 2;
-  for (int i = 0; i < 6; ++i) box.AddComponent<AudioSource>();
-  GameObject& springPart = scene.CreateObject("BoxSpring", &box);
+  for (int i = 0; i < 6; ++i) box.AddComponent<AudioSource>();  // the box's six sound channels
+
+  // What the box looks like: a coloured body (PlayerBox colours it), neutral details over it, and the
+  // run's coins printed on it. The art is drawn for a 1-unit box, so the visuals carry the box's size.
+  GameObject& visual = scene.CreateObject("BoxVisual", &box);
+  visual.transform().SetLocalScale({t.boxSize.x, t.boxSize.y, 1});
+  GameObject& bodyObj = scene.CreateObject("BoxBody", &visual);
+  SpriteRenderer& bodySprite = bodyObj.AddComponent<SpriteRenderer>();
+  bodySprite.sprite = &GameArt::BoxBody();
+  bodySprite.color = GameArt::kCardboard;
+  bodySprite.sortingOrder = 10;
+  h.boxBody = &bodySprite;
+  GameObject& detail = scene.CreateObject("BoxDetail", &visual);
+  SpriteRenderer& detailSprite = detail.AddComponent<SpriteRenderer>();
+  detailSprite.sprite = &GameArt::BoxDetail();
+  detailSprite.sortingOrder = 11;
+  GameObject& coinsHud = scene.CreateObject("CoinsHud", &visual);
+  coinsHud.transform().SetLocalPosition({0, -0.12f, 0});
+  UICanvas& boxCanvas = coinsHud.AddComponent<UICanvas>();
+  boxCanvas.worldSpace = true;
+  boxCanvas.referenceResolution = {100, 60};
+  boxCanvas.worldScale = 0.01f * t.boxSize.x;  // 100 reference units across the box
+  boxCanvas.sortingOrder = 12;
+  GameObject& coinsLabel = scene.CreateObject("CoinsCount", &coinsHud);
+  UIRect& coinsRect = coinsLabel.AddComponent<UIRect>();
+  coinsRect.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  coinsRect.sizeDelta = {0, 0};
+  UIText& coinsText = coinsLabel.AddComponent<UIText>();
+  coinsText.text = std::to_string(0);
+  coinsText.fontSize = 34;
+  coinsText.color = {1 - GameArt::kCardboard.r, 1 - GameArt::kCardboard.g, 1 - GameArt::kCardboard.b, 1};
+  h.coinsLabel = &coinsText;
+
+  // The stretch part of the box: its visual lags behind at take-off.
   SpringEffect& stretch = box.AddComponent<SpringEffect>();
-  stretch.spring = &springPart.transform();
-  stretch.springOffsets = {0.06f, 0.18f};
+  stretch.spring = &visual.transform();
+  stretch.springOffsets = {0.04f, 0.12f};
   stretch.tension = 2.5f;
   stretch.input = true;
+
   PlayerBounds& bounds = box.AddComponent<PlayerBounds>();
   bounds.boxSize = t.boxSize;
   bounds.ignoreMask = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin);
-  box.AddComponent<PlayerMask>();
-  box.AddComponent<PlayerBox>();
+  bounds.coinsHud = &coinsHud;
+  PlayerMask& mask = box.AddComponent<PlayerMask>();
+  mask.coinsHud = &coinsHud;
+  mask.playerSprites = {&bodySprite, &detailSprite};
+  PlayerBox& colours = box.AddComponent<PlayerBox>();
+  colours.boxSprites = {&bodySprite};
+
+  GameObject& hit = scene.CreateObject("HitFX");
+  ParticleEffect& sparks = hit.AddComponent<ParticleEffect>();
+  sparks.sprite = &GameArt::Dot();
+  sparks.startColor = {1, 0.95f, 0.7f, 1};
+  sparks.endColor = {1, 0.6f, 0.2f, 0};
+  sparks.sortingOrder = 20;
+
   Player& player = box.AddComponent<Player>();
   player.moveSpeed = t.moveSpeed;
   player.jumpForce = t.jumpForce;
   player.gravityModifier = 1;
-  player.headAnimator = &anim;
+  player.headAnimator = &headAnimator;
   player.spring = &stretch;
-  player.obstacleSFX.resize(4);
+  player.hit = &hit.transform();
+  player.obstacleSFX.resize(4);  // silent until the sounds arrive
   h.player = &box;
-  playerHead.player = &box.transform();
-  h.level->player = &box.transform();
+}
+
+}  // namespace
+
+GameSceneHandles BuildGameScene(Scene& scene) {
+  const GameTuning& t = GameTuning::Default();
+  GameSceneHandles h;
+  scene.clock().fixedDeltaTime = t.physicsStep;
+  auto physics = std::make_unique<PhysicsWorld>(scene, Vec2{0, -t.gravity});
+  h.physics = physics.get();
+  scene.OwnSystem(std::move(physics));
+  DefineLayers(scene, *h.physics);
+
+  // First, so pointer events reach the UI before the frame handlers read them; then the tap flags,
+  // sampled before the box's frame step so a touch acts in the same frame.
+  scene.CreateObject("EventSystem").AddComponent<UIEventSystem>();
+  scene.CreateObject("PlayerInput").AddComponent<PlayerInput>();
+
+  BuildLevel(scene, h, t);
+  Animator& headAnimator = BuildHead(scene, h, t);
+  BuildBox(scene, h, t, headAnimator);
+  Transform& box = h.player->transform();
+  h.level->player = &box;
+  h.headHolder->GetComponent<PlayerHead>()->player = &box;
 
   GameObject& follower = scene.CreateObject("Spring");
   Spring& spring = follower.AddComponent<Spring>();
-  spring.player = &box.transform();
+  spring.player = &box;
   spring.springPos = {0, -t.boxSize.y / 2, 0};
   spring.springOffset = 0.3f;
   spring.springSpeed = 6;
 
-  GameObject& hit = scene.CreateObject("HitEffect");
-  hit.AddComponent<ParticleEffect>();
-  player.hit = &hit.transform();
+  GameObject& camObject = scene.CreateObject("Main Camera");
+  Camera& cam = camObject.AddComponent<Camera>();
+  cam.orthographicSize = t.viewHalfHeight;
+  cam.backgroundColor = GameArt::kSky;
+  camObject.transform().SetPosition(t.spawn + t.cameraOffset);
+  PlayerCamera& follow = camObject.AddComponent<PlayerCamera>();
+  follow.player = &box;
+  follow.offset = t.cameraOffset;
+  follow.followSpeed = 6;
+  h.camera = &cam;
 
-  GameObject& cameraRig = scene.CreateObject("Camera");
-  PlayerCamera& cam = cameraRig.AddComponent<PlayerCamera>();
-  cam.player = &box.transform();
-  cam.offset = t.cameraOffset;
-  cam.followSpeed = 6;
-  cameraRig.transform().SetPosition(t.spawn + t.cameraOffset);
-
-  // HUD: the score label with its pulse, and the cover that hides each restart.
-  GameObject& scoreLabel = scene.CreateObject("Score");
-  UIText& scoreText = scoreLabel.AddComponent<UIText>();
-  scoreText.text = "0";
-  ScoreFX& pulse = scoreLabel.AddComponent<ScoreFX>();
-  pulse.thisT = &scoreLabel.transform();
+  // HUD: a portrait canvas with the score in the top-left corner and the cover that hides a restart.
+  GameObject& canvasObject = scene.CreateObject("Canvas");
+  canvasObject.AddComponent<UICanvas>();
+  GameObject& score = scene.CreateObject("Score", &canvasObject);
+  UIRect& scoreRect = score.AddComponent<UIRect>();
+  scoreRect.SetAnchors({0, 1}, {0, 1}, {0, 1});
+  scoreRect.sizeDelta = {320, 140};
+  scoreRect.SetAnchoredPosition({30, -30});
+  UIText& scoreText = score.AddComponent<UIText>();
+  scoreText.text = std::to_string(0);
+  scoreText.fontSize = 72;
+  scoreText.alignment = TextAlign::UpperLeft;
+  UIOutline& outline = score.AddComponent<UIOutline>();
+  outline.effectColor = {0, 0, 0, 0.6f};
+  outline.effectDistance = {2, -2};
+  ScoreFX& pulse = score.AddComponent<ScoreFX>();
+  pulse.thisT = &score.transform();
   pulse.scaleSpeed = 6;
-  GameObject& cover = scene.CreateObject("FadeCover");
+  h.scoreLabel = &scoreText;
+
+  GameObject& cover = scene.CreateObject("FadeCover", &canvasObject);
+  UIRect& coverRect = cover.AddComponent<UIRect>();
+  coverRect.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  coverRect.sizeDelta = {0, 0};
+  UIImage& coverImage = cover.AddComponent<UIImage>();
+  coverImage.color = GameArt::kSky;
   UIGroup& coverGroup = cover.AddComponent<UIGroup>();
+  coverGroup.interactable = false;
+  coverGroup.blocksRaycasts = false;  // the cover never swallows a touch
   FadeOut& fade = cover.AddComponent<FadeOut>();
   fade.canvasGroup = &coverGroup;
   fade.speed = 4;
 
   GameObject& managers = scene.CreateObject("GameManager");
   GameManager& gm = managers.AddComponent<GameManager>();
-  gm.gameSpeed = 1;    // real time; the game's pace comes from its tuning, not the clock
-  gm.frameRate = 60;   // smooth on phones that can, and the pace the desktop app keeps
+  gm.gameSpeed = 1;   // real time; the game's pace comes from its tuning, not the clock
+  gm.frameRate = 60;  // smooth on phones that can, and the pace the desktop app keeps
   gm.adRange = {3, 6};
-  gm.player = &box.transform();
+  gm.player = &box;
   gm.scoreHUD = &scoreText;
   gm.scoreFX = &pulse;
   gm.loadFade = &fade;

@@ -1,30 +1,34 @@
 // The one place where the game's scene is assembled and every tuning value is set.
 #pragma once
 
-#include <memory>
-
 #include "core/Records.h"
 #include "platform/Scene.h"
 
 namespace hm {
 
+class Animator;
+class Camera;
 class GameManager;
 class LevelGenerator;
 class PhysicsWorld;
-class Player;
+class PolylineRenderer;
+class SpriteRenderer;
+class UIText;
 
-/// What the apps and tests need to reach after building. Keep it alive as long as the scene runs: it
-/// owns the physics world.
+/// What the apps and tests need to reach after building (the scene owns all of it).
 struct GameSceneHandles {
-  GameSceneHandles();
-  ~GameSceneHandles();
-  GameSceneHandles(GameSceneHandles&&) noexcept;
-  GameSceneHandles& operator=(GameSceneHandles&&) noexcept;
-
-  std::unique_ptr<PhysicsWorld> physics;
+  PhysicsWorld* physics = nullptr;
   GameManager* gameManager = nullptr;
   LevelGenerator* level = nullptr;
   GameObject* player = nullptr;
+  // ---- presentation ----
+  Camera* camera = nullptr;
+  PolylineRenderer* staircaseLine = nullptr;
+  SpriteRenderer* boxBody = nullptr;   ///< the box's coloured part
+  Animator* headAnimator = nullptr;    ///< bools "hide", "hide_hit", "pushed"
+  GameObject* headHolder = nullptr;    ///< carries the head; the head follows the box through it
+  UIText* scoreLabel = nullptr;
+  UIText* coinsLabel = nullptr;        ///< on the box (a world canvas)
 };
 
 /// Layer indices of the scene. Obstacles with a layer switch move between Obstacle and Player while the
@@ -60,7 +64,9 @@ struct GameTuning {
   /// New stairs are built while the last one is within this distance ahead of the box.
   float buildDistance = 10;
   /// The camera's place relative to the box: ahead and above, so the stairs to come are in view.
-  Vec3 cameraOffset{1.5f, 1.2f, -10};
+  Vec3 cameraOffset{1.2f, 1.4f, -10};
+  /// Half the view's height, world units: about six stairs ahead on a portrait screen.
+  float viewHalfHeight = 3.6f;
   static const GameTuning& Default();
 };
 

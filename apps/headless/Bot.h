@@ -33,7 +33,8 @@ class Bot {
   struct Plan {
     Outcome outcome = Outcome::Fall;
     float landY = 0;
-    float margin = 0;  // horizontal room between the box and the nearest riser at landing
+    float support = 0;  // tread under the box at landing
+    float room = 0;     // free tread ahead of the box at landing
   };
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs) const;
 

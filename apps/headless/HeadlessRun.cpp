@@ -45,7 +45,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     record->frames.clear();
   }
   Scene scene(seed);
-  GameSceneHandles game = BuildGameScene(scene);
+  BuildGameScene(scene);
   scene.Load();
   int frame = 0;
   for (; frame < maxFrames; ++frame) {

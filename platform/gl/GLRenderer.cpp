@@ -146,20 +146,16 @@ void GLRenderer::Submit(const DrawList& list) {
   glBindTexture(GL_TEXTURE_2D, texture_);
   glUniform1i(uTex_, 0);
 
-  // Orphan and refill: the buffers only grow, so a steady frame re-specifies no storage.
   const size_t vBytes = list.vertices.size() * sizeof(DrawVertex);
   const size_t iBytes = list.indices.size() * sizeof(uint16_t);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  if (vBytes > vboBytes_) {
-    vboBytes_ = vBytes * 2;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
-  }
+  if (vBytes > vboBytes_) vboBytes_ = vBytes * 2;
+  // Fresh storage every frame, so the driver never waits for the previous frame's draws to finish.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vBytes), list.vertices.data());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  if (iBytes > iboBytes_) {
-    iboBytes_ = iBytes * 2;
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboBytes_), nullptr, GL_STREAM_DRAW);
-  }
+  if (iBytes > iboBytes_) iboBytes_ = iBytes * 2;
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboBytes_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(iBytes), list.indices.data());
   glEnableVertexAttribArray(static_cast<GLuint>(aPos_));
   glEnableVertexAttribArray(static_cast<GLuint>(aUV_));

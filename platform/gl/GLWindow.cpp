@@ -29,10 +29,19 @@ bool GLWindow::Open(const WindowOptions& options, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                             options.height, flags);
+  // With multisampling first; where the driver offers none, again without.
+  for (int samples : {options.samples, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+    window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, flags);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (context_) break;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (samples == 0) break;
+  }
   if (!window_) return fail("window");
-  context_ = SDL_GL_CreateContext(window_);
   if (!context_) return fail("GL ES 2 context");
   if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) != 0) return fail("GL context current");
   SDL_GL_SetSwapInterval(0);  // the app paces itself; swap intervals are not honoured everywhere

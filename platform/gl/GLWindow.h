@@ -12,6 +12,7 @@ struct WindowOptions {
   int width = 540, height = 960;  ///< window size in screen coordinates (portrait)
   bool offscreen = false;         ///< no display: SDL's offscreen driver
   bool resizable = true;
+  int samples = 4;                ///< multisampling for smooth edges (0 = off); falls back to off
   const char* title = "Hollowmere";
 };
 

@@ -62,6 +62,8 @@ void Animator::Snap() {
   t.SetLocalScale(p.localScale);
 }
 
+void Animator::RemapReferences(const CloneMap& map) { target.Remap(map); }
+
 void Animator::Update() {
   current_ = Evaluate();
   if (current_ < 0) return;

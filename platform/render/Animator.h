@@ -60,7 +60,7 @@ class Animator : public Behaviour<Animator> {
   /// Picks the current state and puts the target exactly in its pose (no easing).
   void Snap();
 
-  void RemapReferences(const CloneMap& map) override { target.Remap(map); }
+  void RemapReferences(const CloneMap& map) override;
   void Start() override { Snap(); }
   void Update() override;
 

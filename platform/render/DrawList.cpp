@@ -11,11 +11,6 @@ int DrawList::DrawCallCount() const {
   return n;
 }
 
-uint32_t PackColor(Rgba c) {
-  auto byte = [](float v) { return static_cast<uint32_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
-  return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
-}
-
 Affine2 Affine2::Inverse() const {
   float det = a * d - b * c;
   if (det == 0) return {0, 0, 0, 0, 0, 0};
@@ -84,6 +79,13 @@ void DrawWriter::Triangle(uint16_t i0, uint16_t i1, uint16_t i2) {
   list_.indices.push_back(i1);
   list_.indices.push_back(i2);
   Current().indexCount += 3;
+}
+
+uint16_t* DrawWriter::AppendIndices(size_t count) {
+  size_t at = list_.indices.size();
+  list_.indices.resize(at + count);
+  Current().indexCount += static_cast<uint32_t>(count);
+  return list_.indices.data() + at;
 }
 
 void DrawWriter::Quad(const Vec2 (&p)[4], const Vec2 (&uv)[4], uint32_t rgba) {

@@ -49,7 +49,21 @@ struct DrawList {
   int DrawCallCount() const;
 };
 
-uint32_t PackColor(Rgba c);
+/// A colour as bytes r, g, b, a (channels clamped to 0..1).
+inline uint32_t PackColor(Rgba c) {
+  // Through int: float-to-unsigned conversion is slow on x86.
+  auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int>(Mathf::Clamp01(v) * 255.0f + 0.5f)); };
+  return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
+}
+/// Channel-wise product of two packed colours.
+inline uint32_t MultiplyPacked(uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+    out |= ((x * y + 255) >> 8) << shift;
+  }
+  return out;
+}
 
 /// A 2D affine map: x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine2 {
@@ -82,6 +96,14 @@ class DrawWriter {
   void Vertex(Vec2 p, Vec2 uv, uint32_t rgba) { list_.vertices.push_back({p.x, p.y, uv.x, uv.y, rgba}); }
   void Vertex(Vec2 p, uint32_t rgba) { Vertex(p, solidUV, rgba); }
   void Triangle(uint16_t i0, uint16_t i1, uint16_t i2);
+  /// Room for `count` vertices at the end of the list (after Reserve), to be written in place.
+  DrawVertex* AppendVertices(size_t count) {
+    size_t at = list_.vertices.size();
+    list_.vertices.resize(at + count);
+    return list_.vertices.data() + at;
+  }
+  /// Room for `count` indices of the current command, to be written in place.
+  uint16_t* AppendIndices(size_t count);
   /// A quad of four corners in order around it.
   void Quad(const Vec2 (&p)[4], const Vec2 (&uv)[4], uint32_t rgba);
 

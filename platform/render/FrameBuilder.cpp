@@ -34,16 +34,34 @@ Affine2 WorldOf(const Transform& t, bool flipX) {
   return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
 }
 
-Rgba Multiply(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 void EmitSprite(DrawWriter& w, const Sprite& s, const Affine2& m, Rgba tint) {
-  if (s.vertices.size() > 65535) return;
-  uint16_t base = w.Reserve(static_cast<int>(s.vertices.size()));
-  for (const SpriteVertex& v : s.vertices) w.Vertex(m.Apply(v.position), PackColor(Multiply(v.color, tint)));
-  const size_t n = s.indices.size();
-  for (size_t i = 0; i + 2 < n; i += 3)
-    w.Triangle(static_cast<uint16_t>(base + s.indices[i]), static_cast<uint16_t>(base + s.indices[i + 1]),
-               static_cast<uint16_t>(base + s.indices[i + 2]));
+  const size_t nv = s.vertices.size(), ni = s.indices.size();
+  if (nv > 65535) return;
+  const uint16_t base = w.Reserve(static_cast<int>(nv));
+  DrawVertex* out = w.AppendVertices(nv);
+  const Vec2 uv = w.solidUV;
+  const uint32_t t = PackColor(tint);
+  for (size_t i = 0; i < nv; ++i) {
+    const SpriteVertex& v = s.vertices[i];
+    Vec2 p = m.Apply(v.position);
+    out[i] = {p.x, p.y, uv.x, uv.y, t == 0xFFFFFFFFu ? v.packed : MultiplyPacked(v.packed, t)};
+  }
+  uint16_t* idx = w.AppendIndices(ni - ni % 3);
+  for (size_t i = 0; i + 2 < ni; i += 3) {
+    idx[i] = static_cast<uint16_t>(base + s.indices[i]);
+    idx[i + 1] = static_cast<uint16_t>(base + s.indices[i + 1]);
+    idx[i + 2] = static_cast<uint16_t>(base + s.indices[i + 2]);
+  }
+}
+
+/// Whether the sprite's bounds, mapped by `m`, may touch the target (a circle test: cheap and never
+/// culls what shows).
+bool OnScreen(const Sprite& s, const Affine2& m, int width, int height) {
+  Vec2 c = m.Apply((s.boundsMin + s.boundsMax) * 0.5f);
+  Vec2 half = (s.boundsMax - s.boundsMin) * 0.5f;
+  float scale = std::max(std::abs(m.a) + std::abs(m.c), std::abs(m.b) + std::abs(m.d));
+  float r = (std::abs(half.x) + std::abs(half.y)) * scale;
+  return c.x + r >= 0 && c.y + r >= 0 && c.x - r <= static_cast<float>(width) && c.y - r <= static_cast<float>(height);
 }
 
 }  // namespace
@@ -69,6 +87,8 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
     if (p->positionCount() >= 2 && p->color.a > 0) items_.push_back({p->sortingOrder, p->creationOrder(), 1, p});
   for (ParticleEffect* e : registry.particles)
     if (e->liveCount() > 0) items_.push_back({e->sortingOrder, e->creationOrder(), 2, e});
+  for (UICanvas* c : registry.canvases)
+    if (c->worldSpace) items_.push_back({c->sortingOrder, c->creationOrder(), 3, c});
   std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
     return a.order != b.order ? a.order < b.order : a.creation < b.creation;
   });
@@ -107,7 +127,9 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
     switch (item.kind) {
       case 0: {
         auto* s = static_cast<SpriteRenderer*>(item.object);
-        EmitSprite(w, *s->sprite, view * WorldOf(s->transform(), s->flipX), s->color);
+        const Affine2 m = view * WorldOf(s->transform(), s->flipX);
+        if (!OnScreen(*s->sprite, m, width, height)) break;  // coins and obstacles far along the stairs
+        EmitSprite(w, *s->sprite, m, s->color);
         break;
       }
       case 1: {
@@ -145,6 +167,9 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
         }
         break;
       }
+      case 3:
+        static_cast<UICanvas*>(item.object)->Draw(w, width, height);
+        break;
       default:
         break;
     }
@@ -152,7 +177,8 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
 
   // ---- The UI, over the world, canvases by their own order ----
   w.SetState(DrawPass::Color, StencilTest::None);
-  for (UICanvas* canvas : registry.canvases) canvas->Draw(w, width, height);
+  for (UICanvas* canvas : registry.canvases)
+    if (!canvas->worldSpace) canvas->Draw(w, width, height);
 }
 
 }  // namespace hm

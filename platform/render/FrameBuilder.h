@@ -1,6 +1,7 @@
 // Turns the registered drawing components into a DrawList: world drawables (sprites, polylines,
 // particles) sorted by sorting order, then creation order, seen through the main camera; sprite masks
-// written into the stencil where masked sprites need them; then the UI canvases on top. Pure CPU work,
+// written into the stencil where masked sprites need them; world canvases among them by their order; then
+// the screen's UI canvases on top. Pure CPU work,
 // shared by every backend; its buffers are kept between frames.
 #pragma once
 
@@ -26,7 +27,7 @@ class FrameBuilder {
   struct Item {
     int order;
     uint64_t creation;
-    uint8_t kind;  // 0 sprite, 1 polyline, 2 particles
+    uint8_t kind;  // 0 sprite, 1 polyline, 2 particles, 3 world canvas
     void* object;
   };
   std::vector<Item> items_;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/render/DrawList.h"
+
 namespace hm {
 
 uint16_t ShapeBuilder::Add(Vec2 p, Rgba c) {
@@ -88,7 +90,8 @@ Sprite ShapeBuilder::Build() {
   sprite_ = Sprite{};
   if (!s.vertices.empty()) {
     s.boundsMin = s.boundsMax = s.vertices[0].position;
-    for (const SpriteVertex& v : s.vertices) {
+    for (SpriteVertex& v : s.vertices) {
+      v.packed = PackColor(v.color);
       s.boundsMin = {std::min(s.boundsMin.x, v.position.x), std::min(s.boundsMin.y, v.position.y)};
       s.boundsMax = {std::max(s.boundsMax.x, v.position.x), std::max(s.boundsMax.y, v.position.y)};
     }

@@ -11,7 +11,8 @@ namespace hm {
 
 struct SpriteVertex {
   Vec2 position;
-  Rgba color;  ///< multiplied by the renderer's colour
+  Rgba color;           ///< multiplied by the renderer's colour
+  uint32_t packed = 0;  ///< `color` as bytes r, g, b, a (set by ShapeBuilder::Build)
 };
 
 struct Sprite {

@@ -57,7 +57,7 @@ TextMetrics LayoutText(const Font& font, std::string_view text, float fontSize, 
     firstLine = false;
     for (char c : line) {
       const Glyph& g = font.Get(c);
-      if (g.x1 > g.x0 && g.y1 > g.y0)
+      if (c != ' ' && g.x1 > g.x0 && g.y1 > g.y0)
         out.push_back({{x + g.x0 * scale, baseline + g.y0 * scale}, {x + g.x1 * scale, baseline + g.y1 * scale},
                        {g.u0, g.v0}, {g.u1, g.v1}});
       x += g.advance * scale;

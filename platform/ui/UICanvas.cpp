@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/GameObject.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/UIGraphic.h"
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIRect.h"
@@ -21,10 +22,26 @@ void UICanvas::OnEnable() {
 
 void UICanvas::Layout(int width, int height) {
   float w = static_cast<float>(width > 0 ? width : 1), h = static_cast<float>(height > 0 ? height : 1);
+  order_.clear();
+  if (worldSpace) {
+    // Reference units to world (the canvas's transform) to pixels (the main camera).
+    const Camera* cam = Camera::main();
+    Vec2 center = cam ? cam->transform().position().xy() : Vec2{};
+    float ppu = cam && cam->orthographicSize > 0 ? h / (2.0f * cam->orthographicSize) : 1.0f;
+    const Transform& t = transform();
+    Vec2 o = t.TransformPoint({0, 0, 0}).xy();
+    Vec2 ex = t.TransformPoint({1, 0, 0}).xy() - o, ey = t.TransformPoint({0, 1, 0}).xy() - o;
+    Affine2 view = Affine2::Translate({w * 0.5f, h * 0.5f}) * Affine2::Scale({ppu, ppu}) * Affine2::Translate(-center);
+    size_ = referenceResolution;
+    scale_ = ppu * worldScale;
+    Affine2 root = view * Affine2{ex.x, ex.y, ey.x, ey.y, o.x, o.y} * Affine2::Scale({worldScale, worldScale}) *
+                   Affine2::Translate(size_ * -0.5f);
+    Walk(transform(), root, {0, 0}, size_, 1, true, true);
+    return;
+  }
   float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
   scale_ = std::exp2(lw + (lh - lw) * Mathf::Clamp01(matchWidthOrHeight));
   size_ = {w / scale_, h / scale_};
-  order_.clear();
   Walk(transform(), Affine2::Scale({scale_, scale_}), {0, 0}, size_, 1, true, true);
 }
 

@@ -1,7 +1,9 @@
 // The root of a UI tree: lays out the UIRects below it in a reference resolution scaled to the screen,
 // draws their graphics over the world in hierarchy order, and finds the topmost graphic under a point.
 // The scale follows width and height by `matchWidthOrHeight` (0 = width only, 1 = height only; between,
-// a geometric blend), so a portrait layout keeps its proportions on any window.
+// a geometric blend), so a portrait layout keeps its proportions on any window. A world canvas instead
+// stands in the scene at its object's transform (a label on the box), `worldScale` world units per
+// reference unit, and is drawn among the sprites by its sorting order.
 #pragma once
 
 #include <vector>
@@ -21,8 +23,12 @@ class UICanvas : public Behaviour<UICanvas> {
   /// The layout's size in reference units (portrait).
   Vec2 referenceResolution{720, 1280};
   float matchWidthOrHeight = 0.5f;
-  /// Canvases with higher orders are drawn later and hit first.
+  /// Canvases with higher orders are drawn later and hit first; a world canvas sorts among the sprites.
   int sortingOrder = 0;
+  /// Stands in the world instead of over the screen.
+  bool worldSpace = false;
+  /// World units per reference unit of a world canvas; its size is `referenceResolution`, centred.
+  float worldScale = 0.01f;
 
   /// Screen pixels per reference unit, as of the last layout.
   float scaleFactor() const { return scale_; }
@@ -43,11 +49,14 @@ class UICanvas : public Behaviour<UICanvas> {
   void OnDisable() override { RenderRegistry::Remove(RenderRegistry::Get().canvases, this); }
   ~UICanvas() override { RenderRegistry::Remove(RenderRegistry::Get().canvases, this); }
 
+  uint64_t creationOrder() const { return stamp_.value(); }
+
  private:
   void Walk(const Transform& parent, const Affine2& parentM, Vec2 pMin, Vec2 pMax, float alpha, bool interactable,
             bool blocks);
 
   std::vector<UIRect*> order_;
+  CreationStamp stamp_;
   float scale_ = 1;
   Vec2 size_{720, 1280};
 };

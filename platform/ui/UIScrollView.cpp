@@ -1,10 +1,13 @@
 #include "platform/ui/UIScrollView.h"
 
+#include "platform/Scene.h"
+
 namespace hm {
 
 void UIScrollView::OnBeginDrag(const PointerEventData& e) {
   dragging_ = true;
-  startPointer_ = e.position;
+  // From where the finger went down, so the strip stays under it (the threshold's travel is not lost).
+  startPointer_ = e.pressPosition;
   if (content) startContent_ = content->anchoredPosition();
 }
 
@@ -20,5 +23,7 @@ void UIScrollView::OnDrag(const PointerEventData& e) {
 }
 
 void UIScrollView::OnEndDrag(const PointerEventData&) { dragging_ = false; }
+
+void UIScrollView::RemapReferences(const CloneMap& map) { content.Remap(map); }
 
 }  // namespace hm

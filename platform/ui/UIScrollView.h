@@ -25,7 +25,7 @@ class UIScrollView : public Behaviour<UIScrollView>, public PointerHandler {
   void OnBeginDrag(const PointerEventData& e) override;
   void OnDrag(const PointerEventData& e) override;
   void OnEndDrag(const PointerEventData& e) override;
-  void RemapReferences(const CloneMap& map) override { content.Remap(map); }
+  void RemapReferences(const CloneMap& map) override;
 
  private:
   bool dragging_ = false;

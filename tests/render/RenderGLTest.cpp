@@ -19,6 +19,10 @@
 #include "platform/render/Shapes.h"
 #include "platform/render/SpriteMask.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIRect.h"
 
 namespace hm {
 namespace {
@@ -34,6 +38,7 @@ class RenderGL : public ::testing::Test {
     o.width = o.height = kSize;
     o.offscreen = true;
     o.resizable = false;
+    o.samples = 0;  // exact pixels
     if (!window_->Open(o, &error_)) return;
     renderer_ = new GLRenderer;
     if (!renderer_->Init(nullptr, &error_)) {
@@ -166,11 +171,56 @@ TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
   line.width = 0.1f;
   line.color = kWhite;
   line.sortingOrder = 3;
+  AddSprite({40, 0}, {1, 1}, kRed, 1);  // far off screen: culled, costs nothing
   Draw();
   EXPECT_EQ(renderer_->drawCalls(), 1);
+  EXPECT_EQ(renderer_->lastFrame().vertices.size(), 300u * square_.vertices.size() + 2 * 4)
+      << "300 squares and a 4-point line; the off-screen square is left out";
   ExpectColor(At({-0.5f, -0.5f}), kWhite, "on the line's tread");
   ExpectColor(At({0, -0.35f}), kWhite, "on the line's riser");
   ExpectColor(At({-0.5f, -0.8f}), kBack, "below the line");
+}
+
+TEST_F(RenderGL, UIImagesFillAndFadeOverTheWorld) {
+  AddSprite({0, 0}, {2, 2}, kBlue, 100);  // the world: any order stays under the UI
+  GameObject& canvas = scene_->CreateObject("Canvas");
+  UICanvas& c = canvas.AddComponent<UICanvas>();
+  c.referenceResolution = {kSize, kSize};
+  GameObject& bar = scene_->CreateObject("Bar", &canvas);
+  UIRect& r = bar.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});  // stretched over the whole canvas
+  r.sizeDelta = {0, 0};
+  UIImage& img = bar.AddComponent<UIImage>();
+  img.color = kRed;
+  img.fillMethod = FillMethod::Horizontal;
+  img.fillAmount = 0.5f;
+  UIGroup& g = bar.AddComponent<UIGroup>();
+  g.alpha = 0.5f;
+  Draw();
+  ExpectColor(At({-0.5f, 0}), {0.5f, 0, 0.5f, 1}, "half-transparent red over blue on the filled half");
+  ExpectColor(At({0.5f, 0}), kBlue, "the unfilled half");
+}
+
+TEST_F(RenderGL, WorldCanvasStandsAtItsTransformAndSortsAmongSprites) {
+  GameObject& canvas = scene_->CreateObject("Label");
+  canvas.transform().SetPosition({0.5f, 0.5f, 0});
+  UICanvas& c = canvas.AddComponent<UICanvas>();
+  c.worldSpace = true;
+  c.referenceResolution = {100, 100};
+  c.worldScale = 0.005f;  // half a world unit across
+  c.sortingOrder = 5;
+  GameObject& img = scene_->CreateObject("Image", &canvas);
+  UIRect& r = img.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  img.AddComponent<UIImage>().color = kGreen;
+  AddSprite({0.5f, 0.75f}, {0.2f, 0.2f}, kRed, 6);   // in front of the canvas
+  AddSprite({0.5f, 0.25f}, {0.2f, 0.2f}, kBlue, 4);  // behind it
+  Draw();
+  ExpectColor(At({0.5f, 0.5f}), kGreen, "canvas centre at its transform");
+  ExpectColor(At({0.5f, 0.75f}), kRed, "higher order drawn over the canvas");
+  ExpectColor(At({0.5f, 0.25f}), kGreen, "lower order hidden by the canvas");
+  ExpectColor(At({-0.5f, 0.5f}), kBack, "nothing elsewhere");
 }
 
 TEST_F(RenderGL, CaptureWritesAPngOfTheFrame) {
