@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
+#include "platform/Scene.h"
 #include "player/PlayerHead.h"
 
 namespace hm {
@@ -15,48 +16,55 @@ constexpr float kMinSupport = 0.13f; // tread under the box at landing: more tha
 }  // namespace
 
 Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) const {
+  // The hop frame by frame on the game's own schedule: physics steps of fixed length whenever the frame
+  // clock passes them, then the frame's control step. The press acts in the control step of frame 0,
+  // the release in that of frame `holdFrames`; the box walks only once a step found it off the ground.
   const float hw = model_.boxSize.x / 2 + kSkin, hh = model_.boxSize.y / 2;
-  const float dt = model_.physicsStep;
-  const float release = holdFrames * model_.frameSeconds;
+  const Clock& clock = Scene::Current().clock();
+  const double step = clock.fixedDeltaTime;
+  double fixedTime = clock.fixedTime, frameTime = clock.frameTime;
   Vec2 pos = start;
-  float vy = model_.jumpForce;
-  bool released = false;
+  float vy = 0, walk = 0;
+  bool grounded = true;
   Plan plan;
-  // The first step after the tap still stands on the ground: it rises without moving sideways.
-  bool firstStep = true;
-  for (float t = 0; t < 4; t += dt) {
-    if (!released && t >= release) {
-      released = true;
-      if (vy > 0) vy *= 0.01f;
-    }
-    vy -= model_.gravity * dt;
-    Vec2 next{pos.x + (firstStep ? 0 : model_.moveSpeed * dt), pos.y + vy * dt};
-    firstStep = false;
-    for (size_t i = 1; i < p.size(); ++i) {
-      Vec3 a = p[i - 1], b = p[i];
-      if (a.x == b.x) {
-        // A riser: reaching it with the box's bottom below its top is a bump.
-        float top = std::max(a.y, b.y), bottom = std::min(a.y, b.y);
-        bool crosses = pos.x + hw <= a.x + 1e-4f && next.x + hw > a.x;
-        if (crosses && next.y - hh < top + kClearance && next.y + hh > bottom) {
-          plan.outcome = Outcome::Bump;
-          return plan;
-        }
-      } else if (vy < 0) {
-        // A tread from above: the box rests on it when its right edge is over it.
-        float lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
-        float right = next.x + hw;
-        bool over = right > lo && next.x - hw < hi;
-        if (over && pos.y - hh >= a.y - 1e-4f && next.y - hh <= a.y) {
-          plan.outcome = Outcome::Land;
-          plan.landY = a.y;
-          plan.support = std::min(right, hi) - std::max(next.x - hw, lo);
-          plan.room = hi - right;  // free tread ahead of the box, for the next hop's run-up
-          return plan;
+  for (int frame = 0; frame < 240; ++frame) {
+    frameTime += model_.frameSeconds;
+    while (fixedTime + step <= frameTime + 1e-9) {
+      fixedTime += step;
+      const float dt = static_cast<float>(step);
+      vy -= model_.gravity * dt;
+      if (frame == 0) vy = 0;  // still standing: the hop starts in this frame's control step
+      grounded = frame == 0;
+      Vec2 next{pos.x + walk * dt, pos.y + vy * dt};
+      for (size_t i = 1; i < p.size(); ++i) {
+        const Vec3 a = p[i - 1], b = p[i];
+        if (a.x == b.x) {
+          // A riser: reaching it with the box's bottom below its top is a bump.
+          const float top = std::max(a.y, b.y), bottom = std::min(a.y, b.y);
+          const bool crosses = pos.x + hw <= a.x + 1e-4f && next.x + hw > a.x;
+          if (crosses && next.y - hh < top + kClearance && next.y + hh > bottom) {
+            plan.outcome = Outcome::Bump;
+            return plan;
+          }
+        } else if (vy < 0) {
+          // A tread from above: the box rests on it while any of its width is over it.
+          const float lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+          const float left = next.x - hw, right = next.x + hw;
+          if (right > lo && left < hi && pos.y - hh >= a.y - 1e-4f && next.y - hh <= a.y) {
+            plan.outcome = Outcome::Land;
+            plan.landY = a.y;
+            plan.support = std::min(right, hi) - std::max(left, lo);
+            plan.room = hi - right;  // free tread ahead of the box, for the next hop's run-up
+            return plan;
+          }
         }
       }
+      pos = next;
     }
-    pos = next;
+    // The control step.
+    walk = grounded ? 0 : model_.moveSpeed;
+    if (frame == 0) vy = model_.jumpForce;
+    if (frame == holdFrames && vy > 0) vy *= 0.01f;
     if (pos.y < start.y - 20) break;
   }
   return plan;
