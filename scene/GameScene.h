@@ -45,10 +45,12 @@ inline constexpr int Coin = 11;
 struct GameTuning {
   /// Downward acceleration of the world, units/s^2. Strong, so hops are short and snappy on a phone.
   float gravity = 19.6f;
-  /// Vertical take-off speed of a hop, units/s.
-  float jumpForce = 7;
-  /// Horizontal speed in the air, units/s.
-  float moveSpeed = 3;
+  /// Vertical take-off speed of a hop, units/s. With the gravity above a full hold rises about 1.6.
+  float jumpForce = 8.0f;
+  /// Horizontal speed in the air, units/s. Against the take-off speed it sets how much run-up a riser
+  /// needs: at 2.2 the box clears the highest riser from a quarter of a tread away. Faster hops leave the
+  /// bot's median classic score near 100 over 50 seeds (2.4); slower ones make long treads hard (2.0).
+  float moveSpeed = 2.2f;
   /// The box's width and height, world units.
   Vec2 boxSize{0.5f, 0.5f};
   /// The fixed physics step, scaled seconds.
@@ -59,8 +61,8 @@ struct GameTuning {
   float startLength = 2;
   /// Tread lengths: a tread shorter than min is short (the next riser stays low); max bounds them all.
   Length treads{0.35f, 1.2f};
-  /// Riser heights.
-  Length risers{0.15f, 0.5f};
+  /// Riser heights; about the box's height at most, so a short touch always does.
+  Length risers{0.15f, 0.45f};
   /// New stairs are built while the last one is within this distance ahead of the box.
   float buildDistance = 10;
   /// The camera's place relative to the box: ahead and above, so the stairs to come are in view.
