@@ -8,7 +8,9 @@
 #include "flow/GameManager.h"
 #include "platform/GameObject.h"
 #include "platform/Random.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Time.h"
 #include "platform/physics/EdgeCollider.h"
 #include "platform/render/PolylineRenderer.h"
 
@@ -20,6 +22,14 @@ void LevelGenerator::OnEnable() { instance = this; }
 
 void LevelGenerator::OnDestroy() {
   if (instance == this) instance = nullptr;
+}
+
+void LevelGenerator::OnApplicationFocus(bool focused) {
+  if (!focused || !GameManager::instance) return;
+  if (GameManager::instance->GetScore() > stairsBuilt_) {
+    Log::Write("Score check failed");
+    Application::Quit();
+  }
 }
 
 void LevelGenerator::Start() {

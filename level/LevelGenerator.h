@@ -56,6 +56,10 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  /// On regaining focus, checks that the run's score is one the staircase allows, and closes the game
+  /// when it is not: every point is a landing on a stair built since the level was, so a score above
+  /// that count was written from outside.
+  void OnApplicationFocus(bool focused) override;
 
   /// A fresh level in place, for the current game mode (the restart).
   void RebuildLevel();

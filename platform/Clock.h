@@ -26,6 +26,8 @@ struct Clock {
   int targetFrameRate = 60;
   /// Frames completed since the scene started.
   uint64_t frameCount = 0;
+  /// The game asked the app to close.
+  bool quitRequested = false;
   /// True while FixedUpdate handlers and the physics step run.
   bool inFixedStep = false;
 

@@ -15,5 +15,7 @@ uint64_t Time::frameCount() { return Scene::Current().clock().frameCount; }
 
 void Application::SetTargetFrameRate(int fps) { Scene::Current().clock().targetFrameRate = fps; }
 int Application::targetFrameRate() { return Scene::Current().clock().targetFrameRate; }
+void Application::Quit() { Scene::Current().clock().quitRequested = true; }
+bool Application::quitRequested() { return Scene::Current().clock().quitRequested; }
 
 }  // namespace hm

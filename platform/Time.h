@@ -22,6 +22,9 @@ class Application {
  public:
   static void SetTargetFrameRate(int fps);
   static int targetFrameRate();
+  /// Asks the app to close after this frame.
+  static void Quit();
+  static bool quitRequested();
 };
 
 }  // namespace hm

@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     const bool fixedStep = !opt.screenshot.empty();
     WallClock::time_point last = WallClock::now(), next = last;
     bool running = true;
-    for (int frame = 0; running && (!opt.framesGiven || frame < opt.run.frames); ++frame) {
+    for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
+         ++frame) {
       SDL_Event e;
       while (SDL_PollEvent(&e))
         if (!HandleEvent(e, scene, window)) running = false;

@@ -61,7 +61,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
                    frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
                    p.canControl, p.dead, p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
     }
-    if (GameManager::instance->gameOver) {
+    if (GameManager::instance->gameOver || scene.clock().quitRequested) {
       ++frame;
       break;
     }

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "HeadlessRun.h"
+#include "TestSupport.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+
+namespace hm {
+namespace {
+
+constexpr int kPinnedScore = 154;
+constexpr uint64_t kPinnedHash = 0x9fef6e7705e931f6ULL;
+
+struct HeadlessRunFixture : ::testing::Test {
+  void SetUp() override { Prefs::Install(nullptr); }
+  void TearDown() override { Prefs::Install(nullptr); }
+};
+
+// The same seed and input give the same run: score, length and every object's final pose. The pinned
+// figures change only when the game's rules or tuning change; then they are updated on purpose.
+TEST_F(HeadlessRunFixture, ASeededBotRunIsPinned) {
+  RunResult a = BotRun(3, 0, 1.0f / 60, 5000, nullptr);
+  RunResult b = BotRun(3, 0, 1.0f / 60, 5000, nullptr);
+  EXPECT_EQ(a.score, b.score);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.stateHash, b.stateHash);
+  EXPECT_EQ(a.score, kPinnedScore);
+  EXPECT_EQ(a.stateHash, kPinnedHash) << std::hex << a.stateHash;
+}
+
+TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
+  test::TempDir dir;
+  InputScript recording;
+  RunResult played = BotRun(11, 1, 1.0f / 60, 2400, &recording);
+  ASSERT_EQ(recording.frames.size(), static_cast<size_t>(played.frames));
+  ASSERT_TRUE(recording.Save(dir.File("run.replay")));
+  InputScript loaded;
+  std::string error;
+  ASSERT_TRUE(InputScript::Load(dir.File("run.replay"), loaded, error)) << error;
+  RunResult replayed = ReplayRun(loaded);
+  EXPECT_EQ(replayed.score, played.score);
+  EXPECT_EQ(replayed.frames, played.frames);
+  EXPECT_EQ(replayed.ended, played.ended);
+  EXPECT_EQ(replayed.finalPosition, played.finalPosition);
+  EXPECT_EQ(replayed.stateHash, played.stateHash);
+  EXPECT_EQ(replayed.mode, 1);
+}
+
+TEST_F(HeadlessRunFixture, NobodyPlayingMeansNobodyScoresOrDies) {
+  RunResult r = IdleRun(5, 0, 1.0f / 60, 600);
+  EXPECT_EQ(r.score, 0);
+  EXPECT_EQ(r.ended, "timeout");
+  EXPECT_EQ(r.frames, 600);
+}
+
+}  // namespace
+}  // namespace hm
