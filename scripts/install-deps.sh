@@ -9,6 +9,7 @@ PACKAGES=(
   libgles-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
   clang libclang-rt-14-dev
   emscripten nodejs
+  dpkg-dev
 )
 
 missing=()

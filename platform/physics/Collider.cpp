@@ -1,0 +1,51 @@
+#include "platform/physics/Collider.h"
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace hm {
+
+Collider::Collider() = default;
+
+Collider::Collider(const Collider& other)
+    : Component(other),
+      friction(other.friction),
+      bounciness(other.bounciness),
+      density(other.density),
+      isTrigger_(other.isTrigger_) {}
+
+Collider::~Collider() {
+  if (world_ && registered_) world_->Unregister(*this);
+}
+
+void Collider::SetTrigger(bool trigger) {
+  if (trigger == isTrigger_) return;
+  isTrigger_ = trigger;
+  for (b2Fixture* f : fixtures_) f->SetSensor(trigger);
+  if (world_) ++world_->impl().structureVersion;
+}
+
+TagId Collider::tag() const { return gameObject().tag(); }
+int Collider::layer() const { return gameObject().layer(); }
+
+void Collider::MarkShapeChanged() {
+  dirty_ = true;
+  if (world_) world_->MarkDirty(*this);
+}
+
+void Collider::OnEnable() {
+  world_ = PhysicsWorld::Of(scene());
+  if (world_ && !registered_) world_->Register(*this);
+}
+
+void Collider::OnDisable() {
+  if (world_ && registered_) world_->Unregister(*this);
+}
+
+void Collider::OnDestroy() {
+  if (world_ && registered_) world_->Unregister(*this);
+}
+
+}  // namespace hm

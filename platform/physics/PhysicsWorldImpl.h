@@ -1,0 +1,125 @@
+// Inside of the physics layer: the Box2D world and the bookkeeping around it. Only the layer's own .cpp
+// files include this (and with it Box2D); game code sees the components and PhysicsWorld only.
+#pragma once
+
+#include <box2d/box2d.h>
+#include <box2d/b2_distance.h>
+
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Ref.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsTypes.h"
+
+namespace hm {
+
+class DistanceJoint;
+class Rigidbody;
+class Scene;
+
+inline b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
+inline Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+inline Collider* ColliderOf(const b2Fixture* f) {
+  return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+inline Rigidbody* RigidbodyOf(const b2Body* b) {
+  return reinterpret_cast<Rigidbody*>(const_cast<b2Body*>(b)->GetUserData().pointer);
+}
+
+/// The manifold of two shape children, in Box2D's own pairing (edges first, circles last; `swapped` tells
+/// when that reversed them). False for pairs Box2D never collides (edge against edge).
+bool CollideShapes(b2Manifold& m, const b2Shape* a, int childA, const b2Transform& xfA, const b2Shape* b, int childB,
+                   const b2Transform& xfB, bool& swapped);
+
+/// One touching collider pair in one step, `a` registered before `b`.
+struct ContactPair {
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+  uint32_t ida = 0, idb = 0;
+  bool trigger = false;
+  bool dead = false;  // a side was switched off while the reports were being handed out
+  bool fromQuery = false;  // found by the kinematic query, not by the engine
+  int count = 0;
+  ContactPoint points[Collision::kMaxContacts];  // normals from a towards b
+  Vec2 relativeVelocity{};                       // b's velocity minus a's
+};
+
+/// A pair that ended because a side was switched off; delivered at the next safe point.
+struct PendingExit {
+  Ref<Collider> a, b;
+  ContactPair pair;
+};
+
+struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
+  PhysicsWorldImpl(Scene& scene, Vec2 gravity);
+
+  // b2ContactFilter / b2ContactListener: read-only bookkeeping, never game code.
+  bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+  void BeginContact(b2Contact* contact) override;
+
+  bool LayersCollide(int a, int b) const { return (matrix[a & 31] >> (b & 31)) & 1u; }
+  bool Passes(const Collider& c, const ContactFilter& f) const;
+
+  /// Brings the engine up to date with the scene: new and changed colliders, moved transforms, layer
+  /// and matrix changes. Cheap when nothing changed; every query and step starts with it.
+  void Sync();
+  void CreateBody(Rigidbody& rb);
+  void AdoptColliders(Rigidbody& rb);
+  void BuildCollider(Collider& c);
+  void DestroyFixtures(Collider& c);
+  void SyncColliderPose(Collider& c);
+  void CreateJoint(DistanceJoint& j);
+  void RefilterAll();
+
+  void CollectContacts();
+  void QueryKinematic(Rigidbody& rb);
+  /// `wm`'s normal points from fa to fb.
+  void AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm, int pointCount,
+               bool fromQuery);
+  void Deliver();
+  void DeliverPair(const ContactPair& p, int kind);  // 0 enter, 1 stay, 2 exit
+  void DeliverPending();
+  void EndPairsOf(Collider& c);
+
+  /// Time of impact of `moving` (at xfA, translated along unit `dir`) against `other`, exact to the
+  /// shapes' surfaces (no skin). False when it is not reached within `maxDistance` or only slid along.
+  static bool TimeOfImpact(const b2Shape* moving, int movingChild, const b2Transform& xfA, const b2Shape* other,
+                           int otherChild, const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
+
+  Scene& scene;
+  b2World world;
+  b2Body* ground = nullptr;  // anchor for joints without a connected body
+  uint32_t matrix[32];
+  bool matrixDirty = false;
+  bool collidersDirty = false;
+  bool jointsDirty = false;
+  bool stepping = false;
+  bool delivering = false;
+  uint32_t nextId = 1;
+  // Grows whenever a collider, a static pose, a layer or the matrix changes: kinematic bodies that did
+  // not move keep last step's query results only while it stays the same.
+  uint32_t structureVersion = 1;
+  uint32_t queriedStructure = 0;
+
+  std::vector<Rigidbody*> bodies;  // enabled ones, registration order
+  std::vector<Rigidbody*> known;   // every body with an engine object here, enabled or not
+  std::vector<Collider*> colliders;
+  std::vector<DistanceJoint*> joints;
+  std::vector<ContactPair> prev, cur, gathered;
+  struct SortKey {
+    uint64_t key;
+    uint32_t index;
+  };
+  std::vector<SortKey> order;
+  std::vector<PendingExit> pending;
+  struct Began {
+    const b2Fixture* a;
+    const b2Fixture* b;
+    Vec2 relativeVelocity;  // b minus a
+  };
+  std::vector<Began> began;
+  std::vector<b2Fixture*> candidates;  // scratch for queries
+};
+
+}  // namespace hm

@@ -1,0 +1,520 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsTestSupport.h"
+#include "platform/physics/DistanceJoint.h"
+#include "platform/physics/PolygonCollider.h"
+
+namespace hm {
+namespace {
+
+using test::ContactLog;
+using test::PhysicsScene;
+using Log = std::vector<std::string>;
+
+// ---- Casts ---------------------------------------------------------------------------------------
+
+struct CastCase {
+  const char* name;
+  Vec2 boxCentre;
+  Vec2 direction;
+  float length;
+  float expected;  // < 0: no hit
+  Vec2 normal;
+};
+
+TEST(PhysicsCast, BodyCastIsExactToTheSurfaceOfTreadsAndRisers) {
+  // Flat from x=-2 to 0 at y=0, riser to y=1 at x=0, tread to x=2, riser to y=2 at x=2, ...
+  const CastCase cases[] = {
+      {"down onto the flat start", {-1, 0.8f}, {0, -1}, 1, 0.3f, {0, 1}},
+      {"down onto a tread", {1, 1.75f}, {0, -1}, 1, 0.25f, {0, 1}},
+      {"down from a hair above", {1, 1.5f + 0.0037f}, {0, -1}, 0.5f, 0.0037f, {0, 1}},
+      {"right into a riser", {-0.8f, 0.52f}, {1, 0}, 1, 0.3f, {-1, 0}},
+      {"right into the second riser", {1.2f, 1.6f}, {1, 0}, 2, 0.3f, {-1, 0}},
+      {"diagonal into a riser", {1, 2.5f}, {1, -1}, 3, std::sqrt(0.5f), {-1, 0}},
+      {"diagonal onto a tread's corner", {3, 3.5f}, {-1, -1}, 3, std::sqrt(2.0f), {0, 1}},
+      {"too short to reach", {-1, 0.8f}, {0, -1}, 0.29f, -1, {}},
+      {"sliding along the floor it rests on", {-1, 0.51f}, {1, 0}, 0.2f, -1, {}},
+      {"moving away from the floor it touches", {-1, 0.5f}, {0, 1}, 0.2f, -1, {}},
+  };
+  for (const CastCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene w;
+    w.Stairs(3);
+    GameObject& box = w.Box("box", c.boxCentre, BodyType::Kinematic);
+    w.scene.Load();
+    CastHit hits[16];
+    int n = box.GetComponent<Rigidbody>()->Cast(c.direction, ContactFilter{}, hits, c.length);
+    if (c.expected < 0) {
+      EXPECT_EQ(n, 0);
+      continue;
+    }
+    ASSERT_GE(n, 1);
+    EXPECT_NEAR(hits[0].distance, c.expected, 1e-4f);
+    EXPECT_NEAR(hits[0].normal.x, c.normal.x, 1e-4f);
+    EXPECT_NEAR(hits[0].normal.y, c.normal.y, 1e-4f);
+    EXPECT_EQ(hits[0].collider->gameObject().name(), "stairs");
+    for (int i = 1; i < n; ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance) << "ordered by distance";
+  }
+}
+
+TEST(PhysicsCast, TouchingAtTheStartIsAHitAtDistanceZero) {
+  PhysicsScene w;
+  w.Stairs(1);
+  GameObject& box = w.Box("box", {-1, 0.5f}, BodyType::Kinematic);  // resting exactly on the floor
+  w.scene.Load();
+  CastHit hits[16];
+  int n = box.GetComponent<Rigidbody>()->Cast({0, -1}, ContactFilter{}, hits, 0.1f);
+  ASSERT_EQ(n, 1);
+  EXPECT_NEAR(hits[0].distance, 0, 1e-5f);
+  EXPECT_NEAR(hits[0].normal.y, 1, 1e-4f);
+}
+
+TEST(PhysicsCast, BodyCastIgnoresTriggersUnlessAskedAndHonoursTheLayerMask) {
+  PhysicsScene w;
+  w.scene.layers().Define(8, "Coin");
+  w.Stairs(1);
+  GameObject& coin = w.Box("coin", {-0.2f, 0.5f}, BodyType::Kinematic, {0.2f, 0.2f});
+  coin.GetComponent<BoxCollider>()->SetTrigger(true);
+  coin.SetLayer(8);
+  GameObject& box = w.Box("box", {-1.5f, 0.51f}, BodyType::Kinematic);
+  w.scene.Load();
+  Rigidbody& rb = *box.GetComponent<Rigidbody>();
+  CastHit hits[16];
+
+  ContactFilter solidOnly;
+  ASSERT_EQ(rb.Cast({1, 0}, solidOnly, hits, 2), 1);
+  EXPECT_EQ(hits[0].collider->gameObject().name(), "stairs");
+  EXPECT_NEAR(hits[0].distance, 1.0f, 1e-4f);
+
+  ContactFilter withTriggers;
+  withTriggers.useTriggers = true;
+  ASSERT_EQ(rb.Cast({1, 0}, withTriggers, hits, 2), 2);
+  EXPECT_EQ(hits[0].collider->gameObject().name(), "coin");
+  EXPECT_NEAR(hits[0].distance, 0.7f, 1e-4f);
+
+  ContactFilter coinsMasked = withTriggers;
+  coinsMasked.SetLayerMask(~(1u << 8));
+  ASSERT_EQ(rb.Cast({1, 0}, coinsMasked, hits, 2), 1);
+  EXPECT_EQ(hits[0].collider->gameObject().name(), "stairs");
+}
+
+TEST(PhysicsCast, ResultsStopAtTheCallersBuffer) {
+  PhysicsScene w;
+  for (int i = 0; i < 5; ++i) w.Box("wall" + std::to_string(i), {2.0f + i, 0}, BodyType::Static, {0.5f, 3});
+  GameObject& box = w.Box("box", {0, 0}, BodyType::Kinematic);
+  w.scene.Load();
+  CastHit hits[3];
+  ASSERT_EQ(box.GetComponent<Rigidbody>()->Cast({1, 0}, ContactFilter{}, hits, 10), 3);
+  EXPECT_EQ(hits[0].collider->gameObject().name(), "wall0");
+  EXPECT_EQ(hits[2].collider->gameObject().name(), "wall2");
+  EXPECT_NEAR(hits[0].distance, 1.25f, 1e-4f);
+}
+
+TEST(PhysicsCast, RayAndCircleCastsGiveTheFirstHitWithinTheirLengthAndMask) {
+  PhysicsScene w;
+  w.scene.layers().Define(9, "Obstacle");
+  w.Stairs(2);
+  GameObject& block = w.Box("block", {-1, 3}, BodyType::Static);
+  block.SetLayer(9);
+  w.scene.Load();
+
+  CastHit ray = w.world.Raycast({-1, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_EQ(ray.collider->gameObject().name(), "block");
+  EXPECT_NEAR(ray.distance, 6.5f, 1e-4f);
+  EXPECT_NEAR(ray.normal.y, 1, 1e-5f);
+
+  CastHit masked = w.world.Raycast({-1, 10}, {0, -1}, kUnlimited, ~(1u << 9));
+  ASSERT_TRUE(masked);
+  EXPECT_EQ(masked.collider->gameObject().name(), "stairs");
+  EXPECT_NEAR(masked.distance, 10.0f, 1e-4f);
+  EXPECT_FALSE(w.world.Raycast({-1, 10}, {0, -1}, 6.4f)) << "beyond its length";
+
+  CastHit circle = w.world.CircleCast({1, 5}, 0.25f, {0, -1}, kUnlimited, ~(1u << 9));
+  ASSERT_TRUE(circle);
+  EXPECT_NEAR(circle.distance, 5 - 1 - 0.25f, 1e-4f);
+  EXPECT_NEAR(circle.point.y, 1, 1e-4f);
+  EXPECT_FALSE(w.world.CircleCast({1, 5}, 0.25f, {0, -1}, 3.7f, ~(1u << 9)));
+  EXPECT_FALSE(w.world.CircleCast({-1, 100}, 0.25f, {0, 1})) << "nothing above";
+}
+
+TEST(PhysicsCast, PolygonsAndCirclesAreHitAtTheirSurfaces) {
+  PhysicsScene w;
+  GameObject& ramp = w.scene.CreateObject("ramp");
+  ramp.transform().SetPosition({4, 0, 0});
+  ramp.transform().SetLocalScale({2, 2, 1});
+  const Vec2 triangle[] = {{0, 0}, {1, 0}, {0, 1}};  // hypotenuse from (1, 0) to (0, 1), scaled by 2
+  ramp.AddComponent<PolygonCollider>().SetPoints(triangle);
+  GameObject& ball = w.scene.CreateObject("ball");
+  ball.transform().SetPosition({-4, 0.5f, 0});
+  ball.AddComponent<CircleCollider>().radius = 0.5f;
+  w.scene.Load();
+
+  CastHit ray = w.world.Raycast({4.5f, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.point.y, 1.5f, 1e-4f) << "the hypotenuse at x = 4.5";
+  EXPECT_NEAR(ray.normal.x, std::sqrt(0.5f), 1e-4f);
+
+  CastHit left = w.world.Raycast({0, 0.5f}, {-1, 0});
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left.collider->gameObject().name(), "ball");
+  EXPECT_NEAR(left.distance, 3.5f, 1e-4f);
+
+  CastHit circle = w.world.CircleCast({0, 0.5f}, 0.25f, {-1, 0});
+  ASSERT_TRUE(circle);
+  EXPECT_NEAR(circle.distance, 3.25f, 1e-4f);
+  EXPECT_NEAR(circle.normal.x, 1, 1e-4f);
+}
+
+// ---- Bodies and transforms -----------------------------------------------------------------------
+
+TEST(PhysicsBody, TransformMovesTheBodyAndTheBodysMotionShowsInTheTransform) {
+  PhysicsScene w;
+  w.Stairs(1);
+  GameObject& box = w.Box("box", {-1, 3}, BodyType::Dynamic);
+  w.Step(100);
+  EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f) << "fell and rests on the flat";
+  EXPECT_NEAR(box.transform().position().x, -1, 1e-3f);
+
+  box.transform().SetPosition({1, 4, 0});  // teleport above the tread
+  box.transform().SetRotation(30);
+  Rigidbody& rb = *box.GetComponent<Rigidbody>();
+  CastHit ray = w.world.Raycast({1, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_EQ(ray.collider->gameObject().name(), "box");
+  EXPECT_NEAR(rb.position().x, 1, 1e-5f);
+  EXPECT_NEAR(rb.rotation(), 30, 1e-3f);
+  w.Step(150);
+  EXPECT_NEAR(box.transform().position().y, 1.5f, 0.03f);
+}
+
+TEST(PhysicsBody, KinematicSwitchImpulsesAndTorque) {
+  PhysicsScene w;
+  w.world.SetGravity({0, 0});
+  GameObject& box = w.Box("box", {0, 0}, BodyType::Kinematic);
+  Rigidbody& rb = *box.GetComponent<Rigidbody>();
+  w.Step();
+  rb.AddForce({1, 0}, ForceMode::Impulse);
+  w.Step();
+  EXPECT_EQ(rb.velocity(), (Vec2{0, 0})) << "a kinematic body takes no impulse";
+
+  rb.SetKinematic(false);
+  EXPECT_FALSE(rb.isKinematic());
+  rb.AddForce({2, 0}, ForceMode::Impulse);  // mass 1 (1x1 box, density 1)
+  EXPECT_NEAR(rb.velocity().x, 2, 1e-4f);
+  EXPECT_NEAR(rb.speed(), 2, 1e-4f);
+  rb.AddTorque(1);  // over the next step only
+  w.Step();
+  float spin = rb.angularVelocity();
+  EXPECT_GT(spin, 0);
+  w.Step();
+  EXPECT_NEAR(rb.angularVelocity(), spin, std::fabs(spin) * 0.01f) << "the torque lasted one step";
+  EXPECT_GT(box.transform().rotation(), 0);
+  EXPECT_GT(box.transform().position().x, 0.05f);
+
+  rb.SetCenterOfMass({0.25f, 0});
+  EXPECT_NEAR(rb.centerOfMass().x, 0.25f, 1e-6f);
+  EXPECT_NEAR(rb.mass(), 1, 1e-4f);
+}
+
+TEST(PhysicsBody, AnImpulseRightAfterSwitchingOnUsesTheCollidersMass) {
+  // As a thrown coin: made dynamic while switched off, switched on, and thrown at once.
+  PhysicsScene w;
+  w.world.SetGravity({0, 0});
+  GameObject& coin = w.Box("coin", {0, 0}, BodyType::Kinematic, {0.5f, 0.5f});  // mass 0.25
+  w.Step();
+  coin.SetActive(false);
+  Rigidbody& rb = *coin.GetComponent<Rigidbody>();
+  rb.SetKinematic(false);
+  coin.SetActive(true);
+  rb.AddForce({1, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(rb.mass(), 0.25f, 1e-5f);
+  EXPECT_NEAR(rb.velocity().x, 4, 1e-4f);
+  w.Step(10);
+  EXPECT_NEAR(coin.transform().position().x, 4 * 0.2f, 1e-3f);
+}
+
+// ---- Contact reports ------------------------------------------------------------------------------
+
+TEST(PhysicsContacts, KinematicAgainstStaticBeginsStaysAndEndsOnBothSides) {
+  PhysicsScene w;
+  Log log;
+  EdgeCollider& stairs = w.Stairs(1);
+  stairs.gameObject().AddComponent<ContactLog>().log = &log;
+  GameObject& box = w.Box("box", {-1, 1.5f}, BodyType::Kinematic);
+  box.AddComponent<ContactLog>().log = &log;
+  Rigidbody& rb = *box.GetComponent<Rigidbody>();
+  w.Step(2);
+  EXPECT_TRUE(log.empty()) << "in the air";
+
+  rb.SetPosition({-1, 0.51f});  // as the cast-and-move step leaves it: 0.01 above the floor
+  w.Step();
+  ASSERT_EQ(log, (Log{"stairs.CollisionEnter:box", "box.CollisionEnter:stairs"}));
+  const Collision& c = box.GetComponent<ContactLog>()->lastCollision;
+  ASSERT_GE(c.contactCount(), 1);
+  EXPECT_NEAR(c.GetContact(0).normal.y, 1, 1e-5f) << "points from the floor to the box";
+  EXPECT_NEAR(c.GetContact(0).point.y, 0.0f, 0.02f);
+  EXPECT_EQ(c.otherCollider, box.GetComponent<BoxCollider>());
+  EXPECT_EQ(c.collider, &stairs);
+  EXPECT_EQ(stairs.gameObject().GetComponent<ContactLog>()->lastCollision.GetContact(0).normal.y, -1.0f);
+
+  log.clear();
+  w.Step(3);
+  EXPECT_EQ(box.GetComponent<ContactLog>()->stays, 3);
+  EXPECT_EQ(stairs.gameObject().GetComponent<ContactLog>()->stays, 3);
+
+  log.clear();
+  rb.SetPosition({-1, 0.7f});
+  w.Step();
+  EXPECT_EQ(log, (Log{"stairs.CollisionExit:box", "box.CollisionExit:stairs"}));
+}
+
+TEST(PhysicsContacts, DynamicLandingReportsEnterWithTheRelativeVelocityOfTheImpact) {
+  PhysicsScene w;
+  Log log;
+  w.Stairs(1);
+  GameObject& box = w.Box("box", {-1, 2}, BodyType::Dynamic);
+  ContactLog& cl = box.AddComponent<ContactLog>();
+  cl.log = &log;
+  w.Step(60);
+  ASSERT_EQ(cl.enters, 1) << "one report per collider pair, however many segments touch";
+  EXPECT_GT(cl.enterCollision.relativeVelocity.y, 3) << "the floor comes up at the falling box";
+  EXPECT_GT(cl.stays, 10);
+}
+
+TEST(PhysicsContacts, TriggersEnterStayAndExitForKinematicAndDynamicVisitors) {
+  for (BodyType visitorType : {BodyType::Kinematic, BodyType::Dynamic}) {
+    SCOPED_TRACE(visitorType == BodyType::Kinematic ? "kinematic visitor" : "dynamic visitor");
+    PhysicsScene w;
+    w.world.SetGravity({0, 0});
+    Log log;
+    GameObject& coin = w.Box("coin", {0, 0}, BodyType::Kinematic, {0.4f, 0.4f});
+    coin.GetComponent<BoxCollider>()->SetTrigger(true);
+    coin.AddComponent<ContactLog>().log = &log;
+    GameObject& box = w.Box("box", {-2, 0}, visitorType);
+    box.AddComponent<ContactLog>().log = &log;
+    Rigidbody& rb = *box.GetComponent<Rigidbody>();
+    w.Step();
+    EXPECT_TRUE(log.empty());
+    rb.SetPosition({-0.5f, 0});  // overlapping the coin's edge
+    w.Step();
+    EXPECT_EQ(log, (Log{"coin.TriggerEnter:box", "box.TriggerEnter:coin"}));
+    log.clear();
+    w.Step();
+    EXPECT_EQ(log, (Log{"coin.TriggerStay:box", "box.TriggerStay:coin"}));
+    log.clear();
+    rb.SetPosition({2, 0});
+    w.Step(2);
+    EXPECT_EQ(log, (Log{"coin.TriggerExit:box", "box.TriggerExit:coin"}));
+  }
+}
+
+TEST(PhysicsContacts, SwitchingAColliderOffOrDeactivatingItsObjectEndsTheContact) {
+  for (bool deactivate : {false, true}) {
+    SCOPED_TRACE(deactivate ? "object deactivated" : "collider switched off");
+    PhysicsScene w;
+    Log log;
+    w.Stairs(1).gameObject().AddComponent<ContactLog>().log = &log;
+    GameObject& box = w.Box("box", {-1, 0.51f}, BodyType::Kinematic);
+    w.Step(2);
+    ASSERT_EQ(log, (Log{"stairs.CollisionEnter:box", "stairs.CollisionStay:box"}));
+    log.clear();
+    if (deactivate)
+      box.SetActive(false);
+    else
+      box.GetComponent<BoxCollider>()->SetEnabled(false);
+    w.Step(2);
+    EXPECT_EQ(log, (Log{"stairs.CollisionExit:box"}));
+    log.clear();
+    if (deactivate)
+      box.SetActive(true);
+    else
+      box.GetComponent<BoxCollider>()->SetEnabled(true);
+    w.Step();
+    EXPECT_EQ(log, (Log{"stairs.CollisionEnter:box"}));
+  }
+}
+
+TEST(PhysicsContacts, ReplacingTheEdgePointsKeepsTouchingPairsGoing) {
+  PhysicsScene w;
+  Log log;
+  EdgeCollider& stairs = w.Stairs(2);
+  GameObject& crate = w.Box("crate", {-1.5f, 0.6f}, BodyType::Dynamic, {0.5f, 0.5f});
+  crate.AddComponent<ContactLog>().log = &log;
+  GameObject& box = w.Box("box", {1, 1.51f}, BodyType::Kinematic);
+  box.AddComponent<ContactLog>().log = &log;
+  w.Step(50);
+  ASSERT_EQ(crate.GetComponent<ContactLog>()->enters, 1);
+  ASSERT_EQ(box.GetComponent<ContactLog>()->enters, 1);
+
+  // The generator hands over a longer staircase (one more stair), in the collider's local space.
+  std::vector<Vec2> pts(stairs.points().begin(), stairs.points().end());
+  Vec2 last = pts.back();
+  pts.push_back(last + Vec2{0, 1});
+  pts.push_back(last + Vec2{2, 1});
+  stairs.SetPoints(pts);
+  ASSERT_EQ(stairs.points().size(), pts.size());
+  log.clear();
+  w.Step(20);
+  for (const std::string& line : log) EXPECT_EQ(line.find("Exit"), std::string::npos) << line;
+  EXPECT_EQ(crate.GetComponent<ContactLog>()->enters, 1);
+  EXPECT_NEAR(crate.transform().position().y, 0.25f, 0.03f) << "still standing on the flat";
+  CastHit ray = w.world.Raycast({last.x + 1, 10}, {0, -1});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.point.y, last.y + 1, 1e-4f) << "the new tread is solid";
+}
+
+TEST(PhysicsContacts, AColliderOnAChildMovesWithTheBodyAndReportsToBothObjects) {
+  PhysicsScene w;
+  w.world.SetGravity({0, 0});
+  Log log;
+  GameObject& wall = w.Box("wall", {3, 0}, BodyType::Static, {1, 4});
+  (void)wall;
+  GameObject& fist = w.scene.CreateObject("fist");
+  fist.AddComponent<Rigidbody>(BodyType::Kinematic);
+  fist.AddComponent<ContactLog>().log = &log;
+  GameObject& glove = w.scene.CreateObject("glove", &fist);
+  glove.AddComponent<BoxCollider>().size = {0.5f, 0.5f};
+  glove.AddComponent<ContactLog>().log = &log;
+  glove.transform().SetLocalPosition({1, 0, 0});
+  w.Step();
+  EXPECT_TRUE(log.empty());
+  glove.transform().SetLocalPosition({2.26f, 0, 0});  // punches out to 0.01 from the wall
+  w.Step();
+  EXPECT_EQ(log, (Log{"glove.CollisionEnter:wall", "fist.CollisionEnter:wall"}));
+  CastHit ray = w.world.Raycast({0, 0}, {1, 0});
+  ASSERT_TRUE(ray);
+  EXPECT_EQ(ray.collider->gameObject().name(), "glove");
+  EXPECT_NEAR(ray.distance, 2.01f, 1e-4f);
+  fist.GetComponent<Rigidbody>()->SetPosition({-2, 0});
+  ray = w.world.Raycast({-3, 0}, {1, 0});
+  ASSERT_TRUE(ray);
+  EXPECT_NEAR(ray.distance, 3 - 0.25f + 0.26f, 1e-4f) << "the glove went along with its body";
+}
+
+// A coin that switches itself off when the box enters it, as a collected coin does, and a box that
+// switches the staircase off from its landing handler.
+class Collect : public Behaviour<Collect> {
+ public:
+  void OnTriggerEnter(Collider&) override { gameObject().SetActive(false); }
+};
+class KnockOut : public Behaviour<KnockOut> {
+ public:
+  GameObject* target = nullptr;
+  void OnCollisionEnter(const Collision&) override {
+    target->SetActive(false);
+    spawned = &scene().CreateObject("spawned");
+    spawned->transform().SetPosition({5, 5, 0});
+    spawned->AddComponent<BoxCollider>();
+  }
+  GameObject* spawned = nullptr;
+};
+
+TEST(PhysicsContacts, HandlersMaySwitchObjectsOffAndCreateColliders) {
+  PhysicsScene w;
+  Log log;
+  EdgeCollider& stairs = w.Stairs(1);
+  GameObject& coin = w.Box("coin", {-1, 0.6f}, BodyType::Kinematic, {0.3f, 0.3f});
+  coin.GetComponent<BoxCollider>()->SetTrigger(true);
+  coin.AddComponent<Collect>();
+  GameObject& box = w.Box("box", {-1, 0.51f}, BodyType::Kinematic);
+  box.AddComponent<ContactLog>().log = &log;
+  KnockOut& k = box.AddComponent<KnockOut>();
+  k.target = &stairs.gameObject();
+  w.Step();
+  EXPECT_FALSE(coin.activeSelf());
+  EXPECT_FALSE(stairs.gameObject().activeSelf());
+  // The box saw both begin, then both end, in the order they were switched off.
+  EXPECT_EQ(log, (Log{"box.CollisionEnter:stairs", "box.TriggerEnter:coin", "box.CollisionExit:stairs",
+                      "box.TriggerExit:coin"}));
+  log.clear();
+  w.Step(2);
+  EXPECT_TRUE(log.empty());
+  ASSERT_NE(k.spawned, nullptr);
+  CastHit hit = w.world.Raycast({5, 10}, {0, -1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.collider->gameObject().name(), "spawned");
+}
+
+#ifndef NDEBUG
+// Stepping the world from a contact handler would re-enter the step that is handing the reports out.
+class Restepper : public Behaviour<Restepper> {
+ public:
+  void OnCollisionEnter(const Collision&) override { PhysicsWorld::Of(scene())->FixedStep(0.02f); }
+};
+
+TEST(PhysicsContactsDeathTest, SteppingFromAHandlerIsCaught) {
+  EXPECT_DEATH(
+      {
+        PhysicsScene w;
+        w.Stairs(1);
+        w.Box("box", {-1, 0.51f}, BodyType::Kinematic).AddComponent<Restepper>();
+        w.Step();
+      },
+      "stepped from inside");
+}
+#endif
+
+// ---- Layers -----------------------------------------------------------------------------------------
+
+TEST(PhysicsLayers, MatrixAndLayerChangesTakeEffectAtOnce) {
+  PhysicsScene w;
+  constexpr int kPlayer = 8, kObstacle = 9;
+  w.scene.layers().Define(kPlayer, "Player");
+  w.scene.layers().Define(kObstacle, "Obstacle");
+  EXPECT_FALSE(w.world.SetLayerCollision("Player", "NoSuchLayer", false));
+  ASSERT_TRUE(w.world.SetLayerCollision("Player", "Obstacle", false));
+  EXPECT_FALSE(w.world.GetLayerCollision(kObstacle, kPlayer));
+  EXPECT_EQ(w.world.GetLayerCollisionMask(kPlayer), ~(1u << kObstacle));
+
+  Log log;
+  GameObject& floor = w.Box("floor", {0, -0.5f}, BodyType::Static, {10, 1});
+  floor.SetLayer(kObstacle);
+  GameObject& box = w.Box("box", {0, 0.51f}, BodyType::Kinematic);
+  box.SetLayer(kPlayer);
+  box.AddComponent<ContactLog>().log = &log;
+  GameObject& crate = w.Box("crate", {3, 2}, BodyType::Dynamic);
+  crate.SetLayer(kPlayer);
+  w.Step();
+  EXPECT_TRUE(log.empty()) << "Player and Obstacle do not collide";
+
+  floor.SetLayer(0);  // as a layer switch does, from a frame handler
+  w.Step();
+  EXPECT_EQ(log, (Log{"box.CollisionEnter:floor"}));
+  w.Step(60);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f) << "the crate landed on the floor";
+
+  floor.SetLayer(kObstacle);
+  log.clear();
+  w.Step(30);
+  EXPECT_EQ(log.front(), "box.CollisionExit:floor");
+  EXPECT_LT(crate.transform().position().y, -0.5f) << "and fell through once the layers stopped colliding";
+}
+
+// ---- Joint ----------------------------------------------------------------------------------------
+
+TEST(PhysicsJoint, DistanceCanBeShortenedAndLengthenedEveryStep) {
+  PhysicsScene w;
+  GameObject& spider = w.Box("spider", {0, -2}, BodyType::Dynamic, {0.3f, 0.3f});
+  DistanceJoint& j = spider.AddComponent<DistanceJoint>();
+  j.connectedAnchor = {0, 0};  // a world point
+  w.Step(10);
+  EXPECT_NEAR(j.distance(), 2, 1e-4f) << "taken from the positions";
+  EXPECT_NEAR(spider.transform().position().y, -2, 0.02f);
+
+  for (float target : {1.0f, 3.0f, 1.5f}) {
+    SCOPED_TRACE(target);
+    // A thread reeled in or let out a little every step, as the spider does.
+    for (int i = 0; i < 100; ++i) {
+      j.SetDistance(Mathf::MoveTowards(j.distance(), target, 0.05f));
+      w.Step();
+    }
+    EXPECT_NEAR(j.distance(), target, 1e-5f);
+    EXPECT_NEAR(spider.transform().position().y, -target, 0.02f);
+  }
+}
+
+}  // namespace
+}  // namespace hm
