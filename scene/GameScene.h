@@ -6,11 +6,25 @@
 namespace hm {
 
 class GameManager;
+class Animator;
+class Camera;
+class PolylineRenderer;
+class SpriteRenderer;
+class UIText;
 
 /// What the apps and tests need to reach after building.
 struct GameSceneHandles {
   GameManager* gameManager = nullptr;
   GameObject* player = nullptr;
+  // ---- presentation ----
+  Camera* camera = nullptr;
+  PolylineRenderer* staircaseLine = nullptr;
+  SpriteRenderer* boxBody = nullptr;      ///< the box's coloured part
+  Animator* headAnimator = nullptr;       ///< bools "hide", "hide_hit", "pushed"
+  GameObject* headHolder = nullptr;       ///< carries the head; the head follows the box through it
+  UIText* scoreLabel = nullptr;
+  UIText* coinsLabel = nullptr;          ///< on the box (a world canvas)
+  // ---- end presentation ----
 };
 
 /// Layer indices of the scene. Obstacles with a layer switch move between Obstacle and Player while the

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "HeadlessOptions.h"
-#include "platform/DataDir.h"
-#include "platform/FileIO.h"
+#include "apps/AppSetup.h"
 #include "platform/Log.h"
-#include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "scene/GameScene.h"
 
@@ -26,10 +24,7 @@ int main(int argc, char** argv) {
   }
 
   Log::SetEcho(true);
-  DataDir::Set(DataDir::Resolve(opt.dataDir));
-  if (!FileIO::MakeDirs(DataDir::Path())) Log::Write("Data folder not usable: " + DataDir::Path());
-  Prefs prefs(DataDir::Path() + "/" + Prefs::kFileName);
-  Prefs::Install(&prefs);
+  AppData data(opt.dataDir);
 
   double simulated = 0;
   auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
@@ -41,7 +36,6 @@ int main(int argc, char** argv) {
     simulated = scene.clock().unscaledTime;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  Prefs::Install(nullptr);
 
   std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", opt.frames,
               static_cast<unsigned long long>(opt.seed), simulated, wall);

@@ -1,0 +1,165 @@
+// The game in a window: SDL2 with an OpenGL ES 2 context, portrait, resizable, high-DPI aware. The mouse's
+// left button and touch are the primary pointer, Escape (or a phone's back button) the back key, S, I and
+// A the developer keys, F11 fullscreen. The loop keeps the frame rate the game asks for.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/AppSetup.h"
+#include "apps/desktop/DesktopOptions.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/gl/FontBaker.h"
+#include "platform/gl/GLRenderer.h"
+#include "platform/gl/GLWindow.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/Font.h"
+#include "scene/GameScene.h"
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;  // pacing only; the game reads the scene clocks
+
+/// Window coordinates (origin top-left) to drawable pixels (origin bottom-left).
+hm::Vec2 ToPixels(SDL_Window* window, int x, int y) {
+  int ww = 1, wh = 1, dw = 1, dh = 1;
+  SDL_GetWindowSize(window, &ww, &wh);
+  SDL_GL_GetDrawableSize(window, &dw, &dh);
+  float sx = static_cast<float>(dw) / static_cast<float>(ww > 0 ? ww : 1);
+  float sy = static_cast<float>(dh) / static_cast<float>(wh > 0 ? wh : 1);
+  return {static_cast<float>(x) * sx, static_cast<float>(wh - y) * sy};
+}
+
+hm::Vec2 FingerToPixels(float nx, float ny) {
+  return {nx * static_cast<float>(hm::Screen::width()), (1.0f - ny) * static_cast<float>(hm::Screen::height())};
+}
+
+/// Feeds one SDL event to the scene; false when the app should quit.
+bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window) {
+  hm::Input& in = scene.input();
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touches arrive as finger events; SDL's mouse copies of them would count twice.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) in.FeedPointerDown(ToPixels(window.sdl(), e.button.x, e.button.y));
+      else in.FeedPointerUp(ToPixels(window.sdl(), e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) in.FeedPointerMove(ToPixels(window.sdl(), e.motion.x, e.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+      in.FeedPointerDown(FingerToPixels(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      in.FeedPointerUp(FingerToPixels(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      in.FeedPointerMove(FingerToPixels(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: in.FeedKey(hm::Key::Back); break;
+        case SDLK_s: in.FeedKey(hm::Key::S); break;
+        case SDLK_i: in.FeedKey(hm::Key::I); break;
+        case SDLK_a: in.FeedKey(hm::Key::A); break;
+        case SDLK_F11: window.ToggleFullscreen(); break;
+        default: break;
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) scene.SetFocus(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) scene.SetFocus(false);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace hm;
+  DesktopOptions opt = ParseDesktopOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (opt.run.help) {
+    std::fputs(DesktopUsage(), stdout);
+    return 0;
+  }
+  if (!opt.run.error.empty()) {
+    std::fprintf(stderr, "hollowmere: %s\n%s", opt.run.error.c_str(), DesktopUsage());
+    return 2;
+  }
+  Log::SetEcho(true);
+  AppData data(opt.run.dataDir);
+
+  GLWindow window;
+  WindowOptions wo;
+  wo.width = opt.width;
+  wo.height = opt.height;
+  wo.offscreen = opt.offscreen;
+  std::string error;
+  if (!window.Open(wo, &error)) {
+    std::fprintf(stderr, "hollowmere: no window: %s\n", error.c_str());
+    return 1;
+  }
+  Font font;
+  std::string fontPath = DefaultFontPath();
+  if (fontPath.empty() || !BakeFont(fontPath, 64, font)) Log::Write("No font: labels stay empty");
+  else Font::Install(&font);
+  GLRenderer renderer;
+  if (!renderer.Init(Font::Default(), &error)) {
+    std::fprintf(stderr, "hollowmere: renderer: %s\n", error.c_str());
+    return 1;
+  }
+
+  {
+    Scene scene(opt.run.seed);
+    BuildGameScene(scene);
+    scene.AddSystem(&renderer);
+    int w = 0, h = 0;
+    window.DrawableSize(w, h);
+    Screen::SetSize(w, h);
+    scene.Load();
+
+    // Fixed steps when the run must be reproducible (a screenshot, a counted run); real time otherwise.
+    const bool fixedStep = !opt.screenshot.empty();
+    WallClock::time_point last = WallClock::now(), next = last;
+    bool running = true;
+    for (int frame = 0; running && (!opt.framesGiven || frame < opt.run.frames); ++frame) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e))
+        if (!HandleEvent(e, scene, window)) running = false;
+      window.DrawableSize(w, h);
+      Screen::SetSize(w, h);
+
+      WallClock::time_point now = WallClock::now();
+      float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
+      last = now;
+      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) Screen::CaptureScreenshot(opt.screenshot);
+      scene.Tick(dt);
+      window.Swap();
+
+      // Pace to the requested rate; swap intervals are not honoured everywhere, so sleep ourselves.
+      int fps = scene.clock().targetFrameRate;
+      if (fps > 0 && !fixedStep) {
+        next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(1.0 / fps));
+        WallClock::time_point after = WallClock::now();
+        if (next > after) std::this_thread::sleep_until(next);
+        else next = after;  // fell behind: don't sprint to catch up
+      }
+    }
+    scene.RemoveSystem(&renderer);
+    if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
+  }
+  Font::Install(nullptr);
+  return 0;
+}

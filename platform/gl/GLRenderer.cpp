@@ -1,0 +1,240 @@
+#include "platform/gl/GLRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <stb/stb_image_write.h>
+
+#include "platform/Log.h"
+#include "platform/render/RenderRegistry.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/Font.h"
+
+namespace hm {
+namespace {
+
+const char* kVertexShader = R"(#version 100
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_color;
+uniform vec2 u_screen;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(#version 100
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(u_tex, v_uv).a);
+}
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string* error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+GLRenderer::~GLRenderer() {
+  // The context may already be gone when the app closes its window first; deleting names then is harmless.
+  if (program_) glDeleteProgram(program_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  if (texture_) glDeleteTextures(1, &texture_);
+}
+
+bool GLRenderer::Init(const Font* font, std::string* error) {
+  if (!glGetString(GL_VERSION)) {
+    if (error) *error = "no current GL context";
+    return false;
+  }
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
+  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+  if (!vs || !fs) return false;
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    if (error) *error = "shader program does not link";
+    return false;
+  }
+  aPos_ = glGetAttribLocation(program_, "a_pos");
+  aUV_ = glGetAttribLocation(program_, "a_uv");
+  aColor_ = glGetAttribLocation(program_, "a_color");
+  uScreen_ = glGetUniformLocation(program_, "u_screen");
+  uTex_ = glGetUniformLocation(program_, "u_tex");
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+
+  glGenTextures(1, &texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (font && !font->atlas.empty()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, font->atlasWidth, font->atlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 font->atlas.data());
+    builder_.solidUV = font->solidUV;
+  } else {
+    const uint8_t solid[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 4, 4, 0, GL_ALPHA, GL_UNSIGNED_BYTE, solid);
+    builder_.solidUV = {0.5f, 0.5f};
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  frame_.vertices.reserve(1 << 16);
+  frame_.indices.reserve(1 << 17);
+  frame_.commands.reserve(64);
+  return true;
+}
+
+void GLRenderer::Render() {
+  builder_.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), frame_);
+  Submit(frame_);
+  if (Screen::HasCaptureRequests())
+    for (const std::string& path : Screen::TakeCaptureRequests()) {
+      std::string error;
+      if (!CapturePNG(path, &error)) Log::Write("Screen capture failed: " + error);
+    }
+}
+
+void GLRenderer::Submit(const DrawList& list) {
+  drawCalls_ = 0;
+  glViewport(0, 0, list.width, list.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, list.clearColor.a);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (list.commands.empty()) return;
+
+  glUseProgram(program_);
+  glUniform2f(uScreen_, static_cast<float>(list.width), static_cast<float>(list.height));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glUniform1i(uTex_, 0);
+
+  const size_t vBytes = list.vertices.size() * sizeof(DrawVertex);
+  const size_t iBytes = list.indices.size() * sizeof(uint16_t);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (vBytes > vboBytes_) vboBytes_ = vBytes * 2;
+  // Fresh storage every frame, so the driver never waits for the previous frame's draws to finish.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vBytes), list.vertices.data());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  if (iBytes > iboBytes_) iboBytes_ = iBytes * 2;
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(iBytes), list.indices.data());
+  glEnableVertexAttribArray(static_cast<GLuint>(aPos_));
+  glEnableVertexAttribArray(static_cast<GLuint>(aUV_));
+  glEnableVertexAttribArray(static_cast<GLuint>(aColor_));
+
+  uint32_t boundBase = ~0u;
+  for (const DrawCommand& c : list.commands) {
+    if (c.pass == DrawPass::ClearStencil) {
+      glStencilMask(0xFF);
+      glClear(GL_STENCIL_BUFFER_BIT);
+      continue;
+    }
+    if (c.indexCount == 0) continue;
+    if (c.pass == DrawPass::MaskWrite) {
+      glEnable(GL_STENCIL_TEST);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glStencilFunc(GL_ALWAYS, 1, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      if (c.test == StencilTest::None) {
+        glDisable(GL_STENCIL_TEST);
+      } else {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(c.test == StencilTest::Inside ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
+      }
+    }
+    if (c.baseVertex != boundBase) {
+      // GLES2 has no base vertex: point the attributes at the command's first vertex instead.
+      const size_t off = c.baseVertex * sizeof(DrawVertex);
+      const GLsizei stride = sizeof(DrawVertex);
+      glVertexAttribPointer(static_cast<GLuint>(aPos_), 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(off + offsetof(DrawVertex, x)));
+      glVertexAttribPointer(static_cast<GLuint>(aUV_), 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(off + offsetof(DrawVertex, u)));
+      glVertexAttribPointer(static_cast<GLuint>(aColor_), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(off + offsetof(DrawVertex, rgba)));
+      boundBase = c.baseVertex;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(c.firstIndex * sizeof(uint16_t)));
+    ++drawCalls_;
+  }
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GLRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  GLint vp[4] = {};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  width = vp[2];
+  height = vp[3];
+  rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+bool GLRenderer::CapturePNG(const std::string& path, std::string* error) {
+  int w = 0, h = 0;
+  ReadPixels(pixels_, w, h);
+  if (w <= 0 || h <= 0) {
+    if (error) *error = "empty framebuffer";
+    return false;
+  }
+  // GL reads bottom row first; PNG wants the top row first. Alpha is forced opaque for viewers.
+  std::vector<uint8_t> flipped(pixels_.size());
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&flipped[static_cast<size_t>(h - 1 - y) * row], &pixels_[static_cast<size_t>(y) * row], row);
+  for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  std::string tmp = path + ".tmp";
+  if (!stbi_write_png(tmp.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) ||
+      std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hm

@@ -1,0 +1,53 @@
+// The OpenGL ES 2 backend: draws the frame the FrameBuilder makes from the registered components with one
+// shader (#version 100) and one texture (the font atlas with its solid block), one draw call per command;
+// sprite masks go through the stencil. A SceneSystem: the scene calls Render() once per frame, after the
+// frame handlers. Screen capture requests (Screen::CaptureScreenshot) are written as PNG files after the
+// frame is drawn, before the app swaps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Scene.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/FrameBuilder.h"
+
+namespace hm {
+
+class Font;
+
+class GLRenderer : public SceneSystem {
+ public:
+  GLRenderer() = default;
+  ~GLRenderer() override;
+  GLRenderer(const GLRenderer&) = delete;
+  GLRenderer& operator=(const GLRenderer&) = delete;
+
+  /// Needs a current GL ES 2 context. `font` (may be null) supplies the atlas; it must outlive the renderer.
+  bool Init(const Font* font, std::string* error = nullptr);
+
+  /// Builds and draws the frame at the current Screen size, then fulfils capture requests.
+  void Render() override;
+  /// Draws a prepared list into the current framebuffer.
+  void Submit(const DrawList& list);
+  /// Reads the current framebuffer and writes it to `path` as a PNG (top row first).
+  bool CapturePNG(const std::string& path, std::string* error = nullptr);
+  /// Reads the current framebuffer into `rgba` (bottom row first, as GL reads it).
+  void ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+
+  /// Draw calls issued by the last Submit.
+  int drawCalls() const { return drawCalls_; }
+  const DrawList& lastFrame() const { return frame_; }
+
+ private:
+  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0;
+  int aPos_ = -1, aUV_ = -1, aColor_ = -1, uScreen_ = -1, uTex_ = -1;
+  size_t vboBytes_ = 0, iboBytes_ = 0;
+  FrameBuilder builder_;
+  DrawList frame_;
+  std::vector<uint8_t> pixels_;
+  int drawCalls_ = 0;
+};
+
+}  // namespace hm

@@ -1,0 +1,243 @@
+// Renders small scenes offscreen with the GL ES 2 backend and checks pixels: draw order, mask
+// interaction, batching and the PNG capture. No display is needed (SDL's offscreen driver); when no GL
+// context can be had the tests fail, they never pass silently.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/gl/GLRenderer.h"
+#include "platform/gl/GLWindow.h"
+#include "platform/render/Camera.h"
+#include "platform/render/PolylineRenderer.h"
+#include "platform/render/Screen.h"
+#include "platform/render/Shapes.h"
+#include "platform/render/SpriteMask.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIRect.h"
+
+namespace hm {
+namespace {
+
+constexpr int kSize = 64;
+const Rgba kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1}, kBack{0, 0, 0, 1};
+
+class RenderGL : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window_ = new GLWindow;
+    WindowOptions o;
+    o.width = o.height = kSize;
+    o.offscreen = true;
+    o.resizable = false;
+    o.samples = 0;  // exact pixels
+    if (!window_->Open(o, &error_)) return;
+    renderer_ = new GLRenderer;
+    if (!renderer_->Init(nullptr, &error_)) {
+      delete renderer_;
+      renderer_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(renderer_, nullptr) << "no offscreen GL ES 2 context: " << error_;
+    int w = 0, h = 0;
+    window_->DrawableSize(w, h);
+    ASSERT_EQ(w, kSize);
+    Screen::SetSize(w, h);
+    scene_ = std::make_unique<Scene>();
+    GameObject& cam = scene_->CreateObject("Camera");
+    Camera& c = cam.AddComponent<Camera>();
+    c.orthographicSize = 1;  // the view spans [-1, 1] in both axes
+    c.backgroundColor = kBack;
+    square_ = ShapeBuilder().RoundedRect({0, 0}, {1, 1}, 0, kWhite).Build();
+  }
+  void TearDown() override { scene_.reset(); }
+
+  SpriteRenderer& AddSprite(Vec2 at, Vec2 scale, Rgba color, int order,
+                            MaskInteraction mask = MaskInteraction::None) {
+    GameObject& o = scene_->CreateObject("Sprite");
+    o.transform().SetPosition({at.x, at.y, 0});
+    o.transform().SetLocalScale({scale.x, scale.y, 1});
+    SpriteRenderer& s = o.AddComponent<SpriteRenderer>();
+    s.sprite = &square_;
+    s.color = color;
+    s.sortingOrder = order;
+    s.maskInteraction = mask;
+    return s;
+  }
+  SpriteMask& AddMask(Vec2 at, Vec2 scale) {
+    GameObject& o = scene_->CreateObject("Mask");
+    o.transform().SetPosition({at.x, at.y, 0});
+    o.transform().SetLocalScale({scale.x, scale.y, 1});
+    SpriteMask& m = o.AddComponent<SpriteMask>();
+    m.sprite = &square_;
+    return m;
+  }
+  /// Draws one frame and reads it back.
+  void Draw() {
+    scene_->AddSystem(renderer_);
+    scene_->Tick(1.0f / 60);
+    scene_->RemoveSystem(renderer_);
+    int w = 0, h = 0;
+    renderer_->ReadPixels(pixels_, w, h);
+    ASSERT_EQ(w, kSize);
+    ASSERT_EQ(h, kSize);
+  }
+  /// The colour at world point p.
+  Rgba At(Vec2 p) const {
+    int x = static_cast<int>((p.x + 1) * 0.5f * kSize), y = static_cast<int>((p.y + 1) * 0.5f * kSize);
+    const uint8_t* px = &pixels_[static_cast<size_t>((y * kSize + x) * 4)];
+    return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1};
+  }
+  static void ExpectColor(Rgba got, Rgba want, const char* where) {
+    EXPECT_NEAR(got.r, want.r, 0.02) << where;
+    EXPECT_NEAR(got.g, want.g, 0.02) << where;
+    EXPECT_NEAR(got.b, want.b, 0.02) << where;
+  }
+
+  static inline GLWindow* window_ = nullptr;
+  static inline GLRenderer* renderer_ = nullptr;
+  static inline std::string error_;
+  std::unique_ptr<Scene> scene_;
+  Sprite square_;
+  std::vector<uint8_t> pixels_;
+};
+
+TEST_F(RenderGL, SortingOrderWinsOverCreationOrderAndTiesGoByCreation) {
+  AddSprite({-0.5f, 0}, {0.8f, 0.8f}, kRed, 5);    // created first, higher order: in front
+  AddSprite({-0.5f, 0}, {0.8f, 0.8f}, kBlue, 1);
+  AddSprite({0.5f, 0}, {0.8f, 0.8f}, kGreen, 2);   // equal orders: the later one is in front
+  AddSprite({0.5f, 0}, {0.8f, 0.8f}, kBlue, 2);
+  Draw();
+  ExpectColor(At({-0.5f, 0}), kRed, "higher order in front");
+  ExpectColor(At({0.5f, 0}), kBlue, "later creation in front");
+  ExpectColor(At({0, 0.8f}), kBack, "background");
+}
+
+TEST_F(RenderGL, MaskInteractionClipsInsideAndOutside) {
+  AddMask({-0.5f, 0}, {1, 2});  // covers the left half
+  struct Case {
+    MaskInteraction mode;
+    Rgba left, right;
+  } cases[] = {
+      {MaskInteraction::None, kGreen, kGreen},
+      {MaskInteraction::VisibleInsideMask, kGreen, kBack},
+      {MaskInteraction::VisibleOutsideMask, kBack, kGreen},
+  };
+  for (const Case& c : cases) {
+    SpriteRenderer& s = AddSprite({0, 0}, {2, 2}, kGreen, 0, c.mode);
+    Draw();
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    ExpectColor(At({-0.5f, 0}), c.left, "left, under the mask");
+    ExpectColor(At({0.5f, 0}), c.right, "right, no mask");
+    s.gameObject().SetActive(false);
+  }
+}
+
+TEST_F(RenderGL, CustomRangeMaskClipsOnlyItsOrders) {
+  SpriteMask& m = AddMask({0, 0}, {1, 1});
+  m.customRange = true;
+  m.backSortingOrder = 4;
+  m.frontSortingOrder = 5;
+  AddSprite({-0.5f, 0.5f}, {0.9f, 0.9f}, kRed, 5, MaskInteraction::VisibleOutsideMask);   // in range
+  AddSprite({0.5f, 0.5f}, {0.9f, 0.9f}, kBlue, 9, MaskInteraction::VisibleOutsideMask);   // out of range
+  Draw();
+  ExpectColor(At({-0.2f, 0.2f}), kBack, "in range: hidden under the mask");
+  ExpectColor(At({-0.8f, 0.8f}), kRed, "in range: visible outside the mask");
+  ExpectColor(At({0.2f, 0.2f}), kBlue, "out of range: not clipped");
+}
+
+TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
+  for (int i = 0; i < 300; ++i)
+    AddSprite({-0.9f + 0.006f * i, 0}, {0.05f, 0.05f}, {i % 2 ? 1.0f : 0.0f, 1, 0, 1}, i % 7);
+  GameObject& lineObject = scene_->CreateObject("Line");
+  PolylineRenderer& line = lineObject.AddComponent<PolylineRenderer>();
+  const Vec3 pts[] = {{-1, -0.5f}, {0, -0.5f}, {0, -0.2f}, {1, -0.2f}};
+  line.SetPositions(pts);
+  line.width = 0.1f;
+  line.color = kWhite;
+  line.sortingOrder = 3;
+  AddSprite({40, 0}, {1, 1}, kRed, 1);  // far off screen: culled, costs nothing
+  Draw();
+  EXPECT_EQ(renderer_->drawCalls(), 1);
+  EXPECT_EQ(renderer_->lastFrame().vertices.size(), 300u * square_.vertices.size() + 2 * 4)
+      << "300 squares and a 4-point line; the off-screen square is left out";
+  ExpectColor(At({-0.5f, -0.5f}), kWhite, "on the line's tread");
+  ExpectColor(At({0, -0.35f}), kWhite, "on the line's riser");
+  ExpectColor(At({-0.5f, -0.8f}), kBack, "below the line");
+}
+
+TEST_F(RenderGL, UIImagesFillAndFadeOverTheWorld) {
+  AddSprite({0, 0}, {2, 2}, kBlue, 100);  // the world: any order stays under the UI
+  GameObject& canvas = scene_->CreateObject("Canvas");
+  UICanvas& c = canvas.AddComponent<UICanvas>();
+  c.referenceResolution = {kSize, kSize};
+  GameObject& bar = scene_->CreateObject("Bar", &canvas);
+  UIRect& r = bar.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});  // stretched over the whole canvas
+  r.sizeDelta = {0, 0};
+  UIImage& img = bar.AddComponent<UIImage>();
+  img.color = kRed;
+  img.fillMethod = FillMethod::Horizontal;
+  img.fillAmount = 0.5f;
+  UIGroup& g = bar.AddComponent<UIGroup>();
+  g.alpha = 0.5f;
+  Draw();
+  ExpectColor(At({-0.5f, 0}), {0.5f, 0, 0.5f, 1}, "half-transparent red over blue on the filled half");
+  ExpectColor(At({0.5f, 0}), kBlue, "the unfilled half");
+}
+
+TEST_F(RenderGL, WorldCanvasStandsAtItsTransformAndSortsAmongSprites) {
+  GameObject& canvas = scene_->CreateObject("Label");
+  canvas.transform().SetPosition({0.5f, 0.5f, 0});
+  UICanvas& c = canvas.AddComponent<UICanvas>();
+  c.worldSpace = true;
+  c.referenceResolution = {100, 100};
+  c.worldScale = 0.005f;  // half a world unit across
+  c.sortingOrder = 5;
+  GameObject& img = scene_->CreateObject("Image", &canvas);
+  UIRect& r = img.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  img.AddComponent<UIImage>().color = kGreen;
+  AddSprite({0.5f, 0.75f}, {0.2f, 0.2f}, kRed, 6);   // in front of the canvas
+  AddSprite({0.5f, 0.25f}, {0.2f, 0.2f}, kBlue, 4);  // behind it
+  Draw();
+  ExpectColor(At({0.5f, 0.5f}), kGreen, "canvas centre at its transform");
+  ExpectColor(At({0.5f, 0.75f}), kRed, "higher order drawn over the canvas");
+  ExpectColor(At({0.5f, 0.25f}), kGreen, "lower order hidden by the canvas");
+  ExpectColor(At({-0.5f, 0.5f}), kBack, "nothing elsewhere");
+}
+
+TEST_F(RenderGL, CaptureWritesAPngOfTheFrame) {
+  AddSprite({0, 0}, {1, 1}, kRed, 0);
+  test::TempDir dir;
+  std::string path = dir.File("record");
+  Screen::CaptureScreenshot(path);
+  Draw();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  auto bytes = std::filesystem::file_size(path);
+  EXPECT_GT(bytes, 60u);
+  std::ifstream f(path, std::ios::binary);
+  char sig[8] = {};
+  f.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  EXPECT_FALSE(Screen::HasCaptureRequests());
+}
+
+}  // namespace
+}  // namespace hm
