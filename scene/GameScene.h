@@ -66,9 +66,9 @@ struct GameTuning {
   /// New stairs are built while the last one is within this distance ahead of the box.
   float buildDistance = 10;
   /// The camera's place relative to the box: ahead and above, so the stairs to come are in view.
-  Vec3 cameraOffset{1.2f, 1.4f, -10};
+  Vec3 cameraOffset{1.5f, 1.3f, -10};
   /// Half the view's height, world units: about six stairs ahead on a portrait screen.
-  float viewHalfHeight = 3.6f;
+  float viewHalfHeight = 4.0f;
   static const GameTuning& Default();
 };
 
