@@ -25,14 +25,7 @@ void BM_HeadlessFrameWithBot(benchmark::State& state) {
   Scene scene(7);
   BuildGameScene(scene);
   scene.Load();
-  const GameTuning& t = GameTuning::Default();
-  BotModel model;
-  model.gravity = t.gravity;
-  model.jumpForce = t.jumpForce;
-  model.moveSpeed = t.moveSpeed;
-  model.boxSize = t.boxSize;
-  model.physicsStep = t.physicsStep;
-  Bot bot(model);
+  Bot bot(BotModel::FromTuning(1.0f / 60));
   GameManager& gm = *GameManager::instance;
   // Warm up: the first hops fill every reused buffer.
   for (int i = 0; i < 600; ++i) {

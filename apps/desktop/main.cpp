@@ -4,12 +4,15 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apps/AppSetup.h"
+#include "apps/headless/Bot.h"
+#include "flow/GameManager.h"
 #include "apps/desktop/DesktopOptions.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -123,6 +126,9 @@ int main(int argc, char** argv) {
 
   {
     Scene scene(opt.run.seed);
+    GameManager::gameMode = opt.run.mode;  // until the menu's mode selector loads the stored one
+    std::optional<Bot> bot;
+    if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
     BuildGameScene(scene);
     scene.AddSystem(&renderer);
     int w = 0, h = 0;
@@ -139,6 +145,7 @@ int main(int argc, char** argv) {
       SDL_Event e;
       while (SDL_PollEvent(&e))
         if (!HandleEvent(e, scene, window)) running = false;
+      if (bot) scene.input().Override(bot->Decide());  // --bot: watch the bot play
       window.DrawableSize(w, h);
       Screen::SetSize(w, h);
 

@@ -6,9 +6,23 @@
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "platform/Scene.h"
+#include "scene/GameScene.h"
 #include "player/PlayerHead.h"
 
 namespace hm {
+
+BotModel BotModel::FromTuning(float frameSeconds) {
+  const GameTuning& t = GameTuning::Default();
+  BotModel m;
+  m.gravity = t.gravity;
+  m.jumpForce = t.jumpForce;
+  m.moveSpeed = t.moveSpeed;
+  m.boxSize = t.boxSize;
+  m.physicsStep = t.physicsStep;
+  m.frameSeconds = frameSeconds;
+  return m;
+}
+
 namespace {
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass

@@ -18,6 +18,8 @@ struct BotModel {
   float physicsStep = 0.02f;  ///< the fixed physics step
   float frameSeconds = 1.0f / 60;
   int maxHoldFrames = 40;
+  /// The model of the game as the scene is tuned, at a frame time of `frameSeconds`.
+  static BotModel FromTuning(float frameSeconds);
 };
 
 class Bot {

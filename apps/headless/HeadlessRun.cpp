@@ -96,22 +96,10 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   return r;
 }
 
-BotModel ModelOf(float frameSeconds) {
-  BotModel m;
-  const GameTuning& t = GameTuning::Default();
-  m.gravity = t.gravity;
-  m.jumpForce = t.jumpForce;
-  m.moveSpeed = t.moveSpeed;
-  m.boxSize = t.boxSize;
-  m.physicsStep = t.physicsStep;
-  m.frameSeconds = frameSeconds;
-  return m;
-}
-
 }  // namespace
 
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record) {
-  Bot bot(ModelOf(frameSeconds));
+  Bot bot(BotModel::FromTuning(frameSeconds));
   return Play(seed, mode, frameSeconds, maxFrames,
               [&](int, InputFrame& in) {
                 in = bot.Decide();
