@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/FileIO.h"
+#include "platform/FloatBits.h"
 
 namespace hm {
 namespace {
@@ -14,23 +15,13 @@ constexpr const char* kHeader = "hollowmere-replay 1";
 bool SameButtons(const InputFrame& a, const InputFrame& b) {
   return a.down == b.down && a.held == b.held && a.up == b.up && a.keys == b.keys;
 }
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-float FromBits(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
 }  // namespace
 
 std::string InputScript::Serialize() const {
   std::string out = std::string(kHeader) + "\n";
   char line[96];
   std::snprintf(line, sizeof line, "seed %" PRIu64 "\nmode %08" PRIx32 "\ndt %08" PRIx32 "\nframes %zu\n", seed,
-                Bits(mode), Bits(frameSeconds), frames.size());
+                FloatBits(mode), FloatBits(frameSeconds), frames.size());
   out += line;
   for (size_t i = 0; i < frames.size();) {
     size_t j = i + 1;
@@ -62,8 +53,8 @@ bool InputScript::Parse(const std::string& text, InputScript& out, std::string& 
   if (!std::getline(in, line) || std::sscanf(line.c_str(), "frames %zu", &declared) != 1)
     return fail("bad frames line");
   s.seed = seed;
-  s.mode = FromBits(modeBits);
-  s.frameSeconds = FromBits(dtBits);
+  s.mode = BitsFloat(modeBits);
+  s.frameSeconds = BitsFloat(dtBits);
   if (!(s.frameSeconds > 0 && s.frameSeconds <= 1)) return fail("frame time out of range");
   if (declared > 100000000) return fail("too many frames");
   s.frames.reserve(declared);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/FileIO.h"
+#include "platform/FloatBits.h"
 #include "platform/Log.h"
 
 namespace hm {
@@ -32,17 +33,6 @@ bool ValidKey(std::string_view key) {
   for (unsigned char ch : key)
     if (ch <= ' ' || ch == 0x7f) return false;
   return true;
-}
-
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
 }
 
 Prefs g_memory;

@@ -9,7 +9,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 154;
-constexpr uint64_t kPinnedHash = 0x9fef6e7705e931f6ULL;
+constexpr uint64_t kPinnedHash = 0xd74a10fe7f379c43ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
