@@ -77,6 +77,11 @@ void Player::Awake() {
   if (Prefs::Current().HasKey(PrefKeys::shadow)) shadowUnlocked_ = Core::GetBool(PrefKeys::shadow);
 }
 
+void Player::OnDestroy() {
+  Physics::OnDestroy();
+  if (instance == this) instance = nullptr;
+}
+
 void Player::SetHidden(bool hidden) {
   if (PlayerHead::instance) PlayerHead::instance->hidden = hidden;
   if (headAnimator) headAnimator->SetBool(hideId_, hidden);

@@ -57,6 +57,7 @@ class Player : public Behaviour<Player, Physics> {
 
   // ---- Handlers ----
   void Awake() override;
+  void OnDestroy() override;
   void OnCollisionEnter(const Collision& collision) override;
 
   // ---- For other components ----
