@@ -1,6 +1,8 @@
 #include "player/PlayerBox.h"
 
+#include "core/Core.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIText.h"
 #include "player/PlayerMask.h"
 
 namespace hm {
@@ -16,6 +18,7 @@ void PlayerBox::OnDestroy() {
 void PlayerBox::SetColor(Rgba color) {
   for (auto& s : boxSprites)
     if (s) s->color = color;
+  if (coinsHud) coinsHud->color = Core::Invert(color);
   if (PlayerMask::instance) PlayerMask::instance->LoadSorting();
 }
 

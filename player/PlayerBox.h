@@ -18,6 +18,8 @@ class PlayerBox : public Behaviour<PlayerBox> {
 
   /// The box's coloured parts.
   std::vector<Ref<SpriteRenderer>> boxSprites;
+  /// The coins label on the box, painted to contrast with it.
+  Ref<UIText> coinsHud;
 
   void OnEnable() override;
   void OnDestroy() override;

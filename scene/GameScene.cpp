@@ -188,6 +188,7 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   mask.playerSprites = {&bodySprite, &detailSprite};
   PlayerBox& colours = box.AddComponent<PlayerBox>();
   colours.boxSprites = {&bodySprite};
+  colours.coinsHud = &coinsText;
 
   GameObject& hit = scene.CreateObject("HitFX");
   ParticleEffect& sparks = hit.AddComponent<ParticleEffect>();
