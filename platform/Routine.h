@@ -33,6 +33,10 @@ class Routine {
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() {}
+    // Routine frames come from free lists kept by size, so a routine the game starts again and again
+    // (a batch of stairs, the jump out of the rift) reuses memory instead of allocating each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size);
   };
   using Handle = coro::coroutine_handle<promise_type>;
 

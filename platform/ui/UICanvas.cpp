@@ -14,9 +14,11 @@ namespace hm {
 void UICanvas::OnEnable() {
   auto& list = RenderRegistry::Get().canvases;
   RenderRegistry::Add(list, this);
-  // Kept in drawing order; stable, so equal orders stay in enabling order.
-  std::stable_sort(list.begin(), list.end(),
-                   [](const UICanvas* a, const UICanvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // Kept in drawing order, equal orders in enabling order. The list was sorted before this one joined
+  // it at the end, so moving it into place is enough (and, unlike a stable sort, needs no buffer: a label
+  // switched on during play allocates nothing).
+  for (size_t i = list.size(); i > 1 && list[i - 2]->sortingOrder > list[i - 1]->sortingOrder; --i)
+    std::swap(list[i - 2], list[i - 1]);
   order_.reserve(256);
 }
 
