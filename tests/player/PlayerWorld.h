@@ -114,6 +114,16 @@ struct PlayerWorld {
   }
   ~PlayerWorld() { Prefs::Install(nullptr); }
 
+  /// One more piece of ground (a ceiling, a slope) on its own object.
+  EdgeCollider& AddEdge(std::vector<Vec2> points, float friction = 0.6f) {
+    GameObject& o = scene.CreateObject("Edge");
+    o.SetLayer(SceneLayers::Level);
+    EdgeCollider& e = o.AddComponent<EdgeCollider>();
+    e.friction = friction;
+    e.SetPoints(points);
+    return e;
+  }
+
   // ---- Driving ----
   /// One frame with the button held (or not); down and up follow from the last frame.
   void Frame(bool hold, float seconds = kFrame) {
@@ -136,6 +146,17 @@ struct PlayerWorld {
   /// Lets the box settle where it stands and waits for the head to come out.
   void SettleHeadOut() {
     Until([&] { return player->Grounded() && !head->hidden; });
+  }
+  /// Puts the box at `at` through Respawn and lets it fall until it stands (at most two seconds).
+  bool Drop(Vec2 at, bool reset) {
+    player->Respawn({at.x, at.y, 0}, reset);
+    Frame(false);
+    return Until([&] { return player->Grounded(); }, 120);
+  }
+  /// A full hop: held for `frames` frames, then let go until it stands again.
+  bool Hop(int frames = 40) {
+    Frames(frames, true);
+    return Until([&] { return player->Grounded(); }, 240);
   }
   /// Presses and holds for `frames` frames, then lets go.
   void Tap(int frames) {
