@@ -53,8 +53,9 @@ struct PlayerWorld {
   std::vector<AudioSource*> channels;
   bool held = false;  // the button as the last frame left it
 
-  /// `points`: the staircase, world points left to right; `spawn`: the box's centre.
-  PlayerWorld(std::vector<Vec2> points, Vec2 spawn, PlayerTuning t = {}) : tuning(t) {
+  /// `points`: the staircase, world points left to right; `spawn`: the box's centre. With `load` false
+  /// the test loads the scene itself (to store preferences first: the store starts empty).
+  PlayerWorld(std::vector<Vec2> points, Vec2 spawn, PlayerTuning t = {}, bool load = true) : tuning(t) {
     Prefs::Install(nullptr);
     Log::Clear();
     GameManager::gameMode = 0;
@@ -110,7 +111,7 @@ struct PlayerWorld {
 
     gm = &scene.CreateObject("GameManager").AddComponent<GameManager>();
     gm->player = &box->transform();
-    scene.Load();
+    if (load) scene.Load();
   }
   ~PlayerWorld() { Prefs::Install(nullptr); }
 
