@@ -138,18 +138,29 @@ TEST(PlayerRest, AKnockedBoxThatComesToRestUprightGetsControlBack) {
   EXPECT_FALSE(w.gm->gameOver);
 }
 
-TEST(PlayerRest, AKnockedBoxRestingTiltedIsDeadAndTheRunEndsHalfASecondLater) {
-  for (float tilt : {90.0f, 30.0f}) {
-    SCOPED_TRACE(tilt);
-    // A slope of `tilt` degrees would hold the box tilted; 90 lays it on its side on the flat.
+TEST(PlayerRest, AKnockedBoxRestingTiltedFiveDegreesOrMoreIsDeadAndTheRunEndsHalfASecondLater) {
+  struct Case {
+    float tilt;
+    bool dies;
+  } cases[] = {{90, true}, {30, true}, {10, true}, {6, true}, {3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tilt);
+    // A rough slope of `tilt` degrees holds the box tilted; at 90 it lies on its side on the flat.
     PlayerWorld w(Staircase({-1, 0}, 12, {}), {0.6f, 0.26f});
-    const float slope = std::tan(tilt * 3.14159265f / 180);
-    if (tilt < 90) w.AddEdge({{2, 0}, {4, 2 * slope}}, 1);
+    const float rad = c.tilt * 3.14159265f / 180, slope = std::tan(rad);
+    if (c.tilt < 90) w.AddEdge({{2, 0}, {4, 2 * slope}}, 1);
     w.SettleHeadOut();
     w.player->Hit(nullptr, w.pos() - Vec2{0.3f, 0}, 0.1f, 0, 0);
-    w.box->transform().SetRotation(tilt);
-    if (tilt < 90) w.box->transform().SetPosition({3, slope + 0.3f / std::cos(tilt * 3.14159265f / 180), 0});
-    ASSERT_TRUE(w.Until([&] { return w.player->dead; }, 400));
+    w.box->transform().SetRotation(c.tilt);
+    if (c.tilt < 90) w.box->transform().SetPosition({3, slope + 0.3f / std::cos(rad), 0});
+    ASSERT_TRUE(w.Until([&] { return w.player->dead || w.player->canControl; }, 400));
+    ASSERT_EQ(w.player->dead, c.dies);
+    if (!c.dies) {
+      EXPECT_EQ(w.box->transform().rotation(), 0) << "stood upright";
+      w.Frames(60, false);
+      EXPECT_FALSE(w.gm->gameOver);
+      continue;
+    }
     EXPECT_FALSE(w.player->canControl);
     EXPECT_GE(w.player->curAngle(), 5);
     EXPECT_FALSE(w.gm->gameOver);

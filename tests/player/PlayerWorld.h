@@ -151,7 +151,7 @@ struct PlayerWorld {
   /// Puts the box at `at` through Respawn and lets it fall until it stands (at most two seconds).
   bool Drop(Vec2 at, bool reset) {
     player->Respawn({at.x, at.y, 0}, reset);
-    Frame(false);
+    Until([&] { return !player->Grounded(); }, 3);  // a frame may pass with no physics step
     return Until([&] { return player->Grounded(); }, 120);
   }
   /// A full hop: held for `frames` frames, then let go until it stands again.
