@@ -16,8 +16,6 @@ using test::Staircase;
 std::vector<Vec2> Steps() { return Staircase({-1, 0}, 2, {{0.3f, 2}, {0.3f, 2}, {0.3f, 2}, {0.3f, 2}}); }
 Vec2 StandingOn(int tread) { return {2.0f * static_cast<float>(tread), 0.3f * static_cast<float>(tread) + 0.26f}; }
 
-void Wait(PlayerWorld& w, float seconds) { w.Frames(static_cast<int>(seconds * 60 + 0.5f), false); }
-
 // Lands on treads 1..n from just above, each a new step.
 void LandUpTo(PlayerWorld& w, int n) {
   for (int i = 1; i <= n; ++i) {
@@ -54,7 +52,7 @@ TEST(PlayerRespawn, RespawnWithResetClearsTheRunAndGivesControlBack) {
 
   // The game manager starts its score again; the next new step scores from the spawn.
   w.gm->ResetScore();
-  Wait(w, 1.5f);
+  w.Wait(1.5f);
   EXPECT_FALSE(w.gm->gameOver) << "the push's delayed end is not the new run's";
   ASSERT_TRUE(w.Drop(StandingOn(1) + Vec2{-0.3f, 0.2f}, false));
   EXPECT_EQ(w.score(), 1);
@@ -79,7 +77,7 @@ TEST(PlayerRespawn, ContinuePutsTheBoxOnTheLandingBeforeTheLastAndKeepsTheRun) {
   EXPECT_TRUE(w.player->canControl);
   EXPECT_TRUE(w.box->activeSelf());
   w.gm->gameOver = w.gm->menu = false;  // the game manager's side of a continue
-  Wait(w, 0.5f);
+  w.Wait(0.5f);
   EXPECT_EQ(w.pos(), landed[1].xy()) << "standing on that step";
   EXPECT_EQ(w.score(), 3);
 

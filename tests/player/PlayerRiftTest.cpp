@@ -19,8 +19,6 @@ std::vector<Vec2> Cracked() { return {{-1, 0.5f}, {2, 0.5f}, {2, 0.2f}, {2.2f, 0
 constexpr Vec2 kOverCrack{2.0f, 0.76f};
 constexpr Vec2 kOnTread{0.6f, 0.76f};
 
-void Wait(PlayerWorld& w, float seconds) { w.Frames(static_cast<int>(seconds * 60 + 0.5f), false); }
-
 // Lets the box fall onto the crack from above, checking it never counts as in the rift in the air.
 void DropOnCrack(PlayerWorld& w) {
   w.player->Respawn({kOverCrack.x - 0.35f, kOverCrack.y + 0.3f, 0}, false);
@@ -35,7 +33,7 @@ void DropOnCrack(PlayerWorld& w) {
 TEST(PlayerRift, AControlledBoxAtRestOverACrackSlipsInAndTheFindIsStored) {
   PlayerWorld w(Cracked(), kOnTread);
   w.SettleHeadOut();
-  Wait(w, 1);
+  w.Wait(1);
   EXPECT_FALSE(w.player->InRift()) << "an ordinary tread";
   EXPECT_FALSE(Prefs::Current().HasKey(PrefKeys::shadow));
 
@@ -48,7 +46,7 @@ TEST(PlayerRift, AControlledBoxAtRestOverACrackSlipsInAndTheFindIsStored) {
   EXPECT_TRUE(w.player->shadowUnlocked());
   EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::shadow), 1);
   const Vec2 at = w.pos();
-  Wait(w, 2);
+  w.Wait(2);
   EXPECT_TRUE(w.player->InRift());
   EXPECT_EQ(w.pos(), at) << "held still";
   EXPECT_FALSE(w.player->dead);
@@ -86,7 +84,7 @@ TEST(PlayerRift, NothingHurtsTheBoxInTheRift) {
     w.player->CatchPlayer(spider.transform());
     w.Frame(false);
   }
-  Wait(w, 4);
+  w.Wait(4);
   EXPECT_TRUE(w.player->InRift());
   EXPECT_EQ(w.pos(), at);
   EXPECT_TRUE(w.player->canControl);

@@ -16,9 +16,6 @@ using test::Staircase;
 std::vector<Vec2> Flat() { return Staircase({-1, 0}, 12, {}); }
 constexpr Vec2 kOnFloor{0.6f, 0.26f};
 
-// Seconds of frames with the button up.
-void Wait(PlayerWorld& w, float seconds) { w.Frames(static_cast<int>(seconds * 60 + 0.5f), false); }
-
 void LightHit(PlayerWorld& w) { w.player->Hit(nullptr, w.pos() - Vec2{0.2f, 0}, 0.3f, 0, 0); }
 
 TEST(PlayerRunEnd, TwentyHitsWithoutAQuietSecondEndTheRunAtOnce) {
@@ -33,12 +30,12 @@ TEST(PlayerRunEnd, TwentyHitsWithoutAQuietSecondEndTheRunAtOnce) {
     PlayerWorld w(Flat(), kOnFloor);
     w.SettleHeadOut();
     for (int i = 0; i < c.first; ++i) LightHit(w), w.Frame(false);
-    Wait(w, c.quiet);
+    w.Wait(c.quiet);
     for (int i = 0; i < c.second; ++i) LightHit(w), w.Frame(false);
     EXPECT_EQ(w.player->dead, c.ends);
     EXPECT_EQ(w.gm->gameOver, c.ends) << "no death timer for this one";
     if (!c.ends) {
-      Wait(w, 3);
+      w.Wait(3);
       EXPECT_TRUE(w.player->canControl) << "knocked upright, it recovers";
       EXPECT_EQ(w.player->hitTimes(), 0) << "counted down after a quiet second";
       EXPECT_FALSE(w.gm->gameOver);
@@ -69,7 +66,7 @@ TEST(PlayerRunEnd, FiveDropsInARowKillAndTheRunEndsByTheWaterTimerOrForAVideoTap
     w.SettleHeadOut();
     for (int i = 0; i < 4; ++i) {
       w.player->WaterHit(c.videoTap);
-      Wait(w, 0.3f);
+      w.Wait(0.3f);
     }
     EXPECT_FALSE(w.player->dead);
     EXPECT_TRUE(w.head->hidden) << "the cat hides from the water";
@@ -77,9 +74,9 @@ TEST(PlayerRunEnd, FiveDropsInARowKillAndTheRunEndsByTheWaterTimerOrForAVideoTap
     w.player->WaterHit(c.videoTap);
     w.Frame(false);
     EXPECT_TRUE(w.player->dead);
-    Wait(w, c.notYet - PlayerWorld::kFrame);
+    w.Wait(c.notYet - PlayerWorld::kFrame);
     EXPECT_FALSE(w.gm->gameOver);
-    Wait(w, c.over - c.notYet);
+    w.Wait(c.over - c.notYet);
     EXPECT_TRUE(w.gm->gameOver);
   }
 }
@@ -89,12 +86,12 @@ TEST(PlayerRunEnd, FourDropsAreForgottenAfterAQuietSecondAndAHalf) {
   w.SettleHeadOut();
   for (int i = 0; i < 4; ++i) {
     w.player->WaterHit(false);
-    Wait(w, 0.3f);
+    w.Wait(0.3f);
   }
-  Wait(w, 1.4f);
+  w.Wait(1.4f);
   EXPECT_EQ(w.player->WaterHits(), 0);
   w.player->WaterHit(false);
-  Wait(w, 2);
+  w.Wait(2);
   EXPECT_FALSE(w.player->dead);
   EXPECT_FALSE(w.gm->gameOver);
 }
@@ -105,9 +102,9 @@ TEST(PlayerRunEnd, FallingOffTheStairsFreezesTheCameraAtOnceAndEndsTheRunHalfASe
   w.player->Respawn({4, 0.5f, 0}, false);  // past the last tread
   w.Frame(false);
   EXPECT_TRUE(w.camera->stop);
-  Wait(w, 0.4f);
+  w.Wait(0.4f);
   EXPECT_FALSE(w.gm->gameOver);
-  Wait(w, 0.15f);
+  w.Wait(0.15f);
   EXPECT_TRUE(w.gm->gameOver);
   EXPECT_TRUE(Log::Contains("Fall"));
 }
@@ -123,10 +120,10 @@ TEST(PlayerRunEnd, ABoxHeldTiltedOnTheGroundForFiveSecondsIsStuck) {
   w.Frame(false);
   ASSERT_TRUE(w.player->Catched());
   ASSERT_TRUE(w.player->Grounded());
-  Wait(w, 4.8f);
+  w.Wait(4.8f);
   EXPECT_FALSE(w.gm->gameOver);
   EXPECT_FALSE(w.player->dead);
-  Wait(w, 0.3f);
+  w.Wait(0.3f);
   EXPECT_TRUE(w.gm->gameOver);
   EXPECT_TRUE(Log::Contains("Stucked"));
 }
@@ -142,10 +139,10 @@ TEST(PlayerRunEnd, APushWhileStandingDropsTheBoxThroughTheStairsAndEndsTheRunThr
   EXPECT_FALSE(w.box->GetComponent<BoxCollider>()->enabled());
   EXPECT_TRUE(w.camera->stop);
   EXPECT_NEAR(w.pos().y, y - 0.1f, 1e-5f);
-  Wait(w, 2.9f);
+  w.Wait(2.9f);
   EXPECT_FALSE(w.gm->gameOver) << "neither the death timer nor the fall check ends it";
   EXPECT_LT(w.pos().y, y - 1) << "it fell through";
-  Wait(w, 0.2f);
+  w.Wait(0.2f);
   EXPECT_TRUE(w.gm->gameOver);
   EXPECT_FALSE(Log::Contains("Fall"));
 }
@@ -161,7 +158,7 @@ TEST(PlayerRunEnd, APushInTheAirOnlyKnocksTheBoxDown) {
   EXPECT_FALSE(w.player->canControl);
   EXPECT_FALSE(w.kinematic());
   EXPECT_EQ(w.body->velocity(), (Vec2{0, -1}));
-  Wait(w, 4);
+  w.Wait(4);
   EXPECT_FALSE(w.gm->gameOver);
   EXPECT_TRUE(w.player->canControl) << "it came down upright and recovered";
 }
@@ -200,7 +197,7 @@ TEST(PlayerRunEnd, TheSpidersCatchTakesHoldAtTheEndOfTheFrameOverAHitInThatFrame
   w.Frame(false);
   w.Frame(false);
   EXPECT_EQ(w.pos(), (Vec2{1.5f, 2})) << "hangs on the spider";
-  Wait(w, 1);
+  w.Wait(1);
   EXPECT_EQ(w.pos(), (Vec2{1.5f, 2}));
   EXPECT_FALSE(w.gm->gameOver) << "a catch alone does not end the run";
 }

@@ -135,6 +135,8 @@ struct PlayerWorld {
   void Frames(int n, bool hold) {
     for (int i = 0; i < n; ++i) Frame(hold);
   }
+  /// `seconds` of frames with the button up.
+  void Wait(float seconds) { Frames(static_cast<int>(seconds * 60 + 0.5f), false); }
   /// Frames with the button up until `done` holds; false if it never did within `limit` frames.
   template <class F>
   bool Until(F done, int limit = 600, bool hold = false) {
@@ -179,7 +181,7 @@ struct PlayerWorld {
 
 /// Stairs from (x0, y0): `first` of flat, then for each (rise, run) a riser and a tread.
 inline std::vector<Vec2> Staircase(Vec2 start, float first, std::vector<Vec2> risesAndRuns) {
-  std::vector<Vec2> pts{start, start + Vec2{first, 0}};
+  std::vector<Vec2> pts{start, start + Vec2{first, 0}};  // tread 0
   for (Vec2 rr : risesAndRuns) {
     Vec2 p = pts.back();
     pts.push_back(p + Vec2{0, rr.x});
