@@ -29,6 +29,13 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+// The standard library's temporary buffers (stable_sort) come from this one and go back through the
+// plain delete below, so it must be replaced too.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (hm::test::g_countAllocations) ++hm::test::g_allocations;
+  return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
