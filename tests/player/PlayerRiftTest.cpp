@@ -129,6 +129,20 @@ TEST(PlayerRift, ATapJumpsOutWithTheCollidersOffForFiveFramesAndTheRiftEndsInThe
   EXPECT_TRUE(w.player->canControl);
 }
 
+TEST(PlayerRift, ARestartInTheRiftStaysInItUntilTheNextJumpLeavesTheGround) {
+  PlayerWorld w(Cracked(), kOnTread);
+  w.SettleHeadOut();
+  DropOnCrack(w);
+  ASSERT_TRUE(w.player->InRift());
+  w.player->Respawn({kOnTread.x, kOnTread.y, 0}, true);
+  w.Wait(1);
+  EXPECT_TRUE(w.player->InRift());
+  EXPECT_EQ(w.pos(), kOnTread);
+  w.Frame(true);
+  w.Frames(3, true);
+  EXPECT_FALSE(w.player->InRift());
+}
+
 TEST(PlayerRift, TheFindIsStoredOnlyTheFirstTime) {
   {
     PlayerWorld w(Cracked(), kOnTread);
