@@ -6,6 +6,7 @@
 #include "core/Chance.h"
 #include "core/Core.h"
 #include "flow/GameManager.h"
+#include "player/Player.h"
 #include "platform/GameObject.h"
 #include "platform/Random.h"
 #include "platform/Log.h"
@@ -25,8 +26,8 @@ void LevelGenerator::OnDestroy() {
 }
 
 void LevelGenerator::OnApplicationFocus(bool focused) {
-  if (!focused || !GameManager::instance) return;
-  if (GameManager::instance->GetScore() > stairsBuilt_) {
+  if (!focused || !GameManager::instance || !Player::instance) return;
+  if (GameManager::instance->GetScore() > static_cast<int>(Player::instance->positions().size())) {
     Log::Write("Score check failed");
     Application::Quit();
   }

@@ -56,9 +56,9 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
-  /// On regaining focus, checks that the run's score is one the staircase allows, and closes the game
-  /// when it is not: every point is a landing on a stair built since the level was, so a score above
-  /// that count was written from outside.
+  /// On regaining focus, checks the run's score against the box's record of landings and closes the
+  /// game when the score is higher: every point is appended to that record as it is scored, a restart
+  /// clears both and a continue keeps both, so a higher score was written from outside.
   void OnApplicationFocus(bool focused) override;
 
   /// A fresh level in place, for the current game mode (the restart).

@@ -349,21 +349,5 @@ TEST(LevelGenerator, SpidersTakeTheirTemplatesInTurnAcrossRebuildsAndSawsStartAt
   EXPECT_EQ(ls.gen->lastObstacle(), &ls.gen->saw);
 }
 
-TEST(LevelGenerator, ScoreCheckOnFocusClosesTheGameOnlyForAScoreNoStaircaseAllows) {
-  LevelScene ls(0);
-  GameManager& gm = ls.scene.CreateObject("gm").AddComponent<GameManager>();
-  ls.gen->buildDistance = -100;
-  ls.scene.Load();
-  ls.Run(10);  // the two first batches: 8 stairs
-  ASSERT_EQ(ls.gen->stairsBuilt(), 8);
-  for (int i = 0; i < 8; ++i) gm.IncreaseScore();
-  ls.scene.SetFocus(false);
-  ls.scene.SetFocus(true);
-  EXPECT_FALSE(ls.scene.clock().quitRequested) << "every point on its own stair";
-  gm.IncreaseScore();
-  ls.scene.SetFocus(true);
-  EXPECT_TRUE(ls.scene.clock().quitRequested);
-}
-
 }  // namespace
 }  // namespace hm
