@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release and starts the game: in a window where there is a display,
-# else the headless app.
+# else the headless bot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,5 +8,5 @@ scripts/build.sh release
 if [ -x build/bin/hollowmere ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec build/bin/hollowmere "$@"
 fi
-echo "No display (or no desktop build yet): running the headless game instead." >&2
-exec build/bin/hollowmere-headless "$@"
+echo "No display: the bot plays one headless run instead." >&2
+exec build/bin/hollowmere-headless --bot "$@"
