@@ -23,6 +23,7 @@
 #include "platform/render/PolylineRenderer.h"
 #include "platform/render/RenderRegistry.h"
 #include "platform/render/Screen.h"
+#include "platform/render/SpriteAtlas.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UICanvas.h"
@@ -109,7 +110,10 @@ void BM_BuildFrame(benchmark::State& state) {
     state.SkipWithError(("no offscreen GL: " + f.error).c_str());
     return;
   }
+  // With an atlas, as the GL backend builds it: sprites as quads.
+  SpriteAtlas atlas;
   FrameBuilder builder;
+  builder.atlas = &atlas;
   DrawList list;
   for (int i = 0; i < 3; ++i) builder.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), list);
   long before = g_allocations.load();

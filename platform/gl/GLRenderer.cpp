@@ -30,13 +30,25 @@ void main() {
 }
 )";
 
+// u from 2 picks the sprite atlas (see kSpriteAtlasU): high precision where there is any, since mediump
+// cannot tell texels of a 1024 atlas apart at u = 2..3. The negative LOD bias keeps baked sprites about as
+// crisp as their meshes were; plain trilinear filtering blurs them.
 const char* kFragmentShader = R"(#version 100
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
 uniform sampler2D u_tex;
+uniform sampler2D u_sprites;
 varying vec2 v_uv;
 varying vec4 v_color;
 void main() {
-  gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(u_tex, v_uv).a);
+  if (v_uv.x >= 1.5) {
+    gl_FragColor = v_color * texture2D(u_sprites, vec2(v_uv.x - 2.0, v_uv.y), -0.75);
+  } else {
+    gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(u_tex, v_uv).a);
+  }
 }
 )";
 
@@ -64,6 +76,7 @@ GLRenderer::~GLRenderer() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (texture_) glDeleteTextures(1, &texture_);
+  if (spriteTexture_) glDeleteTextures(1, &spriteTexture_);
 }
 
 bool GLRenderer::Init(const Font* font, std::string* error) {
@@ -91,6 +104,7 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
   aColor_ = glGetAttribLocation(program_, "a_color");
   uScreen_ = glGetUniformLocation(program_, "u_screen");
   uTex_ = glGetUniformLocation(program_, "u_tex");
+  uSprites_ = glGetUniformLocation(program_, "u_sprites");
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
 
@@ -110,6 +124,14 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenTextures(1, &spriteTexture_);
+  glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+  // Mipmapped: sprites are drawn at many sizes, mostly well below the atlas's density.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  builder_.atlas = &atlas_;
   frame_.vertices.reserve(1 << 16);
   frame_.indices.reserve(1 << 17);
   frame_.commands.reserve(64);
@@ -118,6 +140,15 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
 
 void GLRenderer::Render() {
   builder_.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), frame_);
+  if (atlas_.version() != uploadedAtlas_) {
+    // Sprites seen for the first time were baked: upload the atlas again (start-up frames only).
+    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 atlas_.pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadedAtlas_ = atlas_.version();
+  }
   Submit(frame_);
   if (Screen::HasCaptureRequests())
     for (const std::string& path : Screen::TakeCaptureRequests()) {
@@ -145,18 +176,19 @@ void GLRenderer::Submit(const DrawList& list) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glUniform1i(uTex_, 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+  glUniform1i(uSprites_, 1);
+  glActiveTexture(GL_TEXTURE0);
 
   const size_t vBytes = list.vertices.size() * sizeof(DrawVertex);
   const size_t iBytes = list.indices.size() * sizeof(uint16_t);
+  // Fresh storage every frame, so the driver never waits for the previous frame's draws to finish; filled
+  // in the same call, one copy.
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  if (vBytes > vboBytes_) vboBytes_ = vBytes * 2;
-  // Fresh storage every frame, so the driver never waits for the previous frame's draws to finish.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vBytes), list.vertices.data());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vBytes), list.vertices.data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  if (iBytes > iboBytes_) iboBytes_ = iBytes * 2;
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboBytes_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(iBytes), list.indices.data());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iBytes), list.indices.data(), GL_STREAM_DRAW);
   glEnableVertexAttribArray(static_cast<GLuint>(aPos_));
   glEnableVertexAttribArray(static_cast<GLuint>(aUV_));
   glEnableVertexAttribArray(static_cast<GLuint>(aColor_));

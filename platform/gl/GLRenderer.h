@@ -1,8 +1,8 @@
 // The OpenGL ES 2 backend: draws the frame the FrameBuilder makes from the registered components with one
-// shader (#version 100) and one texture (the font atlas with its solid block), one draw call per command;
-// sprite masks go through the stencil. A SceneSystem: the scene calls Render() once per frame, after the
-// frame handlers. Screen capture requests (Screen::CaptureScreenshot) are written as PNG files after the
-// frame is drawn, before the app swaps.
+// shader (#version 100) and two textures (the font atlas with its solid block, and the sprite atlas where
+// sprites are baked on first sight), one draw call per command; sprite masks go through the stencil. A
+// SceneSystem: the scene calls Render() once per frame, after the frame handlers. Screen capture requests
+// (Screen::CaptureScreenshot) are written as PNG files after the frame is drawn, before the app swaps.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/FrameBuilder.h"
+#include "platform/render/SpriteAtlas.h"
 
 namespace hm {
 
@@ -41,9 +42,10 @@ class GLRenderer : public SceneSystem {
   const DrawList& lastFrame() const { return frame_; }
 
  private:
-  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0;
-  int aPos_ = -1, aUV_ = -1, aColor_ = -1, uScreen_ = -1, uTex_ = -1;
-  size_t vboBytes_ = 0, iboBytes_ = 0;
+  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0, spriteTexture_ = 0;
+  int aPos_ = -1, aUV_ = -1, aColor_ = -1, uScreen_ = -1, uTex_ = -1, uSprites_ = -1;
+  SpriteAtlas atlas_;
+  int uploadedAtlas_ = -1;
   FrameBuilder builder_;
   DrawList frame_;
   std::vector<uint8_t> pixels_;

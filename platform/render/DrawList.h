@@ -1,7 +1,8 @@
 // One frame of drawing as plain data: vertices in screen pixels (origin bottom-left), 16-bit indices and
-// a list of commands. Everything shares one shader and one texture (the font atlas, whose solid block
-// serves untextured shapes), so commands split only where the stencil state changes or a command's
-// vertices would overflow 16-bit indices. The GL backend draws one call per command.
+// a list of commands. Everything shares one shader and two textures (the font atlas, whose solid block
+// serves untextured shapes, and the sprite atlas, told apart by u), so commands split only where the
+// stencil state changes or a command's vertices would overflow 16-bit indices. The GL backend draws one
+// call per command.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,12 @@
 
 namespace hm {
 
+/// Added to u for vertices that sample the sprite atlas (RGBA) instead of the font atlas (alpha).
+constexpr float kSpriteAtlasU = 2.0f;
+
 struct DrawVertex {
   float x, y;     ///< pixels
-  float u, v;     ///< atlas coordinates
+  float u, v;     ///< atlas coordinates (u from kSpriteAtlasU: the sprite atlas)
   uint32_t rgba;  ///< bytes r, g, b, a in memory order
 };
 

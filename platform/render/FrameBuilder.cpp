@@ -10,6 +10,7 @@
 #include "platform/render/PolylineRenderer.h"
 #include "platform/render/RenderRegistry.h"
 #include "platform/render/Shapes.h"
+#include "platform/render/SpriteAtlas.h"
 #include "platform/render/SpriteMask.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UICanvas.h"
@@ -26,15 +27,19 @@ Affine2 ViewOf(const Camera* cam, int width, int height) {
          Affine2::Translate(-center);
 }
 
-/// The local-to-world map of a transform, exact for any chain of parents.
+/// The local-to-world map of a transform: each level's translate * rotate * scale, as TransformPoint
+/// applies them, composed up the chain of parents.
 Affine2 WorldOf(const Transform& t, bool flipX) {
-  Vec2 o = t.TransformPoint({0, 0, 0}).xy();
-  Vec2 ex = t.TransformPoint({flipX ? -1.0f : 1.0f, 0, 0}).xy() - o;
-  Vec2 ey = t.TransformPoint({0, 1, 0}).xy() - o;
-  return {ex.x, ex.y, ey.x, ey.y, o.x, o.y};
+  Affine2 m = flipX ? Affine2::Scale({-1, 1}) : Affine2{};
+  for (const Transform* p = &t; p; p = p->parent()) {
+    const Vec3 s = p->localScale();
+    m = Affine2::Translate(p->localPosition().xy()) * Affine2::Rotate(p->localRotation()) *
+        Affine2::Scale({s.x, s.y}) * m;
+  }
+  return m;
 }
 
-void EmitSprite(DrawWriter& w, const Sprite& s, const Affine2& m, Rgba tint) {
+void EmitMesh(DrawWriter& w, const Sprite& s, const Affine2& m, Rgba tint) {
   const size_t nv = s.vertices.size(), ni = s.indices.size();
   if (nv > 65535) return;
   const uint16_t base = w.Reserve(static_cast<int>(nv));
@@ -52,6 +57,20 @@ void EmitSprite(DrawWriter& w, const Sprite& s, const Affine2& m, Rgba tint) {
     idx[i + 1] = static_cast<uint16_t>(base + s.indices[i + 1]);
     idx[i + 2] = static_cast<uint16_t>(base + s.indices[i + 2]);
   }
+}
+
+/// A sprite as a quad of its atlas image where the atlas holds it, else as its mesh.
+void EmitSprite(DrawWriter& w, SpriteAtlas* atlas, const Sprite& s, const Affine2& m, Rgba tint) {
+  const AtlasRegion* r = atlas ? atlas->Find(s) : nullptr;
+  if (!r) {
+    EmitMesh(w, s, m, tint);
+    return;
+  }
+  const Vec2 corners[4] = {m.Apply(r->localMin), m.Apply({r->localMax.x, r->localMin.y}), m.Apply(r->localMax),
+                           m.Apply({r->localMin.x, r->localMax.y})};
+  const float u0 = r->uvMin.x + kSpriteAtlasU, u1 = r->uvMax.x + kSpriteAtlasU;
+  const Vec2 uv[4] = {{u0, r->uvMin.y}, {u1, r->uvMin.y}, {u1, r->uvMax.y}, {u0, r->uvMax.y}};
+  w.Quad(corners, uv, PackColor(tint));
 }
 
 /// Whether the sprite's bounds, mapped by `m`, may touch the target (a circle test: cheap and never
@@ -118,7 +137,7 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
         w.ClearStencil();
         w.SetState(DrawPass::MaskWrite, StencilTest::None);
         for (size_t i = 0; i < masks_.size(); ++i)
-          if (set & (1u << i)) EmitSprite(w, *masks_[i]->sprite, view * WorldOf(masks_[i]->transform(), false), {1, 1, 1, 1});
+          if (set & (1u << i)) EmitMesh(w, *masks_[i]->sprite, view * WorldOf(masks_[i]->transform(), false), {1, 1, 1, 1});
         stencilSet = set;
       }
     }
@@ -129,7 +148,7 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
         auto* s = static_cast<SpriteRenderer*>(item.object);
         const Affine2 m = view * WorldOf(s->transform(), s->flipX);
         if (!OnScreen(*s->sprite, m, width, height)) break;  // coins and obstacles far along the stairs
-        EmitSprite(w, *s->sprite, m, s->color);
+        EmitSprite(w, atlas, *s->sprite, m, s->color);
         break;
       }
       case 1: {
@@ -157,7 +176,7 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
                       Affine2::Scale({size, size});
           if (e->sprite) {
             // Sprites for particles are drawn at unit size: scale by the sprite's larger side.
-            EmitSprite(w, *e->sprite, m, c);
+            EmitSprite(w, atlas, *e->sprite, m, c);
           } else {
             const Vec2 corners[4] = {m.Apply({-0.5f, -0.5f}), m.Apply({0.5f, -0.5f}), m.Apply({0.5f, 0.5f}),
                                      m.Apply({-0.5f, 0.5f})};

@@ -13,12 +13,16 @@
 namespace hm {
 
 struct RenderRegistry;
+class SpriteAtlas;
 class SpriteMask;
 
 class FrameBuilder {
  public:
   /// The atlas coordinate of a solid texel (the backend's font atlas sets it).
   Vec2 solidUV{0, 0};
+  /// Where set (by a backend that samples it), sprites are drawn as quads of their atlas image; masks
+  /// keep their meshes, since the stencil takes no partial coverage.
+  SpriteAtlas* atlas = nullptr;
 
   /// Builds the frame for a `width` x `height` pixel target into `out` (cleared first).
   void Build(const RenderRegistry& registry, int width, int height, DrawList& out);

@@ -15,10 +15,21 @@ struct SpriteVertex {
   uint32_t packed = 0;  ///< `color` as bytes r, g, b, a (set by ShapeBuilder::Build)
 };
 
+/// A sprite's place in a SpriteAtlas.
+struct AtlasRegion {
+  Vec2 localMin, localMax;  ///< the quad, in sprite units (the bounds and a transparent border)
+  Vec2 uvMin, uvMax;        ///< its corners in the atlas
+};
+
 struct Sprite {
   std::vector<SpriteVertex> vertices;
   std::vector<uint16_t> indices;  ///< triangles, three per triangle
   Vec2 boundsMin{}, boundsMax{};  ///< bounding box of the vertices (set by ShapeBuilder::Build)
+
+  // Filled by the SpriteAtlas that baked this sprite (0 = none yet).
+  mutable uint32_t atlasId = 0;
+  mutable bool inAtlas = false;
+  mutable AtlasRegion atlasRegion{};
 
   bool empty() const { return indices.empty(); }
   Vec2 size() const { return boundsMax - boundsMin; }

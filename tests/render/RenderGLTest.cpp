@@ -161,6 +161,24 @@ TEST_F(RenderGL, CustomRangeMaskClipsOnlyItsOrders) {
   ExpectColor(At({0.2f, 0.2f}), kBlue, "out of range: not clipped");
 }
 
+TEST_F(RenderGL, BakedSpritesKeepTheirLayoutAndFlip) {
+  // Sprites are drawn from the atlas image: a red lower-left quadrant must stay lower left (lower right
+  // when flipped), and the quad's transparent border must not show.
+  const Vec2 quadrant[] = {{-0.5f, -0.5f}, {0, -0.5f}, {0, 0}, {-0.5f, 0}};
+  Sprite art = ShapeBuilder().RoundedRect({0, 0}, {1, 1}, 0, kWhite).Polygon(quadrant, kRed).Build();
+  SpriteRenderer& plain = AddSprite({-0.5f, 0}, {0.8f, 0.8f}, kWhite, 0);
+  SpriteRenderer& flipped = AddSprite({0.5f, 0}, {0.8f, 0.8f}, kWhite, 0);
+  plain.sprite = flipped.sprite = &art;
+  flipped.flipX = true;
+  Draw();
+  ExpectColor(At({-0.7f, -0.2f}), kRed, "lower left");
+  ExpectColor(At({-0.3f, -0.2f}), kWhite, "lower right");
+  ExpectColor(At({-0.7f, 0.2f}), kWhite, "upper left");
+  ExpectColor(At({0.7f, -0.2f}), kRed, "flipped: lower right");
+  ExpectColor(At({0.3f, -0.2f}), kWhite, "flipped: lower left");
+  ExpectColor(At({-0.5f, 0.45f}), kBack, "just above the sprite");
+}
+
 TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
   for (int i = 0; i < 300; ++i)
     AddSprite({-0.9f + 0.006f * i, 0}, {0.05f, 0.05f}, {i % 2 ? 1.0f : 0.0f, 1, 0, 1}, i % 7);
