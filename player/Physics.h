@@ -72,12 +72,13 @@ class Physics : public Component {
   bool disable = false;
   /// Length of the last pass's move after clipping (negative when it backs off).
   float distance = 0;
+  /// The "obstacle" tag, resolved once: such surfaces are never ground.
+  TagId obstacleTag_;
 
  private:
   void Movement(Vec2 move, bool yMovement);
 
   PhysicsWorld* world_ = nullptr;
-  TagId obstacleTag_;
 };
 
 }  // namespace hm

@@ -52,7 +52,6 @@ void Player::Awake() {
   instance = this;
   thisT_ = &transform();
   lastPos_ = thisT_->position().xy();
-  obstacleTag_ = Tags::Id("obstacle");
   sources_.clear();
   for (auto& c : gameObject().components())
     if (auto* s = dynamic_cast<AudioSource*>(c.get())) sources_.push_back(s);

@@ -141,7 +141,6 @@ class Player : public Behaviour<Player, Physics> {
   bool waterAd_ = false;
   bool shadowUnlocked_ = false;
   float wallHitOffset_ = 0;
-  TagId obstacleTag_ = 0;
   int hideId_ = -1, hideHitId_ = -1, pushedId_ = -1;  // the head animator's bools, resolved once
 };
 
