@@ -16,38 +16,64 @@
 namespace hm {
 namespace {
 
+// One varying where the fragment stage has high precision: the colour travels as two 16-bit numbers
+// beside the atlas coordinates. A software rasteriser sets up every varying of every triangle on the
+// submitting thread, so one vec4 instead of a vec2 and a vec4 is worth ~10% of a busy frame there; each
+// primitive has one colour, so the packed value interpolates to itself and decodes exactly.
 const char* kVertexShader = R"(#version 100
 attribute vec2 a_pos;
 attribute vec2 a_uv;
 attribute vec4 a_color;
 uniform vec2 u_screen;
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+varying highp vec4 v_uvc;
+#else
 varying vec2 v_uv;
 varying vec4 v_color;
+#endif
 void main() {
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+  vec4 c = floor(a_color * 255.0 + 0.5);
+  v_uvc = vec4(a_uv, c.r * 256.0 + c.g + 0.5, c.b * 256.0 + c.a + 0.5);
+#else
   v_uv = a_uv;
   v_color = a_color;
+#endif
   gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// u from 2 picks the sprite atlas (see kSpriteAtlasU): high precision where there is any, since mediump
-// cannot tell texels of a 1024 atlas apart at u = 2..3. The negative LOD bias keeps baked sprites about as
-// crisp as their meshes were; plain trilinear filtering blurs them.
+// u picks the source: from 1.5 the sprite atlas (see kSpriteAtlasU), high precision where there is any,
+// since mediump cannot tell texels of a 1024 atlas apart at u = 2..3; the negative LOD bias keeps baked
+// sprites about as crisp as their meshes were, plain trilinear filtering blurs them. At or below -1 an
+// antialiased line (see kLineU): v is the distance from its centre in pixels, -1 - u its half width, and
+// coverage falls from 1 to 0 over the pixel across its edge. Otherwise the font atlas's alpha.
 const char* kFragmentShader = R"(#version 100
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
+varying vec4 v_uvc;
 #else
 precision mediump float;
+varying vec2 v_uv;
+varying vec4 v_color;
 #endif
 uniform sampler2D u_tex;
 uniform sampler2D u_sprites;
-varying vec2 v_uv;
-varying vec4 v_color;
 void main() {
-  if (v_uv.x >= 1.5) {
-    gl_FragColor = v_color * texture2D(u_sprites, vec2(v_uv.x - 2.0, v_uv.y), -0.75);
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+  vec2 uv = v_uvc.xy;
+  vec4 color = vec4(floor(v_uvc.z / 256.0), floor(mod(v_uvc.z, 256.0)),
+                    floor(v_uvc.w / 256.0), floor(mod(v_uvc.w, 256.0))) / 255.0;
+#else
+  vec2 uv = v_uv;
+  vec4 color = v_color;
+#endif
+  if (uv.x >= 1.5) {
+    gl_FragColor = color * texture2D(u_sprites, vec2(uv.x - 2.0, uv.y), -0.75);
+  } else if (uv.x <= -1.0) {
+    gl_FragColor = vec4(color.rgb, color.a * clamp(-0.5 - uv.x - abs(uv.y), 0.0, 1.0));
   } else {
-    gl_FragColor = vec4(v_color.rgb, v_color.a * texture2D(u_tex, v_uv).a);
+    gl_FragColor = vec4(color.rgb, color.a * texture2D(u_tex, uv).a);
   }
 }
 )";

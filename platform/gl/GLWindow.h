@@ -12,7 +12,10 @@ struct WindowOptions {
   int width = 540, height = 960;  ///< window size in screen coordinates (portrait)
   bool offscreen = false;         ///< no display: SDL's offscreen driver
   bool resizable = true;
-  int samples = 4;                ///< multisampling for smooth edges (0 = off); falls back to off
+  /// Multisampling (0 = off; falls back to off where not offered). Off by default: sprites, text and
+  /// lines bring their own smooth edges, and on a software rasteriser every sample costs CPU time; only
+  /// the edges of sprite masks gain from it.
+  int samples = 0;
   const char* title = "Hollowmere";
 };
 

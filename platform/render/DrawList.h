@@ -14,10 +14,13 @@ namespace hm {
 
 /// Added to u for vertices that sample the sprite atlas (RGBA) instead of the font atlas (alpha).
 constexpr float kSpriteAtlasU = 2.0f;
+/// Vertices of antialiased lines sample nothing: u = kLineU - half width (pixels), v = the signed
+/// distance from the line's centre (pixels); coverage falls to 0 over the pixel across the edge.
+constexpr float kLineU = -1.0f;
 
 struct DrawVertex {
   float x, y;     ///< pixels
-  float u, v;     ///< atlas coordinates (u from kSpriteAtlasU: the sprite atlas)
+  float u, v;     ///< atlas coordinates (u from kSpriteAtlasU: the sprite atlas; to kLineU: a line)
   uint32_t rgba;  ///< bytes r, g, b, a in memory order
 };
 

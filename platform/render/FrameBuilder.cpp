@@ -157,8 +157,12 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
         for (const Vec3& q : p->positions()) linePoints_.push_back(view.Apply(q.xy()));
         const uint32_t rgba = PackColor(p->color);
         uint16_t base = w.Reserve(2 * p->positionCount());
+        // Half a pixel wider on each side, where the edge's coverage falls off (no multisampling needed).
+        const float half = 0.5f * p->width * ppu, outer = half + 0.5f;
+        int side = 0;
         TessellateLine(
-            std::span<const Vec2>(linePoints_), p->width * ppu, p->loop, [&](Vec2 q) { w.Vertex(q, rgba); },
+            std::span<const Vec2>(linePoints_), 2 * outer, p->loop,
+            [&](Vec2 q) { w.Vertex(q, {kLineU - half, (side++ & 1) ? -outer : outer}, rgba); },
             [&](int a, int b, int c) {
               w.Triangle(static_cast<uint16_t>(base + a), static_cast<uint16_t>(base + b),
                          static_cast<uint16_t>(base + c));

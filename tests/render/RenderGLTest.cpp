@@ -103,6 +103,8 @@ class RenderGL : public ::testing::Test {
     const uint8_t* px = &pixels_[static_cast<size_t>((y * kSize + x) * 4)];
     return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1};
   }
+  /// The red channel of pixel (x, y), y counted from the bottom row.
+  float RedAt(int x, int y) const { return pixels_[static_cast<size_t>((y * kSize + x) * 4)] / 255.0f; }
   static void ExpectColor(Rgba got, Rgba want, const char* where) {
     EXPECT_NEAR(got.r, want.r, 0.02) << where;
     EXPECT_NEAR(got.g, want.g, 0.02) << where;
@@ -197,6 +199,48 @@ TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
   ExpectColor(At({-0.5f, -0.5f}), kWhite, "on the line's tread");
   ExpectColor(At({0, -0.35f}), kWhite, "on the line's riser");
   ExpectColor(At({-0.5f, -0.8f}), kBack, "below the line");
+}
+
+TEST_F(RenderGL, LineEdgesFadeOverOnePixelWithoutMultisampling) {
+  // A 4-pixel line whose centre lies a quarter pixel above a pixel boundary (32 px per world unit):
+  // each row's brightness is how much of the row the line covers, 4 pixels in all.
+  GameObject& lineObject = scene_->CreateObject("Line");
+  PolylineRenderer& line = lineObject.AddComponent<PolylineRenderer>();
+  const float centre = 0.25f / 32;
+  const Vec3 pts[] = {{-0.8f, centre}, {0.8f, centre}};
+  line.SetPositions(pts);
+  line.width = 4.0f / 32;
+  line.color = kWhite;
+  Draw();
+  const struct {
+    int row;
+    float coverage;
+  } rows[] = {{29, 0}, {30, 0.75f}, {31, 1}, {32, 1}, {33, 1}, {34, 0.25f}, {35, 0}};
+  for (const auto& r : rows) EXPECT_NEAR(RedAt(kSize / 2, r.row), r.coverage, 0.03f) << "row " << r.row;
+  EXPECT_NEAR(RedAt(kSize / 2 + 20, 32), 1, 0.03f) << "along the line";
+}
+
+TEST_F(RenderGL, ColoursReachThePixelsUnchanged) {
+  // Colours travel to the fragment stage packed into numbers; every channel value must come out as it
+  // went in, the extremes included. Half alpha over black halves the colour.
+  const struct {
+    Rgba color, want;
+  } cases[] = {
+      {{1 / 255.0f, 128 / 255.0f, 254 / 255.0f, 1}, {1 / 255.0f, 128 / 255.0f, 254 / 255.0f, 1}},
+      {{0.2f, 0.4f, 0.6f, 1}, {0.2f, 0.4f, 0.6f, 1}},
+      {{1, 1, 0, 1}, {1, 1, 0, 1}},
+      {{1, 0.5f, 0, 0.5f}, {0.5f, 0.25f, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SpriteRenderer& s = AddSprite({0, 0}, {1, 1}, c.color, 0);
+    Draw();
+    const Rgba got = At({0, 0});
+    const float tolerance = 1.5f / 255;
+    EXPECT_NEAR(got.r, c.want.r, tolerance);
+    EXPECT_NEAR(got.g, c.want.g, tolerance);
+    EXPECT_NEAR(got.b, c.want.b, tolerance);
+    s.gameObject().SetActive(false);
+  }
 }
 
 TEST_F(RenderGL, UIImagesFillAndFadeOverTheWorld) {
