@@ -21,6 +21,13 @@ Affine2 Affine2::Inverse() const {
   return r;
 }
 
+Affine2 Affine2::TRS(Vec2 t, float degrees, Vec2 s) {
+  if (degrees == 0) return {s.x, 0, 0, s.y, t.x, t.y};
+  float r = degrees * Mathf::Deg2Rad;
+  float cs = std::cos(r), sn = std::sin(r);
+  return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
+}
+
 Affine2 Affine2::Rotate(float degrees) {
   if (degrees == 0) return {};
   float r = degrees * Mathf::Deg2Rad;
@@ -89,10 +96,17 @@ uint16_t* DrawWriter::AppendIndices(size_t count) {
 }
 
 void DrawWriter::Quad(const Vec2 (&p)[4], const Vec2 (&uv)[4], uint32_t rgba) {
-  uint16_t base = Reserve(4);
-  for (int i = 0; i < 4; ++i) Vertex(p[i], uv[i], rgba);
-  Triangle(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2));
-  Triangle(base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3));
+  // Written in place: most of a frame is quads (sprites, glyphs), so this is its hottest loop.
+  const uint16_t base = Reserve(4);
+  DrawVertex* v = AppendVertices(4);
+  for (int i = 0; i < 4; ++i) v[i] = {p[i].x, p[i].y, uv[i].x, uv[i].y, rgba};
+  uint16_t* idx = AppendIndices(6);
+  idx[0] = base;
+  idx[1] = static_cast<uint16_t>(base + 1);
+  idx[2] = static_cast<uint16_t>(base + 2);
+  idx[3] = base;
+  idx[4] = static_cast<uint16_t>(base + 2);
+  idx[5] = static_cast<uint16_t>(base + 3);
 }
 
 }  // namespace hm

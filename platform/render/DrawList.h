@@ -84,6 +84,8 @@ struct Affine2 {
   static Affine2 Translate(Vec2 t) { return {1, 0, 0, 1, t.x, t.y}; }
   static Affine2 Scale(Vec2 s) { return {s.x, 0, 0, s.y, 0, 0}; }
   static Affine2 Rotate(float degrees);
+  /// Translate(t) * Rotate(degrees) * Scale(s), composed directly.
+  static Affine2 TRS(Vec2 t, float degrees, Vec2 s);
 };
 
 /// Appends geometry to a DrawList, starting a new command when the state changes or 16-bit indices

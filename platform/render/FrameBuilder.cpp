@@ -33,8 +33,7 @@ Affine2 WorldOf(const Transform& t, bool flipX) {
   Affine2 m = flipX ? Affine2::Scale({-1, 1}) : Affine2{};
   for (const Transform* p = &t; p; p = p->parent()) {
     const Vec3 s = p->localScale();
-    m = Affine2::Translate(p->localPosition().xy()) * Affine2::Rotate(p->localRotation()) *
-        Affine2::Scale({s.x, s.y}) * m;
+    m = Affine2::TRS(p->localPosition().xy(), p->localRotation(), {s.x, s.y}) * m;
   }
   return m;
 }
@@ -159,13 +158,18 @@ void FrameBuilder::Build(const RenderRegistry& registry, int width, int height, 
         uint16_t base = w.Reserve(2 * p->positionCount());
         // Half a pixel wider on each side, where the edge's coverage falls off (no multisampling needed).
         const float half = 0.5f * p->width * ppu, outer = half + 0.5f;
-        int side = 0;
+        const int n = p->positionCount(), segments = p->loop ? n : n - 1;
+        DrawVertex* v = w.AppendVertices(2 * static_cast<size_t>(n));
+        uint16_t* idx = w.AppendIndices(6 * static_cast<size_t>(segments));
         TessellateLine(
             std::span<const Vec2>(linePoints_), 2 * outer, p->loop,
-            [&](Vec2 q) { w.Vertex(q, {kLineU - half, (side++ & 1) ? -outer : outer}, rgba); },
+            [&, side = 0](Vec2 q) mutable {
+              *v++ = {q.x, q.y, kLineU - half, (side++ & 1) ? -outer : outer, rgba};
+            },
             [&](int a, int b, int c) {
-              w.Triangle(static_cast<uint16_t>(base + a), static_cast<uint16_t>(base + b),
-                         static_cast<uint16_t>(base + c));
+              *idx++ = static_cast<uint16_t>(base + a);
+              *idx++ = static_cast<uint16_t>(base + b);
+              *idx++ = static_cast<uint16_t>(base + c);
             });
         break;
       }
