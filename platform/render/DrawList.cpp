@@ -28,12 +28,7 @@ Affine2 Affine2::TRS(Vec2 t, float degrees, Vec2 s) {
   return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
 }
 
-Affine2 Affine2::Rotate(float degrees) {
-  if (degrees == 0) return {};
-  float r = degrees * Mathf::Deg2Rad;
-  float cs = std::cos(r), sn = std::sin(r);
-  return {cs, sn, -sn, cs, 0, 0};
-}
+Affine2 Affine2::Rotate(float degrees) { return TRS({0, 0}, degrees, {1, 1}); }
 
 DrawCommand& DrawWriter::Current() { return list_.commands.back(); }
 

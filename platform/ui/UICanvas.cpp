@@ -64,8 +64,7 @@ void UICanvas::Walk(const Transform& parent, const Affine2& parentM, Vec2 pMin, 
     Vec2 pivotPos = anchorRef + r->anchoredPosition();
     Vec3 s = child->localScale();
     r->parentToPixels_ = parentM;
-    r->toPixels_ = parentM * Affine2::Translate(pivotPos) * Affine2::Rotate(child->localRotation()) *
-                   Affine2::Scale({s.x, s.y});
+    r->toPixels_ = parentM * Affine2::TRS(pivotPos, child->localRotation(), {s.x, s.y});
     r->rectMin_ = {-size.x * r->pivot.x, -size.y * r->pivot.y};
     r->rectMax_ = r->rectMin_ + size;
     float a = alpha;
