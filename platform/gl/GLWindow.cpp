@@ -1,5 +1,6 @@
 #include "platform/gl/GLWindow.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -45,6 +46,7 @@ bool GLWindow::Open(const WindowOptions& options, std::string* error) {
   if (!context_) return fail("GL ES 2 context");
   if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) != 0) return fail("GL context current");
   SDL_GL_SetSwapInterval(0);  // the app paces itself; swap intervals are not honoured everywhere
+  offscreen_ = options.offscreen;
   return true;
 }
 
@@ -58,7 +60,11 @@ void GLWindow::Close() {
 }
 
 void GLWindow::Swap() {
-  if (window_) SDL_GL_SwapWindow(window_);
+  if (!window_) return;
+  SDL_GL_SwapWindow(window_);
+  // Swapping an offscreen (pbuffer) surface does nothing, not even end the frame: without a flush the
+  // driver holds on to every frame's buffers and memory grows without bound.
+  if (offscreen_) glFlush();
 }
 
 void GLWindow::DrawableSize(int& width, int& height) const {

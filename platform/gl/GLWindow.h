@@ -40,6 +40,7 @@ class GLWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool sdlStarted_ = false;
+  bool offscreen_ = false;
 };
 
 }  // namespace hm

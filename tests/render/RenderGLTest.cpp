@@ -2,6 +2,7 @@
 // interaction, batching and the PNG capture. No display is needed (SDL's offscreen driver); when no GL
 // context can be had the tests fail, they never pass silently.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -299,6 +300,32 @@ TEST_F(RenderGL, CaptureWritesAPngOfTheFrame) {
   f.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
   EXPECT_FALSE(Screen::HasCaptureRequests());
+}
+
+// Resident memory in bytes, from the kernel's own count.
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(RenderGL, OffscreenFramesEndAtTheSwapAndHoldNoMemory) {
+  // Frames that are swapped but never read back, as the benchmark and screenshot runs draw them.
+  for (int i = 0; i < 300; ++i) AddSprite({-0.9f + 0.006f * i, 0}, {0.05f, 0.05f}, kGreen, 0);
+  scene_->AddSystem(renderer_);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      scene_->Tick(1.0f / 60);
+      window_->Swap();
+    }
+  };
+  frames(200);  // the driver's pools fill over the first frames
+  const long before = ResidentBytes();
+  frames(400);
+  const long grown = ResidentBytes() - before;
+  scene_->RemoveSystem(renderer_);
+  EXPECT_LT(grown, 2L << 20) << "400 frames kept " << grown / 1024 << " KiB";
 }
 
 }  // namespace
