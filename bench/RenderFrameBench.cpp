@@ -1,7 +1,9 @@
-// A busy frame: 500 sprites, 20 text labels and one 400-point polyline. Measures the CPU time to build
-// the frame (FrameBuilder) and to build and submit it to GL ES 2 (offscreen, Mesa's software driver), the
-// draw calls, and C++ heap allocations per frame after warm-up. Targets: at most 10 draw calls, at most
-// 0.5 ms median to build and submit, no allocation per frame.
+// A busy frame: 500 sprites, 20 text labels and one 400-point polyline. Measures our frame building alone
+// (FrameBuilder), and the CPU time of the submitting thread to build and submit the frame to GL ES 2
+// (offscreen, Mesa's software driver), the draw calls, and C++ heap allocations per frame after warm-up.
+// Targets: at most 10 draw calls, at most 0.5 ms median CPU to build and submit, no allocation per frame.
+// CPU time rather than wall time: the software driver rasterises each frame on its own threads, the work a
+// phone's GPU does, and the next frame waits for that to finish; the wait shows in wall_us.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "fx/GameArt.h"
@@ -99,6 +102,12 @@ struct Fixture {
   ~Fixture() { Font::Install(nullptr); }
 };
 
+double ThreadCPUSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 Fixture& Get() {
   static Fixture* f = new Fixture;  // kept to the end: the GL context must outlive every benchmark
   return *f;
@@ -139,17 +148,22 @@ void BM_BuildAndSubmitFrame(benchmark::State& state) {
     f.window.Swap();
   }
   long allocs = 0;
+  double wall = 0;
   for (auto _ : state) {
     long before = g_allocations.load();
+    double c0 = ThreadCPUSeconds();
     auto t0 = std::chrono::steady_clock::now();
     f.renderer.Render();
     auto t1 = std::chrono::steady_clock::now();
+    double c1 = ThreadCPUSeconds();
     allocs += g_allocations.load() - before;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    f.window.Swap();  // the driver's rasterising happens here, outside the measured CPU work
+    wall += std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(c1 - c0);
+    f.window.Swap();  // ends the frame: the driver's threads rasterise it from here
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.counters["draw_calls"] = f.renderer.drawCalls();
+  state.counters["wall_us"] = 1e6 * wall / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BuildAndSubmitFrame)
     ->UseManualTime()
