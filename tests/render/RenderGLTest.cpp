@@ -311,6 +311,9 @@ long ResidentBytes() {
 }
 
 TEST_F(RenderGL, OffscreenFramesEndAtTheSwapAndHoldNoMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory tells nothing here";
+#endif
   // Frames that are swapped but never read back, as the benchmark and screenshot runs draw them.
   for (int i = 0; i < 300; ++i) AddSprite({-0.9f + 0.006f * i, 0}, {0.05f, 0.05f}, kGreen, 0);
   scene_->AddSystem(renderer_);
