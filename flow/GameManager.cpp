@@ -71,8 +71,10 @@ void GameManager::UpdateScores() {
 void GameManager::Restart() {
   spriteIndex = 5;
   if (loadFade) loadFade->Fade(0.25f);
-  if (LevelGenerator::instance) LevelGenerator::instance->RebuildLevel();
+  // The box first: the new level frees the coins it finds behind the box, and the old run may have
+  // ended far to the right of where the new one starts.
   if (Player::instance) Player::instance->Respawn(spawnPos_, true);
+  if (LevelGenerator::instance) LevelGenerator::instance->RebuildLevel();
   if (extraAds && gameMode == 1 && score_ > 10) ++gamesCount;
   UpdateGamesCount();
   score_ = 0;
