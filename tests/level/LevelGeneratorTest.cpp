@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/physics/EdgeCollider.h"
 #include "platform/render/PolylineRenderer.h"
@@ -237,6 +239,80 @@ TEST(LevelGenerator, HardcoreObstaclesKeepTheirPlacementRules) {
     }
   }
   for (const char* k : {"saw", "dog", "spike", "fist", "tap", "spider"}) EXPECT_GT(kinds[k], 0) << k;
+}
+
+TEST(LevelGenerator, AKindWithoutATemplatePlacesNothingAndSaysSoOnce) {
+  const char* names[] = {"saw", "dog", "spike", "fist", "tap", "spider"};
+  for (size_t k = 0; k < std::size(names); ++k) {
+    const char* name = names[k];
+    for (bool gone : {false, true}) {  // no template at all; a template that was destroyed
+      SCOPED_TRACE(std::string(name) + (gone ? ", template gone" : ", no template"));
+      LevelScene ls(1, 11);
+      ls.gen->buildDistance = 150;
+      ls.gen->obstacleChance = {100, 100};
+      Obstacle* kinds[] = {&ls.gen->saw, &ls.gen->dog, &ls.gen->spike, &ls.gen->fist, &ls.gen->tap, &ls.gen->spider};
+      Obstacle& missing = *kinds[k];
+      if (gone) {
+        for (auto& t : missing.obj) ls.scene.Destroy(t->gameObject());
+      } else {
+        missing.obj.clear();
+      }
+      Log::Clear();
+      ls.scene.Load();
+      ls.Run(400);
+      std::map<std::string, int> placed;
+      for (const auto& o : ls.gen->obstacles()) {
+        std::string n = o->gameObject().name();
+        ++placed[n.rfind("spider", 0) == 0 ? std::string("spider") : n];
+      }
+      EXPECT_EQ(placed[name], 0);
+      for (const char* other : names)
+        if (other != name) EXPECT_GT(placed[other], 0) << other << " is still placed";
+      int lines = 0;
+      for (const std::string& l : Log::Lines()) lines += l.find("no template") != std::string::npos;
+      EXPECT_EQ(lines, 1) << "one line for the kind, not one per stair";
+      EXPECT_TRUE(lines == 0 || Log::Contains(std::string("LevelGenerator: no template for ") + name + ", none placed"));
+    }
+  }
+  Log::Clear();
+}
+
+TEST(LevelGenerator, AFistsReachIsNeverNegativeAfterAShortTread) {
+  // Treads of 0.1 to 0.3, none short, risers all tall enough for a fist: many fists punch across a
+  // tread shorter than 0.15.
+  LevelScene ls(1, 13);
+  ls.gen->buildDistance = 150;
+  ls.gen->obstacleChance = {100, 100};
+  ls.gen->horizontalLength = {0.1f, 0.3f};
+  ls.gen->verticalLength = {0.35f, 0.6f};
+  ls.scene.Load();
+  int checked = 0, shortTreads = 0;
+  size_t seen = 0;
+  for (int f = 0; f < 1500; ++f) {
+    ls.Run(1);
+    const auto& obs = ls.gen->obstacles();
+    const bool oneNewFist = obs.size() == seen + 1 && obs.back()->gameObject().name() == "fist";
+    seen = obs.size();
+    if (!oneNewFist) continue;
+    // The fist's riser, and the tread it punches across: the one before a rising riser, the one after a
+    // falling one.
+    const auto& p = ls.gen->levelPoints();
+    const Vec3 at = obs.back()->position();
+    for (size_t j = 2; j + 1 < p.size(); ++j) {
+      if (p[j - 1].x != at.x || p[j].x != at.x) continue;
+      const bool rising = p[j].y > p[j - 1].y;
+      const float tread = rising ? p[j - 1].x - p[j - 2].x : p[j + 1].x - p[j].x;
+      const float reach = ls.gen->lastPunchDistance();
+      EXPECT_GE(reach, 0) << "fist at x " << at.x << " over a tread of " << tread;
+      EXPECT_LE(reach, tread + 1e-5f);
+      EXPECT_GE(reach, tread - 0.15f - 1e-5f);
+      ++checked;
+      shortTreads += tread < 0.15f;
+      break;
+    }
+  }
+  EXPECT_GT(checked, 30);
+  EXPECT_GT(shortTreads, 10) << "the short-tread case came up";
 }
 
 TEST(LevelGenerator, StandingStillStopsBuildingAndWalkingTrimsOnePointPerFrame) {
