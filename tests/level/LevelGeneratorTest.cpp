@@ -169,8 +169,10 @@ TEST(LevelGenerator, AfterADogRisersAreAtLeastPointThree) {
     if (dogFirst) ls.gen->PlaceDog({0, 0, 0});
     ls.Run(300);
     auto stairs = Stairs(ls.gen->levelPoints());
+    EXPECT_GT(stairs.size(), 50u);
     int low = 0;
-    for (size_t i = dogFirst ? 3 : 0; i < stairs.size(); ++i) low += stairs[i].v() < 0.3f;  // first stairs predate the dog
+    // The dog is placed before the first frame, so every stair of the level comes after it.
+    for (const Stair& s : stairs) low += s.v() < 0.3f;
     return low;
   };
   EXPECT_GT(lowRisers(false), 10);
@@ -220,6 +222,7 @@ TEST(LevelGenerator, HardcoreObstaclesKeepTheirPlacementRules) {
         if (o.position().y < std::min(a.y, b.y) || o.position().y > std::max(a.y, b.y)) continue;
         found = true;
         EXPECT_EQ(o.localScale().x, b.y > a.y ? 1.0f : -1.0f) << i;
+        EXPECT_GT(std::fabs(b.y - a.y), 2 * 0.15f) << "fist " << i << " needs a riser over twice its offset";
       }
       EXPECT_TRUE(found) << "fist " << i << " is on a riser";
     }
@@ -236,6 +239,20 @@ TEST(LevelGenerator, HardcoreObstaclesKeepTheirPlacementRules) {
         }
       }
       EXPECT_TRUE(onTread) << "spike " << i;
+    }
+    if (k == "dog") {
+      // 0.15 over a tread longer than 0.42, at least 0.21 from either end.
+      bool onTread = false;
+      for (size_t j = 1; j < points.size(); ++j) {
+        Vec3 a = points[j - 1], b = points[j];
+        if (a.y != b.y || std::fabs(o.position().y - 0.15f - a.y) > 1e-4f) continue;
+        if (o.position().x < a.x || o.position().x > b.x) continue;
+        onTread = true;
+        EXPECT_GT(b.x - a.x, 0.42f) << i;
+        EXPECT_GE(o.position().x, a.x + 0.21f - 1e-4f) << i;
+        EXPECT_LE(o.position().x, b.x - 0.21f + 1e-4f) << i;
+      }
+      EXPECT_TRUE(onTread) << "dog " << i;
     }
   }
   for (const char* k : {"saw", "dog", "spike", "fist", "tap", "spider"}) EXPECT_GT(kinds[k], 0) << k;
@@ -340,6 +357,7 @@ TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {
   LevelScene ls(1, 4);
   ls.gen->obstacleChance = {20, 60};
   ls.gen->coinChance = {10, 40};
+  const size_t fixtureObjects = ls.scene.objects().size();
   ls.scene.Load();
   for (int f = 0; f < 3000; ++f) {
     ls.player->transform().SetPosition({f * 0.05f, 0, 0});
@@ -347,7 +365,9 @@ TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {
     ASSERT_GT(ls.gen->levelPoints().back().x, f * 0.05f) << f;
   }
   EXPECT_LT(ls.gen->levelPoints().size(), 200u) << "trimmed behind the box";
-  EXPECT_LT(ls.scene.objects().size(), 200u) << "passed obstacles are released";
+  // Only the obstacles near the box are still there: about 40 stairs from 10 behind it to the build
+  // distance ahead, while about 80 were made on the way.
+  EXPECT_LT(ls.scene.objects().size() - fixtureObjects, 30u) << "passed obstacles are released";
   EXPECT_LE(ls.gen->obs_chance(), 60);
   EXPECT_GT(ls.gen->stairsBuilt(), 100);
 }
@@ -355,7 +375,7 @@ TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {
 TEST(LevelGenerator, RebuildStartsAFreshLevelWithNothingLeftOn) {
   LevelScene ls(1, 6);
   ls.gen->obstacleChance = {100, 100};
-  ls.gen->coinChance = {100, 100};
+  ls.gen->coinChance = {50, 100};  // hardcore takes max: a coin on every stair
   ls.gen->buildDistance = 40;
   ls.gen->transform().SetPosition({-1, 0.5f, 0});
   ls.scene.Load();
@@ -369,7 +389,7 @@ TEST(LevelGenerator, RebuildStartsAFreshLevelWithNothingLeftOn) {
   ls.gen->RebuildLevel();
   EXPECT_TRUE(ls.gen->classic());
   EXPECT_EQ(ls.gen->obs_chance(), 0);
-  EXPECT_EQ(ls.gen->coins_chance(), 100) << "classic takes coinChance.min";
+  EXPECT_EQ(ls.gen->coins_chance(), 50) << "classic takes coinChance.min";
   EXPECT_EQ(ls.gen->levelPoints()[0], (Vec3{-1, 0.5f, 0}));
   EXPECT_EQ(ls.gen->levelPoints()[1], (Vec3{1, 0.5f, 0}));
   EXPECT_TRUE(ls.gen->obstacles().empty());
