@@ -240,6 +240,7 @@ void LevelGenerator::PlaceCoint(Vec3 position) {
 }
 
 void LevelGenerator::PoolPassedCoins() {
+  if (!player) return;  // nothing has been passed without a box to pass it
   const float px = player->position().x;
   for (auto& c : coins)
     if (c && px - c->position().x > 5 && c->gameObject().activeSelf()) c->gameObject().SetActive(false);
@@ -303,7 +304,7 @@ void LevelGenerator::PlaceSpider(Vec3 position) {
 }
 
 void LevelGenerator::PoolPassedObstacles() {
-  if (obstacles_.empty()) return;
+  if (obstacles_.empty() || !player) return;
   const float px = player->position().x;
   size_t kept = 0;
   for (auto& o : obstacles_) {

@@ -294,6 +294,16 @@ TEST(LevelGenerator, AKindWithoutATemplatePlacesNothingAndSaysSoOnce) {
   Log::Clear();
 }
 
+TEST(LevelGenerator, WithoutABoxTheStartIsStillBuiltAndNothingIsSwitchedOff) {
+  LevelScene ls(1);
+  ls.gen->player = nullptr;
+  ls.gen->coinChance = {100, 100};
+  ls.scene.Load();
+  ls.Run(20);
+  EXPECT_EQ(ls.gen->levelPoints().size(), 18u) << "the start segment and its two batches";
+  EXPECT_EQ(ls.ActiveCoins(), 4) << "every pooled coin lies on the stairs";
+}
+
 TEST(LevelGenerator, AFistsReachIsNeverNegativeAfterAShortTread) {
   // Treads of 0.1 to 0.3, none short, risers all tall enough for a fist: many fists punch across a
   // tread shorter than 0.15.
