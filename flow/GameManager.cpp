@@ -21,6 +21,7 @@ int GameManager::spriteIndex = 5;
 
 void GameManager::Awake() {
   instance = this;
+  ChooseScoreKey();  // a run that ends before the first frame still has somewhere to keep its best
   LoadMode();
 }
 
@@ -32,7 +33,7 @@ void GameManager::Start() {
 
 void GameManager::Update() {
   Time::SetTimeScale(gameSpeed);
-  scoreKey_ = gameMode == 0 ? PrefKeys::best1 : PrefKeys::best2;
+  ChooseScoreKey();
   // Until the end-of-run menu exists, a tap on the frozen scene plays again.
   if (menu && PlayerInput::onTap) Restart();
 }
@@ -62,7 +63,11 @@ void GameManager::ShowMenu() {
   menu = true;
 }
 
+void GameManager::ChooseScoreKey() { scoreKey_ = gameMode == 0 ? PrefKeys::best1 : PrefKeys::best2; }
+
 void GameManager::UpdateScores() {
+  // The mode is a plain static that others write: the run just ended was played in the mode of now.
+  ChooseScoreKey();
   Prefs& prefs = Prefs::Current();
   bestScore_ = prefs.HasKey(scoreKey_) ? std::max(prefs.GetInt(scoreKey_), score_) : score_;
   prefs.SetInt(scoreKey_, bestScore_);  // written even when unchanged
@@ -71,8 +76,10 @@ void GameManager::UpdateScores() {
 void GameManager::Restart() {
   spriteIndex = 5;
   if (loadFade) loadFade->Fade(0.25f);
-  if (LevelGenerator::instance) LevelGenerator::instance->RebuildLevel();
+  // The box first: the new level frees the coins it finds behind the box, and the old run may have
+  // ended far to the right of where the new one starts.
   if (Player::instance) Player::instance->Respawn(spawnPos_, true);
+  if (LevelGenerator::instance) LevelGenerator::instance->RebuildLevel();
   if (extraAds && gameMode == 1 && score_ > 10) ++gamesCount;
   UpdateGamesCount();
   score_ = 0;

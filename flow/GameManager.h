@@ -82,6 +82,9 @@ class GameManager : public Behaviour<GameManager> {
   int range() const { return range_; }
 
  private:
+  /// "best1" in classic mode, "best2" in hardcore mode.
+  void ChooseScoreKey();
+
   int score_ = 0;
   int bestScore_ = 0;
   float continueChance_ = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "core/Chance.h"
 #include "core/Core.h"
@@ -161,10 +163,11 @@ void LevelGenerator::AddStair() {
       case 4: {
         if (lastObstacle_ == &dog || !(v_ > 2 * fist.offset)) break;
         float r = Random::Range(0.1f, v_ - 0.1f);
+        // The reach stays within the tread it punches across, and never below 0 after a short one.
         if (stairDir_ > 0)  // on the riser, punching back across the previous tread
-          PlaceFist(stairUp_ - Vec3{0, r, 0}, Random::Range(prevH_ - 0.15f, prevH_));
+          PlaceFist(stairUp_ - Vec3{0, r, 0}, Random::Range(std::max(prevH_ - 0.15f, 0.0f), prevH_));
         else  // on the falling riser, punching across this tread
-          PlaceFist(stairUp_ + Vec3{0, r, 0}, Random::Range(h_ - 0.15f, h_));
+          PlaceFist(stairUp_ + Vec3{0, r, 0}, Random::Range(std::max(h_ - 0.15f, 0.0f), h_));
         break;
       }
       case 5: {
@@ -237,6 +240,7 @@ void LevelGenerator::PlaceCoint(Vec3 position) {
 }
 
 void LevelGenerator::PoolPassedCoins() {
+  if (!player) return;  // nothing has been passed without a box to pass it
   const float px = player->position().x;
   for (auto& c : coins)
     if (c && px - c->position().x > 5 && c->gameObject().activeSelf()) c->gameObject().SetActive(false);
@@ -251,36 +255,56 @@ void LevelGenerator::DisableCoins() {
 // Obstacles. A switched-off obstacle is never used again, so it is released as well: a long session
 // does not pile up dead copies.
 
-Transform& LevelGenerator::CreateObstacle(const Obstacle& kind, const Transform& tmpl, Vec3 position) {
-  GameObject& copy = scene().Instantiate(tmpl.gameObject(), position);
+Transform* LevelGenerator::CreateObstacle(const Obstacle& kind, size_t index, Vec3 position) {
+  const Obstacle* kinds[] = {&saw, &dog, &spike, &fist, &tap, &spider};
+  static constexpr const char* kNames[] = {"saw", "dog", "spike", "fist", "tap", "spider"};
+  const size_t k = static_cast<size_t>(std::find(std::begin(kinds), std::end(kinds), &kind) - std::begin(kinds));
+  Transform* tmpl = index < kind.obj.size() ? kind.obj[index].get() : nullptr;
+  if (!tmpl) {
+    // A scene without this kind's template: the stair goes without, as when a kind refuses. Said once,
+    // not once per stair.
+    if (k < std::size(kNames) && !missingReported_[k]) {
+      missingReported_[k] = true;
+      Log::Write(std::string("LevelGenerator: no template for ") + kNames[k] + ", none placed");
+    }
+    return nullptr;
+  }
+  GameObject& copy = scene().Instantiate(tmpl->gameObject(), position);
   obstacles_.push_back(&copy.transform());
   lastObstacle_ = &kind;
   lastObsPos_ = position;
-  return copy.transform();
+  return &copy.transform();
 }
 
-void LevelGenerator::PlaceSpike(Vec3 position) { CreateObstacle(spike, *spike.obj[0], position); }
-void LevelGenerator::PlaceDog(Vec3 position) { CreateObstacle(dog, *dog.obj[0], position); }
-void LevelGenerator::PlaceTap(Vec3 position) { CreateObstacle(tap, *tap.obj[0], position); }
+void LevelGenerator::PlaceSpike(Vec3 position) { CreateObstacle(spike, 0, position); }
+void LevelGenerator::PlaceDog(Vec3 position) { CreateObstacle(dog, 0, position); }
+void LevelGenerator::PlaceTap(Vec3 position) { CreateObstacle(tap, 0, position); }
 
 void LevelGenerator::PlaceSaw(std::vector<Vec3> points) {
-  CreateObstacle(saw, *saw.obj[0], points.front());
+  if (points.empty() || !CreateObstacle(saw, 0, points.front())) return;
   lastObsPos_ = points.back();
 }
 
 void LevelGenerator::PlaceFist(Vec3 position, float punch_distance) {
-  Transform& t = CreateObstacle(fist, *fist.obj[0], position);
-  t.SetLocalScale({static_cast<float>(stairDir_), 1, 1});
-  (void)punch_distance;  // the fist's reach; its own component takes it once fists exist
+  Transform* t = CreateObstacle(fist, 0, position);
+  if (!t) return;
+  t->SetLocalScale({static_cast<float>(stairDir_), 1, 1});
+  lastPunchDistance_ = punch_distance;  // the fist's reach; its own component takes it once fists exist
 }
 
 void LevelGenerator::PlaceSpider(Vec3 position) {
-  CreateObstacle(spider, *spider.obj[static_cast<size_t>(spiderIndex_)], position);
+  if (spider.obj.empty()) {
+    CreateObstacle(spider, 0, position);  // says there is none
+    return;
+  }
+  // The templates are taken in turn; a list that shrank since the last spider starts again at the first.
+  if (static_cast<size_t>(spiderIndex_) >= spider.obj.size()) spiderIndex_ = 0;
+  CreateObstacle(spider, static_cast<size_t>(spiderIndex_), position);
   spiderIndex_ = (spiderIndex_ + 1) % static_cast<int>(spider.obj.size());
 }
 
 void LevelGenerator::PoolPassedObstacles() {
-  if (obstacles_.empty()) return;
+  if (obstacles_.empty() || !player) return;
   const float px = player->position().x;
   size_t kept = 0;
   for (auto& o : obstacles_) {

@@ -98,6 +98,8 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   int spiderIndex() const { return spiderIndex_; }
   /// Stairs added since the level was last (re)built.
   int stairsBuilt() const { return stairsBuilt_; }
+  /// The reach handed to the last fist placed.
+  float lastPunchDistance() const { return lastPunchDistance_; }
 
  private:
   void BuildStart();
@@ -108,7 +110,9 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   void UpdateLevel();
   void RemovePassedPoints();
   void PlaceSpikeOnTread();
-  Transform& CreateObstacle(const Obstacle& kind, const Transform& tmpl, Vec3 position);
+  /// A copy of `kind`'s template number `index` at `position`; null (and one log line per kind) when
+  /// the scene gave the kind no such template.
+  Transform* CreateObstacle(const Obstacle& kind, size_t index, Vec3 position);
   void Release(Transform& obstacle);
 
   std::vector<Vec3> levelPoints_;
@@ -123,6 +127,7 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   float v_ = 0, h_ = 0, prevH_ = 0;
   float spikeOffset_ = 0;
   float obs_chance_ = 0, coins_chance_ = 0;
+  float lastPunchDistance_ = 0;
   float minOffset_ = 0, currentOffset_ = 0;
   int stairDir_ = 0;
   int obsRandom_ = 0, sawRandom_ = 0;
@@ -130,6 +135,7 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   int stairsBuilt_ = 0;
   bool classic_ = true;
   bool building_ = false;
+  bool missingReported_[6] = {};  // per kind, in the order saw, dog, spike, fist, tap, spider
 };
 
 }  // namespace hm

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "core/PrefKeys.h"
 #include "flow/GameManager.h"
 #include "platform/Prefs.h"
@@ -51,6 +53,31 @@ TEST_F(GameManagerFixture, EveryFrameWritesTimeScaleAndPicksTheModesKey) {
   GameManager::gameMode = 1;
   scene.Tick(0.02f);
   EXPECT_EQ(gm.scoreKey(), "best2");
+}
+
+TEST_F(GameManagerFixture, ARunEndingBeforeTheFirstFrameStoresItsBestUnderItsModesKey) {
+  // The mode as it stood when the manager was created, and the mode loaded later, before any frame (the
+  // mode selector loads the stored mode when it is enabled).
+  struct Case {
+    float modeAtCreation, modeAtEnd;
+    const char* key;
+    const char* other;
+  } cases[] = {{0, 0, "best1", "best2"}, {1, 1, "best2", "best1"}, {0, 1, "best2", "best1"}};
+  for (const Case& c : cases) {
+    Prefs::Install(nullptr);
+    GameManager::gameMode = c.modeAtCreation;
+    Scene scene;
+    GameManager& gm = scene.CreateObject("gm").AddComponent<GameManager>();
+    scene.Load();
+    EXPECT_EQ(gm.scoreKey(), std::string_view(c.modeAtCreation == 0 ? "best1" : "best2")) << "chosen on creation";
+    GameManager::gameMode = c.modeAtEnd;
+    gm.IncreaseScore();
+    gm.IncreaseScore();
+    gm.GameOver(false);
+    EXPECT_TRUE(Prefs::Current().HasKey(c.key)) << c.key;
+    EXPECT_EQ(Prefs::Current().GetInt(c.key), 2) << c.key;
+    EXPECT_FALSE(Prefs::Current().HasKey(c.other)) << c.key;
+  }
 }
 
 TEST_F(GameManagerFixture, HardcoreUnlockIsReadOnCreationAndOnlyExactlyOneUnlocks) {

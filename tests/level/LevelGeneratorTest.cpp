@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/physics/EdgeCollider.h"
 #include "platform/render/PolylineRenderer.h"
@@ -167,8 +169,10 @@ TEST(LevelGenerator, AfterADogRisersAreAtLeastPointThree) {
     if (dogFirst) ls.gen->PlaceDog({0, 0, 0});
     ls.Run(300);
     auto stairs = Stairs(ls.gen->levelPoints());
+    EXPECT_GT(stairs.size(), 50u);
     int low = 0;
-    for (size_t i = dogFirst ? 3 : 0; i < stairs.size(); ++i) low += stairs[i].v() < 0.3f;  // first stairs predate the dog
+    // The dog is placed before the first frame, so every stair of the level comes after it.
+    for (const Stair& s : stairs) low += s.v() < 0.3f;
     return low;
   };
   EXPECT_GT(lowRisers(false), 10);
@@ -218,6 +222,7 @@ TEST(LevelGenerator, HardcoreObstaclesKeepTheirPlacementRules) {
         if (o.position().y < std::min(a.y, b.y) || o.position().y > std::max(a.y, b.y)) continue;
         found = true;
         EXPECT_EQ(o.localScale().x, b.y > a.y ? 1.0f : -1.0f) << i;
+        EXPECT_GT(std::fabs(b.y - a.y), 2 * 0.15f) << "fist " << i << " needs a riser over twice its offset";
       }
       EXPECT_TRUE(found) << "fist " << i << " is on a riser";
     }
@@ -235,8 +240,106 @@ TEST(LevelGenerator, HardcoreObstaclesKeepTheirPlacementRules) {
       }
       EXPECT_TRUE(onTread) << "spike " << i;
     }
+    if (k == "dog") {
+      // 0.15 over a tread longer than 0.42, at least 0.21 from either end.
+      bool onTread = false;
+      for (size_t j = 1; j < points.size(); ++j) {
+        Vec3 a = points[j - 1], b = points[j];
+        if (a.y != b.y || std::fabs(o.position().y - 0.15f - a.y) > 1e-4f) continue;
+        if (o.position().x < a.x || o.position().x > b.x) continue;
+        onTread = true;
+        EXPECT_GT(b.x - a.x, 0.42f) << i;
+        EXPECT_GE(o.position().x, a.x + 0.21f - 1e-4f) << i;
+        EXPECT_LE(o.position().x, b.x - 0.21f + 1e-4f) << i;
+      }
+      EXPECT_TRUE(onTread) << "dog " << i;
+    }
   }
   for (const char* k : {"saw", "dog", "spike", "fist", "tap", "spider"}) EXPECT_GT(kinds[k], 0) << k;
+}
+
+TEST(LevelGenerator, AKindWithoutATemplatePlacesNothingAndSaysSoOnce) {
+  const char* names[] = {"saw", "dog", "spike", "fist", "tap", "spider"};
+  for (size_t k = 0; k < std::size(names); ++k) {
+    const char* name = names[k];
+    for (bool gone : {false, true}) {  // no template at all; a template that was destroyed
+      SCOPED_TRACE(std::string(name) + (gone ? ", template gone" : ", no template"));
+      LevelScene ls(1, 11);
+      ls.gen->buildDistance = 150;
+      ls.gen->obstacleChance = {100, 100};
+      Obstacle* kinds[] = {&ls.gen->saw, &ls.gen->dog, &ls.gen->spike, &ls.gen->fist, &ls.gen->tap, &ls.gen->spider};
+      Obstacle& missing = *kinds[k];
+      if (gone) {
+        for (auto& t : missing.obj) ls.scene.Destroy(t->gameObject());
+      } else {
+        missing.obj.clear();
+      }
+      Log::Clear();
+      ls.scene.Load();
+      ls.Run(400);
+      std::map<std::string, int> placed;
+      for (const auto& o : ls.gen->obstacles()) {
+        std::string n = o->gameObject().name();
+        ++placed[n.rfind("spider", 0) == 0 ? std::string("spider") : n];
+      }
+      EXPECT_EQ(placed[name], 0);
+      for (const char* other : names)
+        if (other != name) EXPECT_GT(placed[other], 0) << other << " is still placed";
+      int lines = 0;
+      for (const std::string& l : Log::Lines()) lines += l.find("no template") != std::string::npos;
+      EXPECT_EQ(lines, 1) << "one line for the kind, not one per stair";
+      EXPECT_TRUE(lines == 0 || Log::Contains(std::string("LevelGenerator: no template for ") + name + ", none placed"));
+    }
+  }
+  Log::Clear();
+}
+
+TEST(LevelGenerator, WithoutABoxTheStartIsStillBuiltAndNothingIsSwitchedOff) {
+  LevelScene ls(1);
+  ls.gen->player = nullptr;
+  ls.gen->coinChance = {100, 100};
+  ls.scene.Load();
+  ls.Run(20);
+  EXPECT_EQ(ls.gen->levelPoints().size(), 18u) << "the start segment and its two batches";
+  EXPECT_EQ(ls.ActiveCoins(), 4) << "every pooled coin lies on the stairs";
+}
+
+TEST(LevelGenerator, AFistsReachIsNeverNegativeAfterAShortTread) {
+  // Treads of 0.1 to 0.3, none short, risers all tall enough for a fist: many fists punch across a
+  // tread shorter than 0.15.
+  LevelScene ls(1, 13);
+  ls.gen->buildDistance = 150;
+  ls.gen->obstacleChance = {100, 100};
+  ls.gen->horizontalLength = {0.1f, 0.3f};
+  ls.gen->verticalLength = {0.35f, 0.6f};
+  ls.scene.Load();
+  int checked = 0, shortTreads = 0;
+  size_t seen = 0;
+  for (int f = 0; f < 1500; ++f) {
+    ls.Run(1);
+    const auto& obs = ls.gen->obstacles();
+    const bool oneNewFist = obs.size() == seen + 1 && obs.back()->gameObject().name() == "fist";
+    seen = obs.size();
+    if (!oneNewFist) continue;
+    // The fist's riser, and the tread it punches across: the one before a rising riser, the one after a
+    // falling one.
+    const auto& p = ls.gen->levelPoints();
+    const Vec3 at = obs.back()->position();
+    for (size_t j = 2; j + 1 < p.size(); ++j) {
+      if (p[j - 1].x != at.x || p[j].x != at.x) continue;
+      const bool rising = p[j].y > p[j - 1].y;
+      const float tread = rising ? p[j - 1].x - p[j - 2].x : p[j + 1].x - p[j].x;
+      const float reach = ls.gen->lastPunchDistance();
+      EXPECT_GE(reach, 0) << "fist at x " << at.x << " over a tread of " << tread;
+      EXPECT_LE(reach, tread + 1e-5f);
+      EXPECT_GE(reach, tread - 0.15f - 1e-5f);
+      ++checked;
+      shortTreads += tread < 0.15f;
+      break;
+    }
+  }
+  EXPECT_GT(checked, 30);
+  EXPECT_GT(shortTreads, 10) << "the short-tread case came up";
 }
 
 TEST(LevelGenerator, StandingStillStopsBuildingAndWalkingTrimsOnePointPerFrame) {
@@ -264,6 +367,7 @@ TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {
   LevelScene ls(1, 4);
   ls.gen->obstacleChance = {20, 60};
   ls.gen->coinChance = {10, 40};
+  const size_t fixtureObjects = ls.scene.objects().size();
   ls.scene.Load();
   for (int f = 0; f < 3000; ++f) {
     ls.player->transform().SetPosition({f * 0.05f, 0, 0});
@@ -271,7 +375,9 @@ TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {
     ASSERT_GT(ls.gen->levelPoints().back().x, f * 0.05f) << f;
   }
   EXPECT_LT(ls.gen->levelPoints().size(), 200u) << "trimmed behind the box";
-  EXPECT_LT(ls.scene.objects().size(), 200u) << "passed obstacles are released";
+  // Only the obstacles near the box are still there: about 40 stairs from 10 behind it to the build
+  // distance ahead, while about 80 were made on the way.
+  EXPECT_LT(ls.scene.objects().size() - fixtureObjects, 30u) << "passed obstacles are released";
   EXPECT_LE(ls.gen->obs_chance(), 60);
   EXPECT_GT(ls.gen->stairsBuilt(), 100);
 }
@@ -279,7 +385,7 @@ TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {
 TEST(LevelGenerator, RebuildStartsAFreshLevelWithNothingLeftOn) {
   LevelScene ls(1, 6);
   ls.gen->obstacleChance = {100, 100};
-  ls.gen->coinChance = {100, 100};
+  ls.gen->coinChance = {50, 100};  // hardcore takes max: a coin on every stair
   ls.gen->buildDistance = 40;
   ls.gen->transform().SetPosition({-1, 0.5f, 0});
   ls.scene.Load();
@@ -293,7 +399,7 @@ TEST(LevelGenerator, RebuildStartsAFreshLevelWithNothingLeftOn) {
   ls.gen->RebuildLevel();
   EXPECT_TRUE(ls.gen->classic());
   EXPECT_EQ(ls.gen->obs_chance(), 0);
-  EXPECT_EQ(ls.gen->coins_chance(), 100) << "classic takes coinChance.min";
+  EXPECT_EQ(ls.gen->coins_chance(), 50) << "classic takes coinChance.min";
   EXPECT_EQ(ls.gen->levelPoints()[0], (Vec3{-1, 0.5f, 0}));
   EXPECT_EQ(ls.gen->levelPoints()[1], (Vec3{1, 0.5f, 0}));
   EXPECT_TRUE(ls.gen->obstacles().empty());
