@@ -17,17 +17,18 @@ int main(int argc, char** argv) {
   using namespace hm;
   HeadlessOptions opt = ParseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (opt.help) {
-    std::fputs(HeadlessUsage(), stdout);
+    std::fputs(HeadlessUsage().c_str(), stdout);
     return 0;
   }
   if (!opt.error.empty()) {
-    std::fprintf(stderr, "hollowmere-headless: %s\n%s", opt.error.c_str(), HeadlessUsage());
+    std::fprintf(stderr, "hollowmere-headless: %s\nRun with --help for every option.\n", opt.error.c_str());
     return 2;
   }
 
   Log::SetEcho(true);
   g_trace = opt.trace;
-  AppData data(opt.dataDir);
+  // Headless runs are reproducible and leave the player's saves alone unless a folder is named.
+  AppData data(opt.dataDir, AppData::Use::Scratch);
 
   int status = 0;
   if (!opt.replay.empty()) {
