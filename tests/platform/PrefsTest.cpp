@@ -267,6 +267,7 @@ TEST(FileIO, ConcurrentWritersEachReplaceTheFileWhole) {
 
 // Only regular files within the limit are read; the message names the path, the reason and the limit.
 TEST(FileIO, ReadTakesOnlyRegularFilesWithinTheLimit) {
+  ::alarm(20);  // a read that waits on the FIFO ends the test instead of hanging it
   test::TempDir dir;
   ASSERT_TRUE(FileIO::WriteAtomic(dir.File("ten"), std::string(10, 'x')));
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
@@ -297,6 +298,7 @@ TEST(FileIO, ReadTakesOnlyRegularFilesWithinTheLimit) {
     EXPECT_NE(r.error.find(c.path), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
   }
+  ::alarm(0);
 }
 
 TEST(FileIO, KeepAsideNeverReplacesAnEarlierKeptFile) {
