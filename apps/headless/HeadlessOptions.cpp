@@ -98,8 +98,8 @@ std::string HeadlessUsage() {
   CLI::App app(
       "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames with\n"
       "nobody playing and prints a JSON summary; with --bot the bot plays --runs runs and a JSON line per\n"
-      "run is printed. Runs use a fresh temporary data folder unless --data-dir or $HOLLOWMERE_DATA_DIR\n"
-      "names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.",
+      "run is printed. Each run uses a fresh temporary data folder unless --data-dir or\n"
+      "$HOLLOWMERE_DATA_DIR names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.",
       "hollowmere-headless");
   Build(app, o);
   return app.help();
