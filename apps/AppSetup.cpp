@@ -1,19 +1,54 @@
 #include "apps/AppSetup.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
 #include "platform/Log.h"
 
 namespace hm {
+namespace {
+const char* SystemGetenv(const char* name) { return std::getenv(name); }
+}  // namespace
 
-std::string AppData::PrepareFolder(const std::string& flag) {
-  DataDir::Set(DataDir::Resolve(flag));
+std::string AppData::ChooseFolder(const std::string& flag, Use use, const char* (*getenv)(const char*)) {
+  if (std::string named = DataDir::Named(flag, getenv); !named.empty()) return named;
+  return use == Use::Scratch ? std::string() : DataDir::Resolve(flag, getenv);
+}
+
+std::string AppData::PrepareFolder(const std::string& flag, Use use, std::string& scratchRoot) {
+  std::string folder = ChooseFolder(flag, use, &SystemGetenv);
+  if (folder.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hollowmere-XXXXXX";
+    if (mkdtemp(pattern.data())) {
+      scratchRoot = pattern;
+      // The shop file sits beside the data folder, so the data folder is one level down.
+      folder = scratchRoot + "/data";
+    } else {
+      Log::Write("No temporary data folder (" + pattern + "); saved data stays in memory");
+      return "";
+    }
+  }
+  DataDir::Set(folder);
   if (!FileIO::MakeDirs(DataDir::Path())) Log::Write("Data folder not usable: " + DataDir::Path());
   return DataDir::Path() + "/" + Prefs::kFileName;
 }
 
-AppData::AppData(const std::string& dataDirFlag) : prefs_(PrepareFolder(dataDirFlag)) { Prefs::Install(&prefs_); }
+AppData::AppData(const std::string& dataDirFlag, Use use) {
+  std::string path = PrepareFolder(dataDirFlag, use, scratchRoot_);
+  if (!path.empty()) prefs_ = Prefs(path);
+  Prefs::Install(&prefs_);
+}
 
-AppData::~AppData() { Prefs::Install(nullptr); }
+AppData::~AppData() {
+  Prefs::Install(nullptr);
+  prefs_ = Prefs();  // lets go of the folder before it goes
+  if (!scratchRoot_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchRoot_, ec);
+  }
+}
 
 }  // namespace hm

@@ -11,9 +11,16 @@ bool Present(const char* v) { return v && *v; }
 
 std::string DataDir::Resolve(const std::string& flag) { return Resolve(flag, &SystemGetenv); }
 
-std::string DataDir::Resolve(const std::string& flag, const char* (*getenv)(const char*)) {
+std::string DataDir::Named(const std::string& flag) { return Named(flag, &SystemGetenv); }
+
+std::string DataDir::Named(const std::string& flag, const char* (*getenv)(const char*)) {
   if (!flag.empty()) return flag;
   if (const char* v = getenv("HOLLOWMERE_DATA_DIR"); Present(v)) return v;
+  return "";
+}
+
+std::string DataDir::Resolve(const std::string& flag, const char* (*getenv)(const char*)) {
+  if (std::string named = Named(flag, getenv); !named.empty()) return named;
   // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
   if (const char* v = getenv("XDG_DATA_HOME"); Present(v) && v[0] == '/') return std::string(v) + "/hollowmere";
   if (const char* v = getenv("HOME"); Present(v)) return std::string(v) + "/.local/share/hollowmere";

@@ -13,6 +13,9 @@ class DataDir {
   static std::string Resolve(const std::string& flag);
   /// Resolves with an explicit environment lookup, for tests.
   static std::string Resolve(const std::string& flag, const char* (*getenv)(const char*));
+  /// The folder someone chose on purpose: the flag, else HOLLOWMERE_DATA_DIR; "" when neither is set.
+  static std::string Named(const std::string& flag);
+  static std::string Named(const std::string& flag, const char* (*getenv)(const char*));
   /// The folder in use (set by the app at start-up; tests set a temporary one).
   static const std::string& Path();
   static void Set(std::string path);

@@ -3,64 +3,123 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace hm {
+namespace {
 
-std::optional<std::vector<unsigned char>> FileIO::ReadAll(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return bytes;
+std::string Why(int err) {
+  switch (err) {
+    case ENOENT: return "missing";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "a directory";
+    default: return std::strerror(err);
+  }
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+FileRead FileIO::Read(const std::string& path, size_t limit) {
+  FileRead r;
+  auto fail = [&](FileRead::Status status, const std::string& why) {
+    r.status = status;
+    r.bytes.clear();
+    r.error = "cannot read " + path + ": " + why;
+    return r;
+  };
+  // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for one for ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    return fail(err == ENOENT ? FileRead::Status::Missing : FileRead::Status::Unreadable, Why(err));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(FileRead::Status::Unreadable, Why(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(FileRead::Status::Unreadable, KindOf(st.st_mode));
+  }
+  const std::string tooLarge = "larger than the limit of " + std::to_string(limit) + " bytes";
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return fail(FileRead::Status::TooLarge, tooLarge);
+  }
+  // One byte more than the size seen, so a file that grew while it is read is still caught at the limit.
+  r.bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == r.bytes.size()) {
+      if (got > limit) break;
+      r.bytes.resize(got * 2 < limit + 1 ? got * 2 : limit + 1);
+    }
+    ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return fail(FileRead::Status::Unreadable, Why(err));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > limit) return fail(FileRead::Status::TooLarge, tooLarge);
+  r.bytes.resize(got);
+  r.status = FileRead::Status::Ok;
+  return r;
 }
 
 bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + " " + path + ": " + std::strerror(errno);
+  // Unique per writer, in the target's folder so the rename stays within one file system.
+  std::string tmp = path + ".XXXXXX.tmp";
+  auto fail = [&](const char* what, const std::string& file, int err) {
+    if (error) *error = std::string(what) + " " + file + ": " + Why(err);
     return false;
   };
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create");
+  auto abandon = [&](int fd, const char* what) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(what, tmp, err);
+  };
+  int fd = ::mkstemps(tmp.data(), 4);
+  if (fd < 0) return fail("cannot create", tmp, errno);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // mkstemps makes the file private; a saved file is as readable as the one it replaces was made.
+  ::fchmod(fd, 0644);
   const char* p = static_cast<const char*>(bytes);
   size_t left = size;
   while (left > 0) {
     ssize_t w = ::write(fd, p, left);
     if (w < 0) {
       if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      errno = saved;
-      return fail("cannot write");
+      return abandon(fd, "cannot write");
     }
     p += w;
     left -= static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    int saved = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    errno = saved;
-    return fail("cannot flush");
-  }
-  if (::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    return fail("cannot close");
-  }
+  if (::fsync(fd) != 0 && errno != EINVAL) return abandon(fd, "cannot flush");
+  if (::close(fd) != 0) return abandon(-1, "cannot close");
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
+    int err = errno;
     ::unlink(tmp.c_str());
-    errno = saved;
-    return fail("cannot replace");
+    return fail("cannot replace", path, err);
   }
   // Make the rename itself durable.
   std::string dir = Parent(path);
@@ -70,6 +129,25 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
     ::close(dfd);
   }
   return true;
+}
+
+std::string FileIO::KeepAside(const std::string& path, std::string* error) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm utc {};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = path + ".bad-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) == 0) continue;  // an earlier one from the same second
+    if (std::rename(path.c_str(), aside.c_str()) == 0) return aside;
+    if (error) *error = "cannot move " + path + " to " + aside + ": " + Why(errno);
+    return "";
+  }
+  if (error) *error = "cannot move " + path + " aside: every name is taken";
+  return "";
 }
 
 bool FileIO::MakeDirs(const std::string& path) {

@@ -1,24 +1,46 @@
-// Whole-file reads and durable writes. A write goes to a temporary file beside the target, is flushed to
-// disk, and is renamed over the target, so a crash or a full disk leaves either the old file or the new
-// one, never a truncated mix.
+// File reads with a size limit and durable writes. Every reader in the game and its tools goes through
+// Read: only regular files are read (a FIFO or a device is refused without waiting on it), and a file
+// larger than what its kind can hold is refused before anything is allocated. A write goes to a uniquely
+// named temporary file beside the target, is flushed to disk, and is renamed over the target, so a crash,
+// a full disk or a second writer leaves either the old file or the new one, never a truncated mix.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hm {
 
+struct FileRead {
+  enum class Status {
+    Ok,
+    Missing,     ///< no file by that name: a first start for whoever reads it
+    Unreadable,  ///< it exists but cannot be read (permission, I/O error, a folder, a FIFO, a device)
+    TooLarge,    ///< bigger than the limit for its kind: it cannot be what we wrote
+  };
+  Status status = Status::Missing;
+  std::vector<unsigned char> bytes;
+  /// Why it failed, naming the path; empty when Ok.
+  std::string error;
+  bool ok() const { return status == Status::Ok; }
+  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+};
+
 class FileIO {
  public:
-  /// The file's bytes, or nothing when it cannot be read.
-  static std::optional<std::vector<unsigned char>> ReadAll(const std::string& path);
-  /// Writes `bytes` durably. On failure returns false, fills `error`, and leaves the old file as it was.
+  /// The file's bytes when it is a regular file of at most `limit` bytes.
+  static FileRead Read(const std::string& path, size_t limit);
+  /// Writes `bytes` durably. On failure returns false, fills `error` (naming the file that failed, the
+  /// temporary one when that is where it failed), and leaves the old file as it was.
   static bool WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error = nullptr);
   static bool WriteAtomic(const std::string& path, std::string_view text, std::string* error = nullptr) {
     return WriteAtomic(path, text.data(), text.size(), error);
   }
+  /// Moves a file we refuse out of the way, to "<path>.bad-<UTC time>" (with "-2", "-3", ... when that
+  /// name is taken), so a fresh file can take its place without destroying it unseen. Returns the new
+  /// name, or "" with `error` filled when it could not be moved.
+  static std::string KeepAside(const std::string& path, std::string* error = nullptr);
   /// Creates a folder and its missing parents; true when it exists afterwards.
   static bool MakeDirs(const std::string& path);
   /// The folder part of a path ("" when there is none).

@@ -2,97 +2,203 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <sstream>
 
 #include "platform/FileIO.h"
 #include "platform/FloatBits.h"
+#include "platform/RunSettings.h"
 
 namespace hm {
 namespace {
-constexpr const char* kHeader = "hollowmere-replay 1";
+constexpr std::string_view kHeader = "hollowmere-replay 1";
 // Pointer positions are not recorded: the game reads only the button and the keys.
 bool SameButtons(const InputFrame& a, const InputFrame& b) {
   return a.down == b.down && a.held == b.held && a.up == b.up && a.keys == b.keys;
 }
+
+// Exactly eight lower- or upper-case hex digits: the bits of a float as the writer puts them.
+bool ParseBits(std::string_view text, uint32_t& out) {
+  if (text.size() != 8) return false;
+  uint32_t v = 0;
+  for (char c : text) {
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    v = v << 4 | d;
+  }
+  out = v;
+  return true;
+}
+
+// Plain decimal digits, at most `hi`.
+bool ParseSmall(std::string_view text, uint64_t hi, uint64_t& out) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > hi) return false;
+  out = v;
+  return true;
+}
 }  // namespace
+
+void InputScript::Append(const InputFrame& frame) {
+  if (!runs_.empty() && SameButtons(runs_.back().frame, frame) && runs_.back().count < UINT32_MAX)
+    ++runs_.back().count;
+  else
+    runs_.push_back(InputRun{1, frame});
+  ++frameCount_;
+}
+
+void InputScript::ClearFrames() {
+  runs_.clear();
+  frameCount_ = 0;
+}
+
+bool InputScript::Cursor::Next(InputFrame& out) {
+  const auto& runs = script_->runs_;
+  while (run_ < runs.size() && used_ == runs[run_].count) {
+    ++run_;
+    used_ = 0;
+  }
+  if (run_ == runs.size()) return false;
+  ++used_;
+  out = runs[run_].frame;
+  return true;
+}
 
 std::string InputScript::Serialize() const {
   std::string out = std::string(kHeader) + "\n";
   char line[96];
-  std::snprintf(line, sizeof line, "seed %" PRIu64 "\nmode %08" PRIx32 "\ndt %08" PRIx32 "\nframes %zu\n", seed,
-                FloatBits(mode), FloatBits(frameSeconds), frames.size());
+  std::snprintf(line, sizeof line, "seed %" PRIu64 "\nmode %08" PRIx32 "\ndt %08" PRIx32 "\nframes %" PRIu64 "\n", seed,
+                FloatBits(mode), FloatBits(frameSeconds), frameCount_);
   out += line;
-  for (size_t i = 0; i < frames.size();) {
-    size_t j = i + 1;
-    while (j < frames.size() && SameButtons(frames[j], frames[i])) ++j;
-    const InputFrame& f = frames[i];
-    std::snprintf(line, sizeof line, "%zu %d %d %d %u\n", j - i, f.down, f.held, f.up, f.keys);
+  for (const InputRun& r : runs_) {
+    const InputFrame& f = r.frame;
+    std::snprintf(line, sizeof line, "%" PRIu32 " %d %d %d %u\n", r.count, f.down, f.held, f.up, f.keys);
     out += line;
-    i = j;
   }
   return out + "end\n";
 }
 
-bool InputScript::Parse(const std::string& text, InputScript& out, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
+bool InputScript::Parse(std::string_view text, InputScript& out, std::string& error) {
+  size_t lineNo = 0;
   auto fail = [&](const std::string& why) {
-    error = why;
+    error = lineNo ? "line " + std::to_string(lineNo) + ": " + why : why;
     return false;
   };
-  if (!std::getline(in, line) || line != kHeader) return fail("not a replay file");
+  // The format is plain text: a NUL, a control byte or a stray byte is damage, reported without echoing it.
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != '\n' && (c < 0x20 || c > 0x7e)) {
+      char why[64];
+      std::snprintf(why, sizeof why, "byte %zu is 0x%02x, not text", i, c);
+      return fail(why);
+    }
+  }
+  size_t pos = 0;
+  auto nextLine = [&](std::string_view& line) {
+    if (pos >= text.size()) return false;
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++lineNo;
+    return true;
+  };
+  // "name value" with exactly one space.
+  auto field = [&](std::string_view name, std::string_view& value) {
+    std::string_view line;
+    if (!nextLine(line) || line.size() <= name.size() + 1 || line.substr(0, name.size()) != name ||
+        line[name.size()] != ' ')
+      return false;
+    value = line.substr(name.size() + 1);
+    return true;
+  };
+
+  std::string_view line, value;
+  if (!nextLine(line) || line != kHeader) return fail("not a replay file");
   InputScript s;
-  size_t declared = 0;
-  uint32_t modeBits = 0, dtBits = 0;
-  unsigned long long seed = 0;
-  if (!std::getline(in, line) || std::sscanf(line.c_str(), "seed %llu", &seed) != 1) return fail("bad seed line");
-  if (!std::getline(in, line) || std::sscanf(line.c_str(), "mode %" SCNx32, &modeBits) != 1)
-    return fail("bad mode line");
-  if (!std::getline(in, line) || std::sscanf(line.c_str(), "dt %" SCNx32, &dtBits) != 1) return fail("bad dt line");
-  if (!std::getline(in, line) || std::sscanf(line.c_str(), "frames %zu", &declared) != 1)
-    return fail("bad frames line");
-  s.seed = seed;
-  s.mode = BitsFloat(modeBits);
-  s.frameSeconds = BitsFloat(dtBits);
-  if (!(s.frameSeconds > 0 && s.frameSeconds <= 1)) return fail("frame time out of range");
-  if (declared > 100000000) return fail("too many frames");
-  s.frames.reserve(declared);
-  while (std::getline(in, line)) {
+  std::string why;
+  if (!field("seed", value)) return fail("a seed line was expected");
+  if (!(why = RunSettings::ParseSeed(value, s.seed)).empty()) return fail(why);
+  uint32_t bits = 0;
+  if (!field("mode", value) || !ParseBits(value, bits)) return fail("a mode line with 8 hex digits was expected");
+  s.mode = BitsFloat(bits);
+  if (!(why = RunSettings::CheckMode(s.mode)).empty()) return fail(why);
+  if (!field("dt", value) || !ParseBits(value, bits)) return fail("a dt line with 8 hex digits was expected");
+  s.frameSeconds = BitsFloat(bits);
+  if (!(why = RunSettings::CheckFrameSeconds(s.frameSeconds)).empty()) return fail(why);
+  int declared = 0;
+  if (!field("frames", value)) return fail("a frames line was expected");
+  if (!(why = RunSettings::ParseFrames(value, declared)).empty()) return fail(why);
+
+  const uint64_t total = static_cast<uint64_t>(declared);
+  while (nextLine(line)) {
     if (line == "end") {
-      if (s.frames.size() != declared) return fail("frame count does not match");
+      if (pos < text.size()) return fail("more after the end line");
+      if (s.frameCount_ != total)
+        return fail("the runs hold " + std::to_string(s.frameCount_) + " frames, the header says " +
+                    std::to_string(total));
       out = std::move(s);
       return true;
     }
-    size_t count = 0;
-    int down, held, up;
-    unsigned keys;
-    char extra;
-    if (std::sscanf(line.c_str(), "%zu %d %d %d %u %c", &count, &down, &held, &up, &keys, &extra) != 5)
-      return fail("bad frame line: " + line);
-    if (count == 0 || count > declared - s.frames.size() || keys > 255 || (down | held | up) & ~1)
-      return fail("bad frame line: " + line);
+    // "count down held up keys", single spaces.
+    std::string_view parts[5];
+    size_t n = 0, start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == ' ') {
+        if (n == 5) return fail("a frame line has five numbers: count down held up keys");
+        parts[n++] = line.substr(start, i - start);
+        start = i + 1;
+      }
+    }
+    uint64_t count = 0, down = 0, held = 0, up = 0, keys = 0;
+    const uint64_t left = total - s.frameCount_;
+    if (n != 5) return fail("a frame line has five numbers: count down held up keys");
+    if (!ParseSmall(parts[0], total, count) || count == 0 || count > left)
+      return fail("the run's count wants a whole number from 1 to " + std::to_string(left) +
+                  " (the frames left of the header's count)");
+    if (!ParseSmall(parts[1], 1, down) || !ParseSmall(parts[2], 1, held) || !ParseSmall(parts[3], 1, up))
+      return fail("down, held and up want 0 or 1");
+    if (!ParseSmall(parts[4], 255, keys)) return fail("keys want a whole number from 0 to 255");
     InputFrame f;
     f.down = down;
     f.held = held;
     f.up = up;
     f.keys = static_cast<uint8_t>(keys);
-    s.frames.insert(s.frames.end(), count, f);
+    s.runs_.push_back(InputRun{static_cast<uint32_t>(count), f});
+    s.frameCount_ += count;
   }
-  return fail("missing end line");
+  return fail("the end line is missing");
 }
 
 bool InputScript::Save(const std::string& path, std::string* error) const {
-  return FileIO::WriteAtomic(path, Serialize(), error);
+  const std::string text = Serialize();
+  if (text.size() > kMaxFileBytes) {
+    if (error)
+      *error = "cannot write " + path + ": the recording is larger than the limit of " +
+               std::to_string(kMaxFileBytes) + " bytes a replay may have";
+    return false;
+  }
+  return FileIO::WriteAtomic(path, text, error);
 }
 
 bool InputScript::Load(const std::string& path, InputScript& out, std::string& error) {
-  auto bytes = FileIO::ReadAll(path);
-  if (!bytes) {
-    error = "cannot read " + path;
+  FileRead file = FileIO::Read(path, kMaxFileBytes);
+  if (!file.ok()) {
+    error = file.error;
     return false;
   }
-  return Parse(std::string(bytes->begin(), bytes->end()), out, error);
+  std::string why;
+  if (!Parse(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()), out, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace hm

@@ -1,27 +1,62 @@
 // A recorded run: the seed, the mode, the frame time and the input of every frame. Replaying it through
-// Input::Override reproduces the run exactly, because the game reads nothing else from outside.
+// Input::Override reproduces the run exactly, because the game reads nothing else from outside. The input
+// is kept as the file holds it, runs of equal frames, so a long held stretch costs one entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Input.h"
 
 namespace hm {
 
+/// `count` frames with the same buttons and keys.
+struct InputRun {
+  uint32_t count = 0;
+  InputFrame frame;
+};
+
 struct InputScript {
   uint64_t seed = 1;
   float mode = 0;                 ///< the game mode the run was played in
   float frameSeconds = 1.0f / 60; ///< the fixed frame time of the run
-  std::vector<InputFrame> frames;
+
+  /// Adds one frame, extending the last run when the buttons and keys are the same.
+  void Append(const InputFrame& frame);
+  void ClearFrames();
+  const std::vector<InputRun>& runs() const { return runs_; }
+  uint64_t FrameCount() const { return frameCount_; }
+
+  /// Hands out the frames in order.
+  class Cursor {
+   public:
+    explicit Cursor(const InputScript& script) : script_(&script) {}
+    /// The next frame; false once every frame has been handed out.
+    bool Next(InputFrame& out);
+
+   private:
+    const InputScript* script_;
+    size_t run_ = 0;
+    uint32_t used_ = 0;
+  };
+
+  /// The largest replay file read or written (a few million runs of frames).
+  static constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
 
   /// The text form: a header, then runs of equal frames ("count down held up keys"), then "end".
   std::string Serialize() const;
-  /// Parses the text form; false (and `error` set) for anything malformed.
-  static bool Parse(const std::string& text, InputScript& out, std::string& error);
+  /// Parses the text form; false (and `error` set, with the line number) for anything malformed.
+  static bool Parse(std::string_view text, InputScript& out, std::string& error);
   bool Save(const std::string& path, std::string* error = nullptr) const;
+  /// Reads and parses `path`; errors name the path.
   static bool Load(const std::string& path, InputScript& out, std::string& error);
+
+ private:
+  std::vector<InputRun> runs_;
+  uint64_t frameCount_ = 0;
 };
 
 }  // namespace hm

@@ -81,22 +81,22 @@ void Prefs::SetFloat(std::string_view key, float value) {
   Save();
 }
 
-std::string Prefs::Serialize() const {
+std::string Prefs::Encode(const Entries& values) {
   std::string body = std::string(kHeader) + "\n";
   char line[320];
-  for (const auto& [key, v] : values_) {
+  for (const auto& [key, v] : values) {
     if (v.isFloat)
       std::snprintf(line, sizeof line, "f %s %08" PRIx32 "\n", key.c_str(), FloatBits(v.f));
     else
       std::snprintf(line, sizeof line, "i %s %d\n", key.c_str(), v.i);
     body += line;
   }
-  std::snprintf(line, sizeof line, "end %zu %08" PRIx32 "\n", values_.size(), Crc32(body));
+  std::snprintf(line, sizeof line, "end %zu %08" PRIx32 "\n", values.size(), Crc32(body));
   return body + line;
 }
 
-bool Prefs::Parse(std::string_view text) {
-  std::map<std::string, Value, std::less<>> parsed;
+bool Prefs::Decode(std::string_view text, Entries& out) {
+  Entries parsed;
   size_t pos = 0;
   bool sawHeader = false;
   while (pos < text.size()) {
@@ -117,7 +117,7 @@ bool Prefs::Parse(std::string_view text) {
       std::string l(line);
       if (std::sscanf(l.c_str(), "end %zu %" SCNx32, &count, &crc) != 2) return false;
       if (pos != text.size() || count != parsed.size() || crc != Crc32(text.substr(0, lineStart))) return false;
-      values_ = std::move(parsed);
+      out = std::move(parsed);
       return true;
     }
     std::string l(line);
@@ -144,20 +144,51 @@ bool Prefs::Parse(std::string_view text) {
 
 void Prefs::Load() {
   values_.clear();
-  auto bytes = FileIO::ReadAll(path_);
-  if (!bytes) return;  // first launch: no file yet
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!Parse(text)) {
-    values_.clear();
-    Log::Write("Prefs: " + path_ + " is damaged; starting with defaults");
+  const std::string folder = FileIO::Parent(path_);
+  FileIO::MakeDirs(folder);
+  std::string error;
+  switch (lock_.Acquire(folder, &error)) {
+    case FolderLock::Result::Held: break;
+    case FolderLock::Result::InUse:
+      readOnly_ = true;
+      Log::Write("Prefs: " + (folder.empty() ? std::string(".") : folder) +
+                 " is in use by another instance of the game; changes are kept in memory");
+      break;
+    case FolderLock::Result::Failed:
+      // Nobody can claim it, and writes there will fail and say so themselves.
+      Log::Write("Prefs: " + error);
+      break;
+  }
+  FileRead file = FileIO::Read(path_, kMaxFileBytes);
+  if (file.status == FileRead::Status::Missing) return;  // first launch: no file yet
+  if (file.status == FileRead::Status::Unreadable) {
+    // It may hold every key: never replace what could not be seen.
+    readOnly_ = true;
+    Log::Write("Prefs: " + file.error + "; changes are kept in memory");
+    return;
+  }
+  std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+  if (file.ok() && Decode(text, values_)) return;
+  values_.clear();
+  const std::string why = file.ok() ? path_ + " is damaged" : file.error;
+  if (readOnly_) {
+    Log::Write("Prefs: " + why + "; starting with defaults");  // the folder's holder deals with it
+    return;
+  }
+  std::string aside = FileIO::KeepAside(path_, &error);
+  if (aside.empty()) {
+    readOnly_ = true;
+    Log::Write("Prefs: " + why + " and " + error + "; starting with defaults, changes are kept in memory");
+  } else {
+    Log::Write("Prefs: " + why + "; kept as " + aside + "; starting with defaults");
   }
 }
 
 void Prefs::Save() const {
-  if (path_.empty()) return;
+  if (!writable()) return;
   FileIO::MakeDirs(FileIO::Parent(path_));
   std::string error;
-  if (!FileIO::WriteAtomic(path_, Serialize(), &error)) Log::Write("Prefs: " + error);
+  if (!FileIO::WriteAtomic(path_, Encode(values_), &error)) Log::Write("Prefs: " + error);
 }
 
 }  // namespace hm

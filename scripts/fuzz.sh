@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Fuzzes the shop-file reader with libFuzzer (clang, ASan + UBSan) for a bounded time, starting from the
-# shop fixtures. Built here with clang directly, so the gcc builds never see it.
-#   scripts/fuzz.sh [seconds]     default 25
+# Fuzzes the readers of what the game loads from disk with libFuzzer (clang, ASan + UBSan), each for a
+# bounded time: the shop file (from the shop fixtures), the replay file and the preference file (from the
+# small valid files in fuzz/corpus/). Built here with clang directly, so the gcc builds never see it.
+#   scripts/fuzz.sh [seconds]     seconds per reader, default 20
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-25}
+seconds=${1:-20}
 out=build-fuzz
 fixtures=../shared/fixtures/shop
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
+
+# run NAME CORPUS_DIR MAX_LEN: findings (crash-*, leak-*, timeout-*) land in build-fuzz/ and fail this script.
+run() {
+  local name=$1 corpus=$2 maxlen=$3
+  "$out/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$out/$name-" "$corpus" 2>"$out/$name.log" || { tail -n 40 "$out/$name.log"; exit 1; }
+  echo "fuzz: $name: $(grep -E '^stat::number_of_executed_units' "$out/$name.log" | awk '{print $2}') executions in ${seconds}s, no finding"
+}
+
 mkdir -p "$out/corpus"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
-  fuzz/ShopFileFuzz.cpp shop/ShopFile.cpp -o "$out/shop-file-fuzz"
+clang++ "${flags[@]}" fuzz/ShopFileFuzz.cpp shop/ShopFile.cpp -o "$out/shop-file-fuzz"
 if [ -d "$fixtures" ]; then cp "$fixtures"/*.dat "$out/corpus/"; fi
-# Findings (crash-*, leak-*) land in build-fuzz/ and fail this script.
-"$out/shop-file-fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$out/" "$out/corpus" 2>"$out/fuzz.log" || { tail -n 40 "$out/fuzz.log"; exit 1; }
-grep -E "^stat::number_of_executed_runs|^#[0-9]+.*DONE" "$out/fuzz.log" | tail -n 2
-echo "fuzz: shop-file reader survived ${seconds}s"
+run shop-file-fuzz "$out/corpus" 4096
+
+# libFuzzer adds what it finds to the corpus folder, so it works on a copy of the seeds.
+mkdir -p "$out/corpus-replay" "$out/corpus-prefs"
+cp fuzz/corpus/replay/* "$out/corpus-replay/"
+cp fuzz/corpus/prefs/* "$out/corpus-prefs/"
+clang++ "${flags[@]}" fuzz/ReplayFuzz.cpp platform/InputScript.cpp platform/RunSettings.cpp platform/FileIO.cpp \
+  -o "$out/replay-fuzz"
+clang++ "${flags[@]}" fuzz/PrefsFuzz.cpp platform/Prefs.cpp platform/FolderLock.cpp platform/FileIO.cpp \
+  platform/Log.cpp -o "$out/prefs-fuzz"
+run replay-fuzz "$out/corpus-replay" 4096
+run prefs-fuzz "$out/corpus-prefs" 4096

@@ -17,12 +17,25 @@ bool ShopStorage::SaveShopItems(const ShopList& list) {
 }
 
 std::optional<ShopList> ShopStorage::LoadShopItems() {
-  if (auto bytes = FileIO::ReadAll(Path())) {
-    ShopDecodeResult r = ShopFile::Decode(*bytes);
+  const std::string path = Path();
+  FileRead file = FileIO::Read(path, kMaxFileBytes);
+  if (file.ok()) {
+    ShopDecodeResult r = ShopFile::Decode(file.bytes);
     if (r.ok && !r.list.boxes.empty()) return std::move(r.list);
+    if (!r.ok) KeepRefusedAside(path, r.reason);
+  } else if (file.status == FileRead::Status::TooLarge) {
+    KeepRefusedAside(path, file.error);
+  } else if (file.status == FileRead::Status::Unreadable) {
+    Log::Write("Shop: " + file.error);
   }
   Log::Write("Null");
   return std::nullopt;
+}
+
+void ShopStorage::KeepRefusedAside(const std::string& path, const std::string& why) {
+  std::string error;
+  std::string aside = FileIO::KeepAside(path, &error);
+  Log::Write("Shop: " + path + " refused (" + why + "); " + (aside.empty() ? error : "kept as " + aside));
 }
 
 ShopList ShopStorage::DefaultShop() {

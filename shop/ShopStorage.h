@@ -26,11 +26,17 @@ class ShopStorage {
   static bool SaveShopItems(const ShopList& list);
   /// The stored list, or nothing when the file is missing, refused, or holds no box at all (the shop
   /// cannot show an empty list); then the debug log gets the line "Null" and the caller builds the
-  /// default shop.
+  /// default shop. A refused file is first moved aside (FileIO::KeepAside, one log line), so the next
+  /// save cannot destroy it unseen.
   static std::optional<ShopList> LoadShopItems();
+  /// The largest shop file read: a list of 10,000 boxes takes well under a tenth of it.
+  static constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
   /// The shop of a first start, as three appends: the worn white box, an unlocked white box and a locked
   /// box (capacity 4, version 3, like a .NET list after three adds).
   static ShopList DefaultShop();
+
+ private:
+  static void KeepRefusedAside(const std::string& path, const std::string& why);
 };
 
 }  // namespace hm

@@ -1,12 +1,16 @@
 // Small helpers shared by the tests: a temporary folder and a recorder of handler calls.
 #pragma once
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/FileIO.h"
 
 namespace hm::test {
 
@@ -26,6 +30,36 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+/// A file's bytes for a test to compare, or nothing when FileIO refuses it.
+inline std::optional<std::vector<unsigned char>> ReadAll(const std::string& path) {
+  FileRead r = FileIO::Read(path, size_t{1} << 28);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.bytes);
+}
+
+/// While it lives, this process cannot write files larger than `bytes` (as on a full disk): a write
+/// past it fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
 };
 
 /// Appends "<name>.<Handler>" to a shared list for every lifecycle handler.

@@ -1,49 +1,62 @@
 #include "apps/desktop/DesktopOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 
 namespace hm {
+namespace {
 
-const char* DesktopUsage() {
-  return "usage: hollowmere [--screenshot FILE] [--frames N] [--offscreen] [--size WxH]\n"
-         "                  [--dt SECONDS] [--seed N] [--data-dir DIR]\n"
-         "Plays the game in a window. With --frames it quits after N frames; with --screenshot it writes\n"
-         "the last frame to FILE as a PNG (and steps at the fixed --dt, so the picture is reproducible).\n";
+constexpr int kMinSide = 16, kMaxSide = 8192;
+
+std::string ParseSize(const std::string& v, int& w, int& h) {
+  char x = 0, extra = 0;
+  if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < kMinSide || h < kMinSide ||
+      w > kMaxSide || h > kMaxSide)
+    return "--size wants WIDTHxHEIGHT, each from " + std::to_string(kMinSide) + " to " + std::to_string(kMaxSide);
+  return "";
 }
+
+void Build(CLI::App& app, DesktopOptions& o) {
+  AddRunOptions(app, o.run, "Quit after N frames");
+  app.add_option("--screenshot", o.screenshot,
+                 "Write the last frame to FILE as a PNG, stepping at the fixed --dt (60 frames unless --frames)")
+      ->type_name("FILE");
+  app.add_flag("--offscreen", o.offscreen, "No window on screen (SDL's offscreen driver)");
+  app.add_option_function<std::string>(
+         "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
+         "Window size in pixels (default 540x960)")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            int w = 0, h = 0;
+            return ParseSize(v, w, h);
+          },
+          "", "WxH"))
+      ->type_name("WxH");
+}
+
+}  // namespace
 
 DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   DesktopOptions o;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--screenshot" || a == "--size") {
-      if (i + 1 >= args.size()) {
-        o.run.error = a + " needs a value";
-        return o;
-      }
-      const std::string& v = args[++i];
-      if (a == "--screenshot") {
-        o.screenshot = v;
-        continue;
-      }
-      int w = 0, h = 0;
-      if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
-        o.run.error = "--size wants WIDTHxHEIGHT, 16 to 8192 each";
-        return o;
-      }
-      o.width = w;
-      o.height = h;
-    } else if (a == "--offscreen") {
-      o.offscreen = true;
-    } else {
-      if (a == "--frames") o.framesGiven = true;
-      rest.push_back(a);
-    }
-  }
-  o.run = ParseHeadlessOptions(rest);
+  CLI::App app;
+  Build(app, o);
+  ParseOptions(app, args, o.run);
+  o.framesGiven = o.run.framesGiven;
   if (o.run.error.empty() && !o.screenshot.empty() && !o.framesGiven) o.run.frames = 60;
   if (!o.screenshot.empty()) o.framesGiven = true;
   return o;
+}
+
+std::string DesktopUsage() {
+  DesktopOptions o;
+  CLI::App app(
+      "Plays the game in a window. With --frames it quits after N frames; with --screenshot it writes the\n"
+      "last frame to FILE as a PNG (and steps at the fixed --dt, so the picture is reproducible). With --bot\n"
+      "or --screenshot the game uses a fresh temporary data folder unless --data-dir or $HOLLOWMERE_DATA_DIR\n"
+      "names one. Exit status: 0 done, 1 no window or renderer, 2 a bad command line.",
+      "hollowmere");
+  Build(app, o);
+  return app.help();
 }
 
 }  // namespace hm

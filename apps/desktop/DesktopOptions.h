@@ -1,4 +1,5 @@
-// Command line of the desktop app: its own flags, plus the headless app's (frames, dt, seed, data dir).
+// Command line of the desktop app, read with CLI11: its own flags, plus the run options it shares with the
+// headless app (frames, dt, seed, mode, bot, data dir).
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 namespace hm {
 
 struct DesktopOptions {
-  HeadlessOptions run;        ///< --frames, --dt, --seed, --data-dir, --help; error set when wrong
+  HeadlessOptions run;        ///< --frames, --dt, --seed, --mode, --bot, --data-dir, --help; error set when wrong
   bool framesGiven = false;   ///< --frames was given: quit after that many frames
   std::string screenshot;     ///< --screenshot FILE: capture the last frame into FILE (PNG)
   bool offscreen = false;     ///< --offscreen: no window on screen (SDL's offscreen driver)
@@ -17,6 +18,7 @@ struct DesktopOptions {
 };
 
 DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args);
-const char* DesktopUsage();
+/// The --help text: every option.
+std::string DesktopUsage();
 
 }  // namespace hm

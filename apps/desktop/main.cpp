@@ -94,15 +94,17 @@ int main(int argc, char** argv) {
   using namespace hm;
   DesktopOptions opt = ParseDesktopOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (opt.run.help) {
-    std::fputs(DesktopUsage(), stdout);
+    std::fputs(DesktopUsage().c_str(), stdout);
     return 0;
   }
   if (!opt.run.error.empty()) {
-    std::fprintf(stderr, "hollowmere: %s\n%s", opt.run.error.c_str(), DesktopUsage());
+    std::fprintf(stderr, "hollowmere: %s\nRun with --help for every option.\n", opt.run.error.c_str());
     return 2;
   }
   Log::SetEcho(true);
-  AppData data(opt.run.dataDir);
+  // The bot and a reproducible picture must neither read nor spend the player's saves.
+  const bool scratch = opt.run.bot || !opt.screenshot.empty();
+  AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
 
   GLWindow window;
   WindowOptions wo;

@@ -1,96 +1,108 @@
 #include "HeadlessOptions.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "platform/RunSettings.h"
 
 namespace hm {
 namespace {
-bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
-  if (s.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
+
+// A CLI11 check that runs one of our parsers into a scratch value and reports its message.
+template <class T>
+CLI::Validator Check(std::string (*parse)(std::string_view, T&), const char* name) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        T scratch{};
+        return parse(text, scratch);
+      },
+      "", name);
 }
-bool ParseFloat(const std::string& s, float lo, float hi, float& out) {
-  if (s.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  float v = std::strtof(s.c_str(), &end);
-  if (errno || *end || !(v >= lo && v <= hi)) return false;
-  out = v;
-  return true;
+
+void Build(CLI::App& app, HeadlessOptions& o) {
+  AddRunOptions(app, o,
+                "Without --bot: frames to run (default 600). With --bot: the most frames per run (default 36000)");
+  app.add_option_function<std::string>(
+         "--runs", [&o](const std::string& v) { RunSettings::ParseRuns(v, o.runs); },
+         "With --bot: runs to play, with seeds --seed, --seed+1, ... (default 1)")
+      ->check(Check(&RunSettings::ParseRuns, "RUNS"))
+      ->type_name("N");
+  app.add_option("--record", o.record, "Write the first bot run's seed and input to FILE")
+      ->type_name("FILE")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--record wants a file") : std::string(); });
+  app.add_option("--replay", o.replay, "Play a recorded run back exactly")
+      ->type_name("FILE")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--replay wants a file") : std::string(); });
+  app.add_flag("--trace", o.trace, "Describe every frame on stderr");
 }
+
 }  // namespace
 
-const char* HeadlessUsage() {
-  return "usage: hollowmere-headless [--bot] [--mode classic|hardcore] [--runs N] [--seed N] [--frames N]\n"
-         "                           [--dt SECONDS] [--record FILE] [--replay FILE] [--data-dir DIR] [--trace]\n"
-         "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames and\n"
-         "prints a JSON summary; with --bot the bot plays --runs runs (seeds --seed, --seed+1, ...), each up\n"
-         "to --frames frames (default 36000), and a JSON line per run is printed. --record writes the\n"
-         "first run's input; --replay plays a recording back exactly.\n";
+void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesHelp) {
+  app.add_option_function<std::string>(
+         "--frames",
+         [&o](const std::string& v) {
+           RunSettings::ParseFrames(v, o.frames);
+           o.framesGiven = true;
+         },
+         framesHelp)
+      ->check(Check(&RunSettings::ParseFrames, "N"))
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--dt", [&o](const std::string& v) { RunSettings::ParseFrameSeconds(v, o.frameSeconds); },
+         "Fixed frame time, 0.0001 to 1 (default 1/60)")
+      ->check(Check(&RunSettings::ParseFrameSeconds, "SECONDS"))
+      ->type_name("SECONDS");
+  app.add_option_function<std::string>(
+         "--seed", [&o](const std::string& v) { RunSettings::ParseSeed(v, o.seed); },
+         "Seed of the staircase, 0 to 9223372036854775807 (default 1)")
+      ->check(Check(&RunSettings::ParseSeed, "N"))
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--mode", [&o](const std::string& v) { RunSettings::ParseMode(v, o.mode); },
+         "Game mode (default classic)")
+      ->check(Check(&RunSettings::ParseMode, "classic|hardcore"))
+      ->type_name("classic|hardcore");
+  app.add_flag("--bot", o.bot, "Let the bot play");
+  app.add_option("--data-dir", o.dataDir,
+                 "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")
+      ->type_name("DIR")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--data-dir wants a folder") : std::string(); });
+}
+
+void ParseOptions(CLI::App& app, const std::vector<std::string>& args, HeadlessOptions& o) {
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    o.help = true;
+  } catch (const CLI::ParseError& e) {
+    o.error = e.what();
+  }
 }
 
 HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
   HeadlessOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        o.error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    long long n = 0;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--frames") {
-      if (!value(v)) break;
-      if (!ParseInt(v, 0, 100000000, n)) { o.error = "--frames wants a whole number >= 0"; break; }
-      o.frames = static_cast<int>(n);
-      o.framesGiven = true;
-    } else if (a == "--dt") {
-      if (!value(v)) break;
-      if (!ParseFloat(v, 0.0001f, 1.0f, o.frameSeconds)) { o.error = "--dt wants seconds in [0.0001, 1]"; break; }
-    } else if (a == "--seed") {
-      if (!value(v)) break;
-      if (!ParseInt(v, 0, INT64_MAX, n)) { o.error = "--seed wants a whole number >= 0"; break; }
-      o.seed = static_cast<uint64_t>(n);
-    } else if (a == "--trace") {
-      o.trace = true;
-    } else if (a == "--bot") {
-      o.bot = true;
-    } else if (a == "--mode") {
-      if (!value(v)) break;
-      if (v == "classic") o.mode = 0;
-      else if (v == "hardcore") o.mode = 1;
-      else { o.error = "--mode wants classic or hardcore"; break; }
-    } else if (a == "--runs") {
-      if (!value(v)) break;
-      if (!ParseInt(v, 1, 100000, n)) { o.error = "--runs wants a whole number >= 1"; break; }
-      o.runs = static_cast<int>(n);
-    } else if (a == "--record") {
-      if (!value(o.record) || o.record.empty()) { o.error = "--record wants a file"; break; }
-    } else if (a == "--replay") {
-      if (!value(o.replay) || o.replay.empty()) { o.error = "--replay wants a file"; break; }
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) break;
-      if (o.dataDir.empty()) { o.error = "--data-dir wants a folder"; break; }
-    } else {
-      o.error = "unknown option " + a;
-      break;
-    }
-  }
+  CLI::App app;
+  Build(app, o);
+  ParseOptions(app, args, o);
+  if (o.help) return o;
   if (o.error.empty() && !o.replay.empty() && (o.bot || !o.record.empty()))
     o.error = "--replay plays a recording; it does not go with --bot or --record";
   if (o.error.empty() && !o.record.empty() && o.runs != 1) o.error = "--record takes one run";
   return o;
+}
+
+std::string HeadlessUsage() {
+  HeadlessOptions o;
+  CLI::App app(
+      "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames with\n"
+      "nobody playing and prints a JSON summary; with --bot the bot plays --runs runs and a JSON line per\n"
+      "run is printed. Each run uses a fresh temporary data folder unless --data-dir or\n"
+      "$HOLLOWMERE_DATA_DIR names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.",
+      "hollowmere-headless");
+  Build(app, o);
+  return app.help();
 }
 
 }  // namespace hm

@@ -1,9 +1,14 @@
-// Command line of the headless app.
+// Command line of the headless app, read with CLI11. The desktop app shares the run options
+// (AddRunOptions) and adds its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace hm {
 
@@ -23,7 +28,14 @@ struct HeadlessOptions {
   std::string error;              ///< set when the command line is wrong
 };
 
+/// Adds the options both apps take: --frames (described by `framesHelp`), --dt, --seed, --mode, --bot,
+/// --data-dir. Values are checked by RunSettings, the same checks a replay file's header gets.
+void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesHelp);
+/// Parses `args` (without the program name) with `app`; sets o.help or o.error instead of throwing.
+void ParseOptions(CLI::App& app, const std::vector<std::string>& args, HeadlessOptions& o);
+
 HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args);
-const char* HeadlessUsage();
+/// The --help text: every option.
+std::string HeadlessUsage();
 
 }  // namespace hm

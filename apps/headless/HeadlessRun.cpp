@@ -42,7 +42,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     record->seed = seed;
     record->mode = mode;
     record->frameSeconds = frameSeconds;
-    record->frames.clear();
+    record->ClearFrames();
   }
   Scene scene(seed);
   BuildGameScene(scene);
@@ -52,7 +52,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     InputFrame in;
     if (!next(frame, in)) break;
     scene.input().Override(in);
-    if (record) record->frames.push_back(in);
+    if (record) record->Append(in);
     scene.Tick(frameSeconds);
     if (g_trace) {
       Player& p = *Player::instance;
@@ -109,12 +109,10 @@ RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, I
 }
 
 RunResult ReplayRun(const InputScript& script) {
-  return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.frames.size()),
-              [&](int frame, InputFrame& in) {
-                in = script.frames[static_cast<size_t>(frame)];
-                return true;
-              },
-              nullptr);
+  InputScript::Cursor cursor(script);
+  // A script read from a file holds at most the headless frame limit, which fits an int.
+  return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.FrameCount()),
+              [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr);
 }
 
 RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {

@@ -17,20 +17,23 @@ int main(int argc, char** argv) {
   using namespace hm;
   HeadlessOptions opt = ParseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (opt.help) {
-    std::fputs(HeadlessUsage(), stdout);
+    std::fputs(HeadlessUsage().c_str(), stdout);
     return 0;
   }
   if (!opt.error.empty()) {
-    std::fprintf(stderr, "hollowmere-headless: %s\n%s", opt.error.c_str(), HeadlessUsage());
+    std::fprintf(stderr, "hollowmere-headless: %s\nRun with --help for every option.\n", opt.error.c_str());
     return 2;
   }
 
   Log::SetEcho(true);
   g_trace = opt.trace;
-  AppData data(opt.dataDir);
+  // Headless runs leave the player's saves alone unless a folder is named, and each starts from a fresh
+  // folder of its own, so what a run does depends only on its seed and input, not on the runs before it.
+  const AppData::Use use = AppData::Use::Scratch;
 
   int status = 0;
   if (!opt.replay.empty()) {
+    AppData data(opt.dataDir, use);
     InputScript script;
     std::string error;
     if (!InputScript::Load(opt.replay, script, error)) {
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
   } else if (opt.bot) {
     const int maxFrames = opt.framesGiven ? opt.frames : 36000;
     for (int i = 0; i < opt.runs; ++i) {
+      AppData data(opt.dataDir, use);
       InputScript recording;
       RunResult r = BotRun(opt.seed + static_cast<uint64_t>(i), opt.mode, opt.frameSeconds, maxFrames,
                            opt.record.empty() ? nullptr : &recording);
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
       }
     }
   } else {
+    AppData data(opt.dataDir, use);
     auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
     RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

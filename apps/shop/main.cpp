@@ -8,6 +8,7 @@
 #include "apps/shop/ShopJson.h"
 #include "platform/FileIO.h"
 #include "shop/ShopFile.h"
+#include "shop/ShopStorage.h"
 
 namespace {
 
@@ -16,12 +17,12 @@ const char kUsage[] =
     "       hollowmere-shop encode JSON_FILE OUT_FILE\n";
 
 int Decode(const std::string& path) {
-  auto bytes = hm::FileIO::ReadAll(path);
-  if (!bytes) {
-    std::printf("refused: cannot read %s\n", path.c_str());
+  hm::FileRead file = hm::FileIO::Read(path, hm::ShopStorage::kMaxFileBytes);
+  if (!file.ok()) {
+    std::printf("refused: %s\n", file.error.c_str());
     return 1;
   }
-  hm::ShopDecodeResult r = hm::ShopFile::Decode(*bytes);
+  hm::ShopDecodeResult r = hm::ShopFile::Decode(file.bytes);
   if (!r.ok) {
     std::printf("refused: %s\n", r.reason.c_str());
     return 1;
@@ -31,14 +32,15 @@ int Decode(const std::string& path) {
 }
 
 int Encode(const std::string& jsonPath, const std::string& outPath) {
-  auto text = hm::FileIO::ReadAll(jsonPath);
-  if (!text) {
-    std::fprintf(stderr, "hollowmere-shop: cannot read %s\n", jsonPath.c_str());
+  // The JSON of a shop file at its size limit is a few times larger than the file.
+  hm::FileRead text = hm::FileIO::Read(jsonPath, 8 * hm::ShopStorage::kMaxFileBytes);
+  if (!text.ok()) {
+    std::fprintf(stderr, "hollowmere-shop: %s\n", text.error.c_str());
     return 1;
   }
   hm::ShopList list;
   std::string error;
-  if (!hm::ShopListFromJson(std::string(text->begin(), text->end()), list, error)) {
+  if (!hm::ShopListFromJson(text.text(), list, error)) {
     std::fprintf(stderr, "hollowmere-shop: %s: %s\n", jsonPath.c_str(), error.c_str());
     return 1;
   }

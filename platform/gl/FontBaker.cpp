@@ -26,12 +26,13 @@ std::string DefaultFontPath() {
 }
 
 bool BakeFont(const std::string& path, float pixelSize, Font& out) {
-  auto data = FileIO::ReadAll(path);
-  if (!data || data->empty()) {
-    Log::Write("Font not readable: " + path);
+  // The largest DejaVu face is under 1 MB; CJK faces reach about 20 MB.
+  FileRead data = FileIO::Read(path, 64 * 1024 * 1024);
+  if (!data.ok() || data.bytes.empty()) {
+    Log::Write("Font not readable: " + (data.ok() ? path + " is empty" : data.error));
     return false;
   }
-  const unsigned char* bytes = data->data();
+  const unsigned char* bytes = data.bytes.data();
   stbtt_fontinfo info;
   if (!stbtt_InitFont(&info, bytes, stbtt_GetFontOffsetForIndex(bytes, 0))) {
     Log::Write("Font not usable: " + path);

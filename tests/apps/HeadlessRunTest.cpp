@@ -32,7 +32,7 @@ TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
   test::TempDir dir;
   InputScript recording;
   RunResult played = BotRun(11, 1, 1.0f / 60, 2400, &recording);
-  ASSERT_EQ(recording.frames.size(), static_cast<size_t>(played.frames));
+  ASSERT_EQ(recording.FrameCount(), static_cast<uint64_t>(played.frames));
   ASSERT_TRUE(recording.Save(dir.File("run.replay")));
   InputScript loaded;
   std::string error;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ShopStreamBuilder.h"
+#include "TestSupport.h"
 #include "apps/shop/ShopJson.h"
 #include "platform/FileIO.h"
 #include "shop/ShopFile.h"
@@ -52,7 +53,7 @@ const Json& Manifest() {
   static Json manifest = [] {
     Json m;
     std::string error;
-    auto text = FileIO::ReadAll(kFixtures + "manifest.json");
+    auto text = test::ReadAll(kFixtures + "manifest.json");
     EXPECT_TRUE(text && ParseJson(std::string(text->begin(), text->end()), m, error)) << error;
     return m;
   }();
@@ -68,7 +69,7 @@ std::vector<Fixture> Fixtures() {
 }
 
 std::vector<unsigned char> Read(const std::string& name) {
-  auto bytes = FileIO::ReadAll(kFixtures + name);
+  auto bytes = test::ReadAll(kFixtures + name);
   EXPECT_TRUE(bytes) << name;
   return bytes ? *bytes : std::vector<unsigned char>{};
 }

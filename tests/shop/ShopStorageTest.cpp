@@ -55,7 +55,7 @@ TEST_F(ShopStorageTest, FirstStartGivesNothingAndNullThenTheDefaultShop) {
   // Given the fixture's library name, the default shop is byte for byte the file a BinaryFormatter
   // wrote for a .NET list after three adds (capacity 4, version 3).
   EXPECT_EQ(ShopFile::Encode(shop, "ShopFixtures, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"),
-            FileIO::ReadAll(kFixtures + "default3.dat"));
+            test::ReadAll(kFixtures + "default3.dat"));
 }
 
 TEST_F(ShopStorageTest, FiveBoxesWithTheFourthWornComeBackAsSaved) {
@@ -77,28 +77,55 @@ TEST_F(ShopStorageTest, FiveBoxesWithTheFourthWornComeBackAsSaved) {
   EXPECT_FALSE(Log::Contains("Null"));
 }
 
-TEST_F(ShopStorageTest, RefusedOrEmptyFilesGiveNothingAndNullAndStayOnDisk) {
-  for (const char* fixture : {"wrong_root_other_class.dat", "trunc_413.dat", "flip_dangling_ref.dat", "empty.dat"}) {
+// A refused file is not left where the next save would replace it: it is kept aside, byte for byte.
+TEST_F(ShopStorageTest, RefusedFilesGiveNothingAndNullAndAreKeptAside) {
+  for (const char* fixture : {"wrong_root_other_class.dat", "trunc_413.dat", "flip_dangling_ref.dat"}) {
     Log::Clear();
     Plant(fixture);
     EXPECT_FALSE(ShopStorage::LoadShopItems().has_value()) << fixture;
     EXPECT_TRUE(Log::Contains("Null")) << fixture;
-    EXPECT_EQ(FileIO::ReadAll(ShopStorage::Path()), FileIO::ReadAll(kFixtures + fixture)) << fixture << " was touched";
+    EXPECT_FALSE(std::filesystem::exists(ShopStorage::Path())) << fixture;
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().string().rfind(ShopStorage::Path() + ".bad-", 0) == 0) aside.push_back(e.path().string());
+    ASSERT_EQ(aside.size(), 1u) << fixture;
+    EXPECT_EQ(test::ReadAll(aside[0]), test::ReadAll(kFixtures + fixture)) << fixture << " was changed";
+    ASSERT_EQ(Log::Lines().size(), 2u) << fixture;
+    EXPECT_NE(Log::Lines()[0].find("kept as " + aside[0]), std::string::npos) << Log::Lines()[0];
+    std::filesystem::remove(aside[0]);
   }
+  // A well-formed list with no box is not damage: it stays where it is.
+  Log::Clear();
+  Plant("empty.dat");
+  EXPECT_FALSE(ShopStorage::LoadShopItems().has_value());
+  EXPECT_TRUE(Log::Contains("Null"));
+  EXPECT_EQ(test::ReadAll(ShopStorage::Path()), test::ReadAll(kFixtures + "empty.dat")) << "empty.dat was touched";
   Plant("five_fourth_selected.dat");
   ASSERT_TRUE(ShopStorage::LoadShopItems().has_value());
 }
 
+TEST_F(ShopStorageTest, AFileTooLargeForAShopIsRefusedWithTheLimit) {
+  Plant("five_fourth_selected.dat");
+  std::filesystem::resize_file(ShopStorage::Path(), ShopStorage::kMaxFileBytes + 1);
+  EXPECT_FALSE(ShopStorage::LoadShopItems().has_value());
+  ASSERT_FALSE(Log::Lines().empty());
+  EXPECT_NE(Log::Lines()[0].find(std::to_string(ShopStorage::kMaxFileBytes)), std::string::npos) << Log::Lines()[0];
+}
+
 TEST_F(ShopStorageTest, AFailedSaveLogsAndLeavesTheOldFile) {
   Plant("five_fourth_selected.dat");
-  // The temporary file's name is taken by a folder, so the write cannot even start.
-  std::filesystem::create_directory(ShopStorage::Path() + ".tmp");
-  EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
+  {
+    test::FileSizeLimit full(16);  // as a full disk: the new file cannot be written whole
+    EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
+  }
   ASSERT_FALSE(Log::Lines().empty());
   EXPECT_EQ(Log::Lines().back().rfind("Shop not saved: ", 0), 0u) << Log::Lines().back();
   const auto loaded = ShopStorage::LoadShopItems();
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->boxes.size(), 5u);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 1u) << "the temporary file is gone";
 
   DataDir::Set(dir_.File("missing/folder/data"));
   EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));

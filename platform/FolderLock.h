@@ -1,0 +1,36 @@
+// An exclusive claim on a data folder for as long as the object lives: an advisory lock (flock) on a lock
+// file inside it. The system drops the lock when the process ends, however it ends, so a crash never
+// leaves a folder claimed. Two claims on one folder conflict even within one process.
+#pragma once
+
+#include <string>
+
+namespace hm {
+
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock() { Release(); }
+  FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  enum class Result {
+    Held,    ///< this object now holds the folder
+    InUse,   ///< another holder has it
+    Failed,  ///< the lock file cannot be made (a read-only folder, say); `error` says why
+  };
+  /// Claims `folder` without waiting.
+  Result Acquire(const std::string& folder, std::string* error = nullptr);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+  /// The lock file's name inside the folder.
+  static constexpr const char* kFileName = "hollowmere.lock";
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace hm

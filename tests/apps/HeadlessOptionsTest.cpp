@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "HeadlessOptions.h"
+#include "apps/desktop/DesktopOptions.h"
+#include "platform/FloatBits.h"
+#include "platform/InputScript.h"
+
+namespace hm {
+namespace {
+
+HeadlessOptions Parse(std::vector<std::string> args) { return ParseHeadlessOptions(args); }
+
+TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // a part of the message, or "" when the line is fine
+  } cases[] = {
+      {{"--seed", "9223372036854775807"}, ""},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "18446744073709551615"}, "from 0 to 9223372036854775807"},
+      {{"--seed", "1.5"}, "from 0 to 9223372036854775807"},
+      {{"--seed", " 7"}, "from 0 to 9223372036854775807"},
+      {{"--dt", "0.0001"}, ""},
+      {{"--dt", "1"}, ""},
+      {{"--dt", "1.4e-45"}, "from 0.0001 to 1"},
+      {{"--dt", "nan"}, "from 0.0001 to 1"},
+      {{"--dt", "1.0001"}, "from 0.0001 to 1"},
+      {{"--frames", "100000000"}, ""},
+      {{"--frames", "100000001"}, "from 0 to 100000000"},
+      {{"--frames", "nope"}, "from 0 to 100000000"},
+      {{"--runs", "0"}, "from 1 to 100000"},
+      {{"--mode", "hard"}, "classic or hardcore"},
+      {{"--data-dir", ""}, "--data-dir wants a folder"},
+      {{"--replay", "a.replay", "--bot"}, "does not go with --bot"},
+      {{"--bot", "--record", "a.replay", "--runs", "2"}, "--record takes one run"},
+      {{"--frames"}, "--frames"},
+      {{"--bogus"}, "--bogus"},
+      {{"stray"}, "stray"},
+  };
+  for (const auto& c : cases) {
+    HeadlessOptions o = Parse(c.args);
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    if (!*c.error) {
+      EXPECT_EQ(o.error, "") << line;
+      continue;
+    }
+    EXPECT_NE(o.error.find(c.error), std::string::npos) << line << ": " << o.error;
+  }
+  HeadlessOptions o = Parse({"--bot", "--runs", "5", "--seed", "7", "--frames", "100", "--mode", "hardcore", "--dt",
+                             "0.02", "--data-dir", "d", "--trace"});
+  ASSERT_EQ(o.error, "");
+  EXPECT_TRUE(o.bot);
+  EXPECT_TRUE(o.trace);
+  EXPECT_TRUE(o.framesGiven);
+  EXPECT_EQ(o.runs, 5);
+  EXPECT_EQ(o.seed, 7u);
+  EXPECT_EQ(o.frames, 100);
+  EXPECT_EQ(o.mode, 1.0f);
+  EXPECT_EQ(o.frameSeconds, 0.02f);
+  EXPECT_EQ(o.dataDir, "d");
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_FALSE(Parse({}).framesGiven);
+}
+
+TEST(HeadlessOptions, HelpListsEveryOption) {
+  const std::string headless = HeadlessUsage(), desktop = DesktopUsage();
+  for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--runs", "--record", "--replay",
+                             "--data-dir", "--trace", "--help"})
+    EXPECT_NE(headless.find(option), std::string::npos) << option;
+  for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--data-dir", "--screenshot",
+                             "--offscreen", "--size", "--help"})
+    EXPECT_NE(desktop.find(option), std::string::npos) << option;
+}
+
+// A replay's header takes exactly what the command line takes: the same seeds and frame times.
+TEST(HeadlessOptions, AReplayHeaderTakesWhatTheCommandLineTakes) {
+  auto replayTakes = [](const std::string& seed, float dt) {
+    char text[200];
+    std::snprintf(text, sizeof text, "hollowmere-replay 1\nseed %s\nmode 00000000\ndt %08x\nframes 0\nend\n",
+                  seed.c_str(), FloatBits(dt));
+    InputScript s;
+    std::string error;
+    return InputScript::Parse(text, s, error);
+  };
+  for (const char* seed : {"0", "1", "9223372036854775807", "9223372036854775808", "18446744073709551615",
+                           "-1", "+1", "00012", "99999999999999999999"}) {
+    const bool line = Parse({"--seed", seed}).error.empty();
+    EXPECT_EQ(replayTakes(seed, 1.0f / 60), line) << "seed " << seed;
+  }
+  const float frameTimes[] = {0.0001f, 1.0f / 60, 1.0f, 0.0000999f, 1.0001f, 1.4e-45f, 0.0f, -0.02f};
+  for (float dt : frameTimes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", dt);
+    const bool line = Parse({"--dt", text}).error.empty();
+    EXPECT_EQ(replayTakes("1", dt), line) << "dt " << text;
+  }
+}
+
+TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
+  DesktopOptions o = ParseDesktopOptions({"--size", "400x960", "--offscreen", "--screenshot", "s.png", "--seed", "3",
+                                          "--mode", "hardcore", "--bot"});
+  ASSERT_EQ(o.run.error, "");
+  EXPECT_EQ(o.width, 400);
+  EXPECT_EQ(o.height, 960);
+  EXPECT_TRUE(o.offscreen);
+  EXPECT_TRUE(o.run.bot);
+  EXPECT_EQ(o.run.mode, 1.0f);
+  EXPECT_EQ(o.run.frames, 60) << "a screenshot without --frames is of frame 60";
+  EXPECT_TRUE(o.framesGiven);
+  for (const char* size : {"15x960", "400x8193", "400x", "400x960x2", "400 960"})
+    EXPECT_NE(ParseDesktopOptions({"--size", size}).run.error.find("from 16 to 8192"), std::string::npos) << size;
+  EXPECT_NE(ParseDesktopOptions({"--runs", "2"}).run.error, "") << "a headless-only option";
+  EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
+}
+
+}  // namespace
+}  // namespace hm
