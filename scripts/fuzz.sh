@@ -6,11 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-25}
 out=build-fuzz
-fixtures=../shared/fixtures/shop
+fixtures=tests/fixtures/shop
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
   fuzz/ShopFileFuzz.cpp shop/ShopFile.cpp -o "$out/shop-file-fuzz"
-if [ -d "$fixtures" ]; then cp "$fixtures"/*.dat "$out/corpus/"; fi
+cp "$fixtures"/*.dat "$out/corpus/"
 # Findings (crash-*, leak-*) land in build-fuzz/ and fail this script.
 "$out/shop-file-fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$out/" "$out/corpus" 2>"$out/fuzz.log" || { tail -n 40 "$out/fuzz.log"; exit 1; }

@@ -15,7 +15,7 @@
 namespace hm {
 namespace {
 
-const std::string kFixtures = std::string(HM_SHARED_DIR) + "/fixtures/shop/";
+const std::string kFixtures = std::string(HM_FIXTURES_DIR) + "/shop/";
 constexpr std::string_view kLib = "ShopFixtures, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 uint32_t Bits(float f) {
