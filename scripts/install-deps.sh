@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libbox2d-dev libsdl2-dev libopenal-dev libstb-dev
+  libbox2d-dev libsdl2-dev libopenal-dev libstb-dev nlohmann-json3-dev
   libgles-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
   clang libclang-rt-14-dev
   emscripten nodejs
