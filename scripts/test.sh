@@ -9,7 +9,7 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc 2>/dev/null || echo 2)
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 scripts/build.sh release
 (cd build && ctest --output-on-failure -j "$jobs")
 if [ $quick -eq 0 ]; then
