@@ -241,6 +241,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   GameObject& camObject = scene.CreateObject("Main Camera");
   Camera& cam = camObject.AddComponent<Camera>();
   cam.orthographicSize = t.viewHalfHeight;
+  cam.minHalfWidth = t.viewMinHalfWidth;
   cam.backgroundColor = GameArt::kSky;
   camObject.transform().SetPosition(t.spawn + t.cameraOffset);
   PlayerCamera& follow = camObject.AddComponent<PlayerCamera>();

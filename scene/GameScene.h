@@ -69,6 +69,9 @@ struct GameTuning {
   Vec3 cameraOffset{1.5f, 1.3f, -10};
   /// Half the view's height, world units: about six stairs ahead on a portrait screen.
   float viewHalfHeight = 4.0f;
+  /// Half the narrowest view width, world units: the 9:16 view's (4 x 9/16). A narrower screen sees more
+  /// height instead of less width, so the box, 1.5 left of centre, and the stairs ahead stay in view.
+  float viewMinHalfWidth = 2.25f;
   static const GameTuning& Default();
 };
 

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 out=build-fuzz
-fixtures=../shared/fixtures/shop
+fixtures=tests/fixtures/shop
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 
 # run NAME CORPUS_DIR MAX_LEN: findings (crash-*, leak-*, timeout-*) land in build-fuzz/ and fail this script.
@@ -20,7 +20,7 @@ run() {
 
 mkdir -p "$out/corpus"
 clang++ "${flags[@]}" fuzz/ShopFileFuzz.cpp shop/ShopFile.cpp -o "$out/shop-file-fuzz"
-if [ -d "$fixtures" ]; then cp "$fixtures"/*.dat "$out/corpus/"; fi
+cp "$fixtures"/*.dat "$out/corpus/"
 run shop-file-fuzz "$out/corpus" 4096
 
 # libFuzzer adds what it finds to the corpus folder, so it works on a copy of the seeds.

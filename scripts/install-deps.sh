@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game builds and tests with, when any is missing. Idempotent.
+# Installs the Debian packages one job needs, when any is missing. Idempotent.
+#   scripts/install-deps.sh play   what building and playing need (compiler, CMake, Box2D, SDL, GL, sound)
+#   scripts/install-deps.sh test   that, and what the tests need beside it: GoogleTest, Google Benchmark,
+#                                  clang with libFuzzer, the web toolchain and node (about 1 GB more)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  libbox2d-dev libsdl2-dev libopenal-dev libstb-dev
+set_name=${1:-test}
+
+PLAY=(
+  build-essential cmake ninja-build pkg-config
+  libbox2d-dev libsdl2-dev libopenal-dev libstb-dev nlohmann-json3-dev libcli11-dev
   libgles-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
+)
+TEST=(
+  git
+  libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   emscripten nodejs
   dpkg-dev
 )
+
+case "$set_name" in
+  play) PACKAGES=("${PLAY[@]}") ;;
+  test) PACKAGES=("${PLAY[@]}" "${TEST[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh play|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 scripts/build.sh release
 (cd build && ctest --output-on-failure -j "$jobs")
 if [ $quick -eq 0 ]; then

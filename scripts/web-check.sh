@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 box2d_prefix=$(scripts/web-box2d.sh | tail -n1)
 emcmake cmake -S . -B build-web -G Ninja -DHM_WEB_CHECK=ON -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF \
   -Dbox2d_DIR="$box2d_prefix/lib/cmake/box2d" >/dev/null

@@ -1,5 +1,7 @@
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+
 #include "platform/GameObject.h"
 #include "platform/render/Screen.h"
 
@@ -10,8 +12,14 @@ Camera* Camera::main() {
   return cams.empty() ? nullptr : cams.front();
 }
 
+float Camera::HalfHeight(int width, int height) const {
+  float half = orthographicSize > 0 ? orthographicSize : 1.0f;
+  if (width > 0 && height > 0) half = std::max(half, minHalfWidth * static_cast<float>(height) / static_cast<float>(width));
+  return half;
+}
+
 float Camera::UnitsPerPixel() const {
-  return 2.0f * orthographicSize / static_cast<float>(Screen::height());
+  return 2.0f * HalfHeight(Screen::width(), Screen::height()) / static_cast<float>(Screen::height());
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {

@@ -21,8 +21,8 @@ namespace {
 /// The world-to-pixel map of a camera for a target of the given size.
 Affine2 ViewOf(const Camera* cam, int width, int height) {
   Vec2 center = cam ? cam->transform().position().xy() : Vec2{};
-  float half = cam ? cam->orthographicSize : 5.0f;
-  float ppu = static_cast<float>(height) / (2.0f * (half > 0 ? half : 1.0f));
+  float half = cam ? cam->HalfHeight(width, height) : 5.0f;
+  float ppu = static_cast<float>(height) / (2.0f * half);
   return Affine2::Translate({width * 0.5f, height * 0.5f}) * Affine2::Scale({ppu, ppu}) *
          Affine2::Translate(-center);
 }

@@ -29,7 +29,7 @@ void UICanvas::Layout(int width, int height) {
     // Reference units to world (the canvas's transform) to pixels (the main camera).
     const Camera* cam = Camera::main();
     Vec2 center = cam ? cam->transform().position().xy() : Vec2{};
-    float ppu = cam && cam->orthographicSize > 0 ? h / (2.0f * cam->orthographicSize) : 1.0f;
+    float ppu = cam ? h / (2.0f * cam->HalfHeight(width, height)) : 1.0f;
     const Transform& t = transform();
     Vec2 o = t.TransformPoint({0, 0, 0}).xy();
     Vec2 ex = t.TransformPoint({1, 0, 0}).xy() - o, ey = t.TransformPoint({0, 1, 0}).xy() - o;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "apps/shop/ShopJson.h"
 
@@ -61,6 +62,29 @@ TEST(ShopJson, MalformedOrMisshapenInputIsAnErrorWithAReason) {
     error.clear();
     EXPECT_FALSE(ShopListFromJson(c.text, list, error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(ShopJson, EachObjectNamesAKeyOnceAndNestingIsBounded) {
+  const auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  const struct {
+    const char* what;
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"17 arrays deep", nested(17), true},
+      {"18 arrays deep", nested(18), false},
+      {"a number 17 arrays deep", std::string(17, '[') + "1" + std::string(17, ']'), false},
+      {"one key in sibling objects", R"([{"a":1},{"a":2}])", true},
+      {"one key in an object and in its parent", R"({"b":{"b":1},"a":2})", true},
+      {"a key twice in a nested object", R"([{"a":{"b":1,"b":2}}])", false},
+      {"a key twice after a nested object closes", R"({"a":{"b":1},"a":2})", false},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json value;
+    std::string error;
+    EXPECT_EQ(ParseJson(c.text, value, error), c.ok) << c.what << ": " << error;
+    EXPECT_EQ(error.empty(), c.ok) << c.what;
   }
 }
 

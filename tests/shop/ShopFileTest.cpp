@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,7 @@
 namespace hm {
 namespace {
 
-const std::string kFixtures = std::string(HM_SHARED_DIR) + "/fixtures/shop/";
+const std::string kFixtures = std::string(HM_FIXTURES_DIR) + "/shop/";
 constexpr std::string_view kLib = "ShopFixtures, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 uint32_t Bits(float f) {
@@ -46,12 +47,12 @@ void ExpectSameList(const ShopList& got, const ShopList& want, const std::string
 struct Fixture {
   std::string file;
   std::string expect;
-  const Json* content = nullptr;
+  const nlohmann::json* content = nullptr;
 };
 
-const Json& Manifest() {
-  static Json manifest = [] {
-    Json m;
+const nlohmann::json& Manifest() {
+  static nlohmann::json manifest = [] {
+    nlohmann::json m;
     std::string error;
     auto text = test::ReadAll(kFixtures + "manifest.json");
     EXPECT_TRUE(text && ParseJson(std::string(text->begin(), text->end()), m, error)) << error;
@@ -62,9 +63,12 @@ const Json& Manifest() {
 
 std::vector<Fixture> Fixtures() {
   std::vector<Fixture> out;
-  const Json* files = Manifest().Get("files");
-  if (!files) return out;
-  for (const Json& f : files->items) out.push_back({f.Get("file")->text, f.Get("expect")->text, f.Get("content")});
+  const auto files = Manifest().find("files");
+  if (files == Manifest().end() || !files->is_array()) return out;
+  for (const nlohmann::json& f : *files) {
+    const auto content = f.find("content");
+    out.push_back({f.value("file", ""), f.value("expect", ""), content == f.end() ? nullptr : &*content});
+  }
   return out;
 }
 
@@ -96,7 +100,7 @@ TEST(ShopFile, EveryFixtureIsListedAndJudgedAsTheManifestSays) {
       ASSERT_NE(f.content, nullptr) << f.file;
       ShopList want;
       std::string error;
-      ASSERT_TRUE(ShopListFromJson(*f.content, want, error)) << f.file << ": " << error;
+      ASSERT_TRUE(ShopListFromJsonValue(*f.content, want, error)) << f.file << ": " << error;
       ExpectSameList(r.list, want, f.file);
       EXPECT_EQ(r.boxLibrary, kLib) << f.file;
       // Our writer makes what the BinaryFormatter made, byte for byte, given the same library name.

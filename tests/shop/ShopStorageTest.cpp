@@ -11,7 +11,7 @@
 namespace hm {
 namespace {
 
-const std::string kFixtures = std::string(HM_SHARED_DIR) + "/fixtures/shop/";
+const std::string kFixtures = std::string(HM_FIXTURES_DIR) + "/shop/";
 
 /// A data folder inside a temporary folder, set for the test and put back afterwards.
 class ShopStorageTest : public ::testing::Test {
