@@ -86,8 +86,7 @@ TEST(PhysicsBody4, ADroppedBoxLandsOnTheFloorAtEveryCoordinateARunReaches) {
       w.body->velocity = {};
       w.Step(90);  // 1.4 s falls 10, and some time to settle
       const float rest = w.pos().y - (floorY + 0.5f);
-      // A centre that high up is itself rounded to this spacing.
-      const float spacing = std::nextafter(std::fabs(w.pos().y), INFINITY) - std::fabs(w.pos().y);
+      const float spacing = test::FloatSpacing(w.pos().y);  // a centre that high up is rounded to this
       if (rest < 0)
         ++through;
       else if (std::fabs(rest - 0.01f) > 1e-4f + 2 * spacing || !w.body->grounded)
