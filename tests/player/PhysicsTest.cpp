@@ -32,9 +32,18 @@ class TestBody : public Behaviour<TestBody, Physics> {
 struct BodyWorld : PhysicsScene {
   GameObject* box = nullptr;
   TestBody* body = nullptr;
-  explicit BodyWorld(Vec2 start, float floorY = 0, float floorX = 0) {
-    GameObject& floor = Box("floor", {floorX, floorY - 0.5f}, BodyType::Static, {40, 1});
-    floor.SetTag(Tags::Id("floor"));
+  enum class Floor { Block, Tread };
+  /// The floor's top runs 40 wide at floorY: a static block, or a tread like the staircase's edges.
+  explicit BodyWorld(Vec2 start, float floorY = 0, float floorX = 0, Floor kind = Floor::Block) {
+    GameObject* floor;
+    if (kind == Floor::Block) {
+      floor = &Box("floor", {floorX, floorY - 0.5f}, BodyType::Static, {40, 1});
+    } else {
+      floor = &scene.CreateObject("floor");
+      const Vec2 ends[] = {{floorX - 20, floorY}, {floorX + 20, floorY}};
+      floor->AddComponent<EdgeCollider>().SetPoints(ends);
+    }
+    floor->SetTag(Tags::Id("floor"));
     box = &Box("box", start, BodyType::Kinematic);
     body = &box->AddComponent<TestBody>();
   }
@@ -70,13 +79,20 @@ TEST(PhysicsBody4, LandsAndWalksAFlatFloorAtExactlyTheTargetSpeed) {
 }
 
 // A cast that misses the floor lets the box step into it: far from the origin, or on a floor whose ends
-// lie far out (this one is 40 wide).
+// lie far out (these are 40 wide).
 TEST(PhysicsBody4, ADroppedBoxLandsOnTheFloorAtEveryCoordinateARunReaches) {
+  using Floor = BodyWorld::Floor;
+  const struct {
+    float x;
+    Floor kind;
+  } rows[] = {{0, Floor::Block},  {16, Floor::Block},   {100, Floor::Block},  {1000, Floor::Block},
+              {10000, Floor::Block}, {100, Floor::Tread}, {1000, Floor::Tread}, {10000, Floor::Tread}};
   constexpr int kTrials = 200;
-  for (float x0 : {0.0f, 16.0f, 100.0f, 1000.0f, 10000.0f}) {
-    SCOPED_TRACE(testing::Message() << "x " << x0);
+  for (const auto& r : rows) {
+    const float x0 = r.x;
+    SCOPED_TRACE(testing::Message() << "x " << x0 << (r.kind == Floor::Block ? ", block" : ", tread"));
     const float floorY = 0.45f * x0;  // about as high as the stairs are there
-    BodyWorld w({x0, floorY + 10.5f}, floorY, x0);
+    BodyWorld w({x0, floorY + 10.5f}, floorY, x0, r.kind);
     w.Step();
     int through = 0, off = 0;
     for (int k = 0; k < kTrials; ++k) {
