@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 
 #include "platform/GameObject.h"
@@ -21,15 +22,13 @@ b2Vec2 Rotate(b2Vec2 v, float radians) {
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-/// Maps a collider's local shapes onto its body: local point -> world (through the transform, with its
-/// scale) -> body frame.
+/// Maps a collider's local shapes onto its body: local point -> body frame (through the transforms from
+/// the collider up to the body's object, with their scale).
 class FixtureBuilder final : public ShapeSink {
  public:
   FixtureBuilder(Collider& c, b2Body& body, std::vector<b2Fixture*>& out, uintptr_t user)
       : c_(c), body_(body), out_(out), user_(user) {
-    const b2Transform& xf = body.GetTransform();
-    bodyPos_ = xf.p;
-    bodyAngle_ = xf.q.GetAngle();
+    bodyAngle_ = body.GetTransform().q.GetAngle();
     Vec3 s = c.transform().lossyScale();
     scale_ = std::max(std::fabs(s.x), std::fabs(s.y));
   }
@@ -68,8 +67,20 @@ class FixtureBuilder final : public ShapeSink {
     return std::fabs(area2) < 1e-6f;
   }
   b2Vec2 ToBody(Vec2 local) const {
-    Vec3 w = c_.transform().TransformPoint({local.x, local.y, 0});
-    return Rotate(b2Vec2{w.x, w.y} - bodyPos_, -bodyAngle_);
+    // Up the hierarchy to the body's object, then only that object's rotation and scale: the shape never
+    // passes through world coordinates, whose float spacing far from the origin would bend it.
+    const Rigidbody* rb = RigidbodyOf(&body_);
+    const Transform* bodyT = rb ? &rb->transform() : &c_.transform();
+    Vec3 p{local.x, local.y, 0};
+    for (const Transform* t = &c_.transform(); t && t != bodyT; t = t->parent())
+      p = t->localPosition() + RotateDegrees(Scale(t->localScale(), p), t->localRotation());
+    for (const Transform* t = bodyT; t; t = t->parent()) p = RotateDegrees(Scale(t->localScale(), p), t->localRotation());
+    return Rotate(b2Vec2{p.x, p.y}, -bodyAngle_);
+  }
+  static Vec3 RotateDegrees(Vec3 v, float degrees) {
+    if (degrees == 0) return v;
+    const b2Vec2 r = Rotate(b2Vec2{v.x, v.y}, degrees * Mathf::Deg2Rad);
+    return {r.x, r.y, v.z};
   }
   void Add(const b2Shape& shape) {
     b2FixtureDef def;
@@ -85,7 +96,6 @@ class FixtureBuilder final : public ShapeSink {
   b2Body& body_;
   std::vector<b2Fixture*>& out_;
   uintptr_t user_;
-  b2Vec2 bodyPos_;
   float bodyAngle_;
   float scale_;
 };
@@ -645,17 +655,34 @@ void PhysicsWorldImpl::EndPairsOf(Collider& c) {
 // ---------------------------------------------------------------------------------------------------
 // Casts
 
-bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2Transform& xfA, const b2Shape* shapeB,
-                                    int childB, const b2Transform& xfB, b2Vec2 dir, float maxDistance,
+bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2Transform& worldA, const b2Shape* shapeB,
+                                    int childB, const b2Transform& worldB, b2Vec2 dir, float maxDistance,
                                     CastHit& hit) {
+  // Worked out in a frame at the moving shape's start: far from the origin, float spacing (1e-3 at
+  // x = 10,000) swamps the gaps a cast must resolve, while here the coordinates stay the size of the shapes.
+  const b2Vec2 origin = worldA.p;
+  const b2Transform xfA(b2Vec2_zero, worldA.q);
+  const b2Transform xfB(worldB.p - origin, worldB.q);
   b2DistanceProxy moving, other;
   CoreProxy(moving, shapeA, childA);
   CoreProxy(other, shapeB, childB);
   // Newton steps on the separation along the path. For convex shapes moved without rotation the
   // separation is convex in the distance travelled, so each step lands short of the contact, never
   // past it, and flat contacts are reached in one step.
-  constexpr float kTolerance = 1e-6f;
   constexpr float kShrink = 1e-3f;
+  // The gap counts as closed once it is within rounding of the coordinates in play: a separation is only
+  // as exact as a few float spacings of the largest vertex (a 40-wide floor's ends at +-20 round at 2e-6),
+  // and a fixed tolerance below that lets a step stop short of a surface it can no longer see.
+  float scale = 1;
+  for (int i = 0; i < other.m_count; ++i) {
+    const b2Vec2 v = b2Mul(xfB, other.m_vertices[i]);
+    scale = std::max(scale, std::max(std::fabs(v.x), std::fabs(v.y)) + other.m_radius);
+  }
+  for (int i = 0; i < moving.m_count; ++i) {
+    const b2Vec2 v = b2Mul(xfA, moving.m_vertices[i]);
+    scale = std::max(scale, std::max(std::fabs(v.x), std::fabs(v.y)) + moving.m_radius);
+  }
+  const float tolerance = 16 * FLT_EPSILON * scale;
   b2DistanceInput in;
   in.proxyB = other;
   in.transformB = xfB;
@@ -670,7 +697,7 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2T
     sep = out.distance - a.m_radius - other.m_radius;
     b2Vec2 d = out.pointA - out.pointB;
     float len = d.Length();
-    if (len > 1e-7f) {
+    if (len > tolerance) {  // closer than that, rounding sets the witness points' direction
       n = (1.0f / len) * d;
       pointB = out.pointB + other.m_radius * n;
       return true;
@@ -712,34 +739,34 @@ bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2T
   float t = 0, sep = 0;
   b2Vec2 n(0, 0), pb(0, 0);
   eval(moving, 0, sep, n, pb);
-  if (sep <= kTolerance) {
+  if (sep <= tolerance) {
     if (!contactNormal(0, n)) {
       hit.distance = 0;  // inside it: report it as met head on
       hit.normal = FromB2(-dir);
-      hit.point = FromB2(pb);
+      hit.point = FromB2(pb + origin);
       return true;
     }
     if (b2Dot(n, dir) >= -1e-4f) return false;  // the move leaves it behind or slides along it
     hit.distance = 0;
     hit.normal = FromB2(n);
-    hit.point = FromB2(pb);
+    hit.point = FromB2(pb + origin);
     return true;
   }
   for (int iter = 0; iter < 32; ++iter) {
     float closing = -b2Dot(n, dir);
     if (closing <= 1e-6f) return false;  // moving away from it or along it
     float step = sep / closing;
-    if (t + step > maxDistance + kTolerance) return false;
+    if (t + step > maxDistance + tolerance) return false;
     float tNext = t + step;
     float sepNext;
     b2Vec2 nNext, pbNext;
     bool ok = eval(moving, tNext, sepNext, nNext, pbNext);
-    if (!ok || sepNext <= kTolerance) {
+    if (!ok || sepNext <= tolerance) {
       // Reached: the remaining gap is below the tolerance.
       if (contactNormal(tNext, nNext)) n = nNext;
       hit.distance = std::max(0.0f, std::min(tNext, maxDistance));
       hit.normal = FromB2(n);
-      hit.point = FromB2(pbNext);
+      hit.point = FromB2(pbNext + origin);
       return true;
     }
     t = tNext;

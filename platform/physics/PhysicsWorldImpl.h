@@ -83,7 +83,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void EndPairsOf(Collider& c);
 
   /// Time of impact of `moving` (at xfA, translated along unit `dir`) against `other`, exact to the
-  /// shapes' surfaces (no skin). False when it is not reached within `maxDistance` or only slid along.
+  /// shapes' surfaces (no skin), as exact far from the origin as near it. False when it is not reached
+  /// within `maxDistance` or only slid along.
   static bool TimeOfImpact(const b2Shape* moving, int movingChild, const b2Transform& xfA, const b2Shape* other,
                            int otherChild, const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
 

@@ -8,8 +8,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 154;
-constexpr uint64_t kPinnedHash = 0xd74a10fe7f379c43ULL;
+constexpr int kPinnedScore = 155;
+constexpr uint64_t kPinnedHash = 0x374f64f62901dfb2ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

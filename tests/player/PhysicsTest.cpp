@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../platform/physics/PhysicsTestSupport.h"
 
 namespace hm {
@@ -30,9 +32,18 @@ class TestBody : public Behaviour<TestBody, Physics> {
 struct BodyWorld : PhysicsScene {
   GameObject* box = nullptr;
   TestBody* body = nullptr;
-  explicit BodyWorld(Vec2 start, float floorY = 0) {
-    GameObject& floor = Box("floor", {0, floorY - 0.5f}, BodyType::Static, {40, 1});
-    floor.SetTag(Tags::Id("floor"));
+  enum class Floor { Block, Tread };
+  /// The floor's top runs 40 wide at floorY: a static block, or a tread like the staircase's edges.
+  explicit BodyWorld(Vec2 start, float floorY = 0, float floorX = 0, Floor kind = Floor::Block) {
+    GameObject* floor;
+    if (kind == Floor::Block) {
+      floor = &Box("floor", {floorX, floorY - 0.5f}, BodyType::Static, {40, 1});
+    } else {
+      floor = &scene.CreateObject("floor");
+      const Vec2 ends[] = {{floorX - 20, floorY}, {floorX + 20, floorY}};
+      floor->AddComponent<EdgeCollider>().SetPoints(ends);
+    }
+    floor->SetTag(Tags::Id("floor"));
     box = &Box("box", start, BodyType::Kinematic);
     body = &box->AddComponent<TestBody>();
   }
@@ -65,6 +76,41 @@ TEST(PhysicsBody4, LandsAndWalksAFlatFloorAtExactlyTheTargetSpeed) {
   EXPECT_NEAR(w.pos().x - x0, 5 * 0.02f * 10, 1e-4f);
   EXPECT_TRUE(w.body->grounded);
   EXPECT_EQ(w.body->hitTag, Tags::Id("floor"));
+}
+
+// A cast that misses the floor lets the box step into it: far from the origin, or on a floor whose ends
+// lie far out (these are 40 wide).
+TEST(PhysicsBody4, ADroppedBoxLandsOnTheFloorAtEveryCoordinateARunReaches) {
+  using Floor = BodyWorld::Floor;
+  const struct {
+    float x;
+    Floor kind;
+  } rows[] = {{0, Floor::Block},  {16, Floor::Block},   {100, Floor::Block},  {1000, Floor::Block},
+              {10000, Floor::Block}, {100, Floor::Tread}, {1000, Floor::Tread}, {10000, Floor::Tread}};
+  constexpr int kTrials = 200;
+  for (const auto& r : rows) {
+    const float x0 = r.x;
+    SCOPED_TRACE(testing::Message() << "x " << x0 << (r.kind == Floor::Block ? ", block" : ", tread"));
+    const float floorY = 0.45f * x0;  // about as high as the stairs are there
+    BodyWorld w({x0, floorY + 10.5f}, floorY, x0, r.kind);
+    w.Step();
+    int through = 0, off = 0;
+    for (int k = 0; k < kTrials; ++k) {
+      const float x = x0 + 0.0173f * static_cast<float>(k);
+      const float drop = 10 + 0.00731f * static_cast<float>(k);
+      w.box->transform().SetPosition({x, floorY + 0.5f + drop, 0});
+      w.body->velocity = {};
+      w.Step(90);  // 1.4 s falls 10, and some time to settle
+      const float rest = w.pos().y - (floorY + 0.5f);
+      const float spacing = test::FloatSpacing(w.pos().y);  // a centre that high up is rounded to this
+      if (rest < 0)
+        ++through;
+      else if (std::fabs(rest - 0.01f) > 1e-4f + 2 * spacing || !w.body->grounded)
+        ++off;
+    }
+    EXPECT_EQ(through, 0) << "of " << kTrials << " drops went into or through the floor";
+    EXPECT_EQ(off, 0) << "of " << kTrials << " drops did not come to rest a shell radius above it";
+  }
 }
 
 TEST(PhysicsBody4, GroundNeedsANormalStrictlyAboveTheThreshold) {

@@ -2,6 +2,7 @@
 // boxes, and a component that writes down every contact report it receives.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "platform/physics/Rigidbody.h"
 
 namespace hm::test {
+
+/// The gap between `v` and the next float away from zero: how finely a coordinate that large is held.
+inline float FloatSpacing(float v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs(v); }
 
 /// "<receiver>.<Handler>:<other object>" for every report.
 class ContactLog : public Behaviour<ContactLog> {

@@ -59,6 +59,68 @@ TEST(PhysicsCast, BodyCastIsExactToTheSurfaceOfTreadsAndRisers) {
   }
 }
 
+// A run carries the box thousands of units from the origin, where float spacing exceeds the small gaps
+// a landing leaves: casts must still find the tread below or the riser ahead, at the right distance.
+TEST(PhysicsCast, OntoATreadOrARiserHitsAtEveryCoordinateARunReaches) {
+  struct Row {
+    float x;
+    float degrees;
+    float halfWidth;  // of the surface: its ends' coordinates bound what a cast can resolve
+    Vec2 direction;   // down onto a tread or right into a riser
+  };
+  const Vec2 down{0, -1}, right{1, 0};
+  const Row rows[] = {
+      {0, 0, 4, down},      {16, 0, 4, down},     {100, 0, 4, down},  {1000, 0, 4, down},  {10000, 0, 4, down},
+      {0, 25, 4, down},     {16, 25, 4, down},    {100, 25, 4, down}, {1000, 25, 4, down}, {10000, 25, 4, down},
+      {100, -8, 4, down},   {1000, 40, 4, down},  {10000, -3, 4, down},
+      {0, 0, 20, down},     {0, 25, 20, down},    {100, 0, 20, down}, {10000, 0, 20, down},
+      {16, 0, 2, right},    {100, 0, 2, right},   {1000, 10, 2, right}, {10000, -20, 2, right},
+  };
+  const float gaps[] = {0.3f, 0.01f, 0.002f, 0.0005f};
+  constexpr int kTrials = 60;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "x " << r.x << ", tilted " << r.degrees << ", surface half width "
+                                    << r.halfWidth << ", cast " << r.direction.x << "," << r.direction.y);
+    PhysicsScene w;
+    const Vec2 at{r.x, 0.45f * r.x};  // the staircase climbs about that steeply
+    const Vec2 along{-r.direction.y, r.direction.x};
+    GameObject& surface = w.scene.CreateObject("surface");
+    const Vec2 ends[] = {at - r.halfWidth * along, at + r.halfWidth * along};
+    surface.AddComponent<EdgeCollider>().SetPoints(ends);
+    GameObject& box = w.Box("box", at - 2 * r.direction, BodyType::Kinematic);
+    box.transform().SetRotation(r.degrees);
+    w.scene.Load();
+    Rigidbody& rb = *box.GetComponent<Rigidbody>();
+    // How far the leading corner lies ahead of the centre, as the engine's own rotation puts it.
+    const float a = r.degrees * Mathf::Deg2Rad;
+    const double ahead =
+        0.5 * (std::fabs(static_cast<double>(std::cos(a))) + std::fabs(static_cast<double>(std::sin(a))));
+    int misses = 0, wrong = 0;
+    for (float gap : gaps)
+      for (int k = 0; k < kTrials; ++k) {
+        const float slide = 0.0137f * static_cast<float>(k);
+        const float g = gap * (1 + 0.011f * static_cast<float>(k));
+        const Vec2 centre = at + slide * along - static_cast<float>(ahead + g) * r.direction;
+        box.transform().SetPosition({centre.x, centre.y, 0});
+        // What is left between the corner and the surface once the centre is rounded to floats.
+        const double expected = static_cast<double>(at.x - centre.x) * r.direction.x +
+                                static_cast<double>(at.y - centre.y) * r.direction.y - ahead;
+        CastHit hits[16];
+        const int n = rb.Cast(r.direction, ContactFilter{}, hits, static_cast<float>(expected) + 0.01f);
+        if (n == 0) {
+          ++misses;
+          continue;
+        }
+        const float onSurface = Dot(hits[0].point - at, r.direction);
+        if (std::fabs(hits[0].distance - expected) > 2e-5 || Dot(hits[0].normal, r.direction) > -0.9999f ||
+            std::fabs(onSurface) > 1e-5f + 2 * test::FloatSpacing(std::max(std::fabs(at.x), std::fabs(at.y))))
+          ++wrong;
+      }
+    EXPECT_EQ(misses, 0) << "of " << kTrials * 4 << " casts found nothing";
+    EXPECT_EQ(wrong, 0) << "of " << kTrials * 4 << " hits were at the wrong distance or facing the wrong way";
+  }
+}
+
 TEST(PhysicsCast, TouchingAtTheStartIsAHitAtDistanceZero) {
   PhysicsScene w;
   w.Stairs(1);
