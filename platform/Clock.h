@@ -30,6 +30,9 @@ struct Clock {
   bool quitRequested = false;
   /// True while FixedUpdate handlers and the physics step run.
   bool inFixedStep = false;
+  /// How far scaled time has run past the last physics step, in steps (0 to 1): frames draw bodies this
+  /// far between their last two step poses.
+  float stepFraction = 0;
 
   // Kept by the scene between frames.
   double frameTime = 0;    ///< scaled time at the start of the current frame

@@ -264,13 +264,15 @@ void Scene::Tick(float frameSeconds) {
   RunPendingStarts();
 
   // 4. Physics steps: as many fixed steps as the scaled time since the last one covers (maybe none).
-  //    Each: FixedUpdate handlers, then the world step, which delivers the step's contacts.
+  //    Each: systems note where bodies start, FixedUpdate handlers, then the world step, which delivers
+  //    the step's contacts.
   const float step = clock_.fixedDeltaTime;
   while (step > 0 && clock_.fixedTime + step <= clock_.frameTime + 1e-9) {
     clock_.inFixedStep = true;
     clock_.fixedTime += step;
     clock_.deltaTime = step;
     clock_.time = clock_.fixedTime;
+    for (SceneSystem* s : systems_) s->BeginFixedStep();
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = components_[i];
@@ -283,7 +285,15 @@ void Scene::Tick(float frameSeconds) {
   clock_.deltaTime = clock_.frameDelta;
   clock_.time = clock_.frameTime;
 
-  // 5. Frame handlers.
+  // 5. Drawn poses: bodies the steps moved are drawn between their last two step poses, by the part of a
+  //    step the time since the last one makes (one step behind, so never a guess). Before the frame
+  //    handlers, so what follows a body can follow where it is drawn; anything moved after this is
+  //    drawn where it is.
+  const double sinceStep = clock_.frameTime - clock_.fixedTime;
+  clock_.stepFraction = step > 0 ? static_cast<float>(std::clamp(sinceStep / step, 0.0, 1.0)) : 0.0f;
+  for (SceneSystem* s : systems_) s->PlaceDrawnPoses(clock_.stepFraction);
+
+  // 6. Frame handlers.
   RunPendingStarts();
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
@@ -291,14 +301,14 @@ void Scene::Tick(float frameSeconds) {
     if (c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->Update();
   }
 
-  // 6. Delayed calls that are due, then routines waiting for the next frame or for time.
+  // 7. Delayed calls that are due, then routines waiting for the next frame or for time.
   RunInvokes();
   RunRoutines(false);
 
-  // 7. Drawing.
+  // 8. Drawing.
   for (SceneSystem* s : systems_) s->Render();
 
-  // 8. End of frame: routines waiting for it, then objects destroyed during the frame leave.
+  // 9. End of frame: routines waiting for it, then objects destroyed during the frame leave.
   RunRoutines(true);
   FlushDestroyed();
   ++clock_.frameCount;

@@ -22,9 +22,14 @@ namespace hm {
 class SceneSystem {
  public:
   virtual ~SceneSystem() = default;
+  /// Before the FixedUpdate handlers of one physics step (where bodies start the step).
+  virtual void BeginFixedStep() {}
   /// After the FixedUpdate handlers of one physics step: advance the world by `dt` scaled seconds and
   /// deliver the step's contacts.
   virtual void FixedStep(float /*dt*/) {}
+  /// Once per frame, after the physics steps and before the frame handlers: where moving things are
+  /// drawn this frame, `stepFraction` of a step past the last one (Clock::stepFraction).
+  virtual void PlaceDrawnPoses(float /*stepFraction*/) {}
   /// Once per frame, after the frame handlers, routines and delayed calls.
   virtual void Render() {}
 };

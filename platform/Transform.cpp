@@ -68,6 +68,29 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 Vec3 Transform::TransformDirection(Vec3 local) const { return Rotate(local, rotation()); }
 Vec3 Transform::InverseTransformDirection(Vec3 world) const { return Rotate(world, -rotation()); }
 
+Vec3 Transform::drawnPosition() const {
+  if (const DrawnPose* d = drawnPose()) return d->position;
+  return parent_ ? parent_->DrawnTransformPoint(localPosition_) : localPosition_;
+}
+
+float Transform::drawnRotation() const {
+  if (const DrawnPose* d = drawnPose()) return d->rotation;
+  return parent_ ? parent_->drawnRotation() + localRotation_ : localRotation_;
+}
+
+Vec3 Transform::DrawnTransformPoint(Vec3 local) const {
+  // A drawn pose is a world pose: it stands in for the whole chain above it (scale included).
+  if (const DrawnPose* d = drawnPose()) return d->position + Rotate(Scale(lossyScale(), local), d->rotation);
+  Vec3 inParent = localPosition_ + Rotate(Scale(localScale_, local), localRotation_);
+  return parent_ ? parent_->DrawnTransformPoint(inParent) : inParent;
+}
+
+void Transform::SetDrawnPose(Vec3 worldPosition, float worldDegrees) {
+  drawn_ = {worldPosition, worldDegrees};
+  drawnVersion_ = version();
+  drawnSet_ = true;
+}
+
 uint32_t Transform::version() const {
   uint32_t v = version_;
   for (const Transform* p = parent_; p; p = p->parent_) v += p->version_;

@@ -54,6 +54,30 @@ class Transform {
   /// (physics bodies) compare it with the value they last saw.
   uint32_t version() const;
 
+  // ---- Where the frame draws it ----
+  // Physics moves bodies in fixed steps that do not line up with frames, so a body is drawn between its
+  // last two step poses, and what follows a body is drawn following that. The drawn pose is for the
+  // eye only: nothing above reads it, so gameplay never depends on how often frames come.
+
+  /// World pose the frame draws: a drawn pose of its own where one is set (see SetDrawnPose), else the
+  /// local pose under the parent's drawn one; the pose itself where nothing along the chain has one.
+  Vec3 drawnPosition() const;
+  float drawnRotation() const;
+  /// `local` mapped to the world as drawn.
+  Vec3 DrawnTransformPoint(Vec3 local) const;
+  /// Draws this object at a world pose of its own. It holds until the transform (or an ancestor) is set
+  /// again, so a pose moved outside the one that set this is drawn where it is: a teleport snaps.
+  void SetDrawnPose(Vec3 worldPosition, float worldDegrees);
+  void ClearDrawnPose() { drawnSet_ = false; }
+  /// The drawn pose of its own, while it holds; null otherwise.
+  struct DrawnPose {
+    Vec3 position;
+    float rotation;
+  };
+  const DrawnPose* drawnPose() const {
+    return drawnSet_ && drawnVersion_ == version() ? &drawn_ : nullptr;
+  }
+
  private:
   void Touch() { ++version_; }
 
@@ -64,6 +88,9 @@ class Transform {
   float localRotation_ = 0;
   Vec3 localScale_{1, 1, 1};
   uint32_t version_ = 0;
+  DrawnPose drawn_{};
+  uint32_t drawnVersion_ = 0;
+  bool drawnSet_ = false;
 };
 
 }  // namespace hm

@@ -31,6 +31,7 @@ class PlayerCamera : public Behaviour<PlayerCamera> {
  private:
   Transform* thisT_ = nullptr;
   Vec3 targetPos_{};
+  Vec3 drawnPos_{};  // where the view is drawn: the same follow, of the box as drawn
 };
 
 }  // namespace hm

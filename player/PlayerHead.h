@@ -31,11 +31,15 @@ class PlayerHead : public Behaviour<PlayerHead> {
 
   bool Hidden() const { return hidden || hiddenHalf; }
   /// The head dips.
-  void Land() { targetPos_.y -= 0.25f; }
+  void Land() {
+    targetPos_.y -= 0.25f;
+    drawnPos_.y -= 0.25f;
+  }
   void Unhide() { hidden = hiddenHalf = false; }
 
  private:
   Vec3 targetPos_{};
+  Vec3 drawnPos_{};  // where the head is drawn: the same follow, of the box as drawn
 };
 
 }  // namespace hm

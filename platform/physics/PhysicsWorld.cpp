@@ -855,6 +855,7 @@ void PhysicsWorld::FixedStep(float dt) {
   w.stepping = true;
   w.world.Step(dt, velocityIterations, positionIterations);
   w.stepping = false;
+  ++w.stepsTaken;
   // Body motion shows in the transforms.
   for (Rigidbody* rb : w.bodies) {
     b2Body* b = rb->body_;
@@ -869,6 +870,38 @@ void PhysicsWorld::FixedStep(float dt) {
   }
   w.CollectContacts();
   w.Deliver();
+  // What the step (and its contact handlers) left is the pose it ends at.
+  for (Rigidbody* rb : w.bodies) rb->stepEndVersion_ = rb->transform().version();
+}
+
+void PhysicsWorld::BeginFixedStep() {
+  PhysicsWorldImpl& w = *impl_;
+  for (Rigidbody* rb : w.bodies) {
+    if (rb->type_ == BodyType::Static) continue;
+    const Transform& t = rb->transform();
+    rb->stepStartPosition_ = t.position();
+    rb->stepStartRotation_ = t.rotation();
+    rb->stepStartedAt_ = w.stepsTaken + 1;
+  }
+}
+
+void PhysicsWorld::PlaceDrawnPoses(float f) {
+  PhysicsWorldImpl& w = *impl_;
+  for (Rigidbody* rb : w.bodies) {
+    Transform& t = rb->transform();
+    // Only a body whose last step began here and which nothing has moved since that step ended.
+    if (rb->stepStartedAt_ == 0 || rb->stepStartedAt_ != w.stepsTaken || rb->stepEndVersion_ != t.version()) {
+      t.ClearDrawnPose();
+      continue;
+    }
+    const Vec3 from = rb->stepStartPosition_, to = t.position();
+    const float fromDeg = rb->stepStartRotation_, toDeg = t.rotation();
+    if (from == to && fromDeg == toDeg) {
+      t.ClearDrawnPose();
+      continue;
+    }
+    t.SetDrawnPose(from + (to - from) * f, fromDeg + Mathf::DeltaAngle(fromDeg, toDeg) * f);
+  }
 }
 
 void PhysicsWorld::StepEngineOnly(float dt) {
@@ -991,6 +1024,8 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
   assert(!w.stepping && "bodies cannot be removed while the engine steps");
   w.bodies.erase(std::remove(w.bodies.begin(), w.bodies.end(), &rb), w.bodies.end());
+  rb.transform().ClearDrawnPose();  // no longer placed each frame: drawn where it is
+  rb.stepStartedAt_ = 0;
   if (rb.body_) {
     rb.body_->SetEnabled(false);
     rb.body_->SetLinearVelocity(b2Vec2_zero);

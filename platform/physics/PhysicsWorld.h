@@ -1,6 +1,7 @@
 // The 2D physics world of a scene, on Box2D. It is a scene system: after the FixedUpdate handlers of each
 // physics step it mirrors moved transforms into bodies, steps the engine, writes body motion back into
-// transforms and then delivers the step's contact reports. Nothing reaches game code from inside the
+// transforms and then delivers the step's contact reports; each frame it places the bodies' drawn poses
+// between their last two step poses. Nothing reaches game code from inside the
 // engine's callbacks: contacts are collected during the step and handed out after it.
 //
 // Layers: a 32x32 collision matrix (all pairs collide by default). Layer and matrix changes take effect
@@ -57,8 +58,14 @@ class PhysicsWorld : public SceneSystem {
   CastHit CircleCast(Vec2 origin, float radius, Vec2 direction, float distance = kUnlimited,
                      uint32_t layerMask = ~0u);
 
+  /// Notes where every moving body starts the coming step.
+  void BeginFixedStep() override;
   /// Advances the world by `dt` and delivers the step's contacts.
   void FixedStep(float dt) override;
+  /// Draws every body that moved in the last step `stepFraction` of the way from its pose at the step's
+  /// start to its pose now, rotation by the shorter way round. A body moved since that step (a respawn, a
+  /// position set by game code between steps) or switched on since is drawn where it is.
+  void PlaceDrawnPoses(float stepFraction) override;
 
   // ---- Introspection for tests and benchmarks ----
   /// Runs only the engine's own step (no transform mirroring, no reports): the baseline cost.

@@ -102,6 +102,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   // not move keep last step's query results only while it stays the same.
   uint32_t structureVersion = 1;
   uint32_t queriedStructure = 0;
+  uint64_t stepsTaken = 0;  // FixedStep calls that stepped the engine
 
   std::vector<Rigidbody*> bodies;  // enabled ones, registration order
   std::vector<Rigidbody*> known;   // every body with an engine object here, enabled or not

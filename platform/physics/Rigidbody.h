@@ -1,6 +1,6 @@
 // A rigid body: static, kinematic (moved by the game) or dynamic (moved by the engine). The body follows
 // its object's transform when the game moves the transform, and the transform shows the body's motion
-// after every physics step. Angles are degrees.
+// after every physics step; frames draw it between its last two step poses. Angles are degrees.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +84,12 @@ class Rigidbody : public Behaviour<Rigidbody> {
   bool customCenter_ = false;
   uint32_t id_ = 0;
   mutable uint32_t poseVersion_ = ~0u;
+  // Where the body started the last physics step and what its transform's version was at the end of
+  // it: the two poses it is drawn between, while nothing else has moved it.
+  Vec3 stepStartPosition_{};
+  float stepStartRotation_ = 0;
+  uint64_t stepStartedAt_ = 0;  // the number of the step whose start that is (0: none)
+  uint32_t stepEndVersion_ = 0;
   Vec2 queryPos_{};  // pose at the last kinematic contact query
   float queryAngle_ = 0;
   bool queryValid_ = false;

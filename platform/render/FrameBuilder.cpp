@@ -20,18 +20,23 @@ namespace {
 
 /// The world-to-pixel map of a camera for a target of the given size.
 Affine2 ViewOf(const Camera* cam, int width, int height) {
-  Vec2 center = cam ? cam->transform().position().xy() : Vec2{};
+  Vec2 center = cam ? cam->transform().drawnPosition().xy() : Vec2{};
   float half = cam ? cam->HalfHeight(width, height) : 5.0f;
   float ppu = static_cast<float>(height) / (2.0f * half);
   return Affine2::Translate({width * 0.5f, height * 0.5f}) * Affine2::Scale({ppu, ppu}) *
          Affine2::Translate(-center);
 }
 
-/// The local-to-world map of a transform: each level's translate * rotate * scale, as TransformPoint
-/// applies them, composed up the chain of parents.
+/// The local-to-world map of a transform as drawn: each level's translate * rotate * scale, as
+/// TransformPoint applies them, composed up the chain of parents, up to one with a drawn pose of its own
+/// (a moving body), which stands for the rest of the chain.
 Affine2 WorldOf(const Transform& t, bool flipX) {
   Affine2 m = flipX ? Affine2::Scale({-1, 1}) : Affine2{};
   for (const Transform* p = &t; p; p = p->parent()) {
+    if (const Transform::DrawnPose* d = p->drawnPose()) {
+      const Vec3 s = p->lossyScale();
+      return Affine2::TRS(d->position.xy(), d->rotation, {s.x, s.y}) * m;
+    }
     const Vec3 s = p->localScale();
     m = Affine2::TRS(p->localPosition().xy(), p->localRotation(), {s.x, s.y}) * m;
   }

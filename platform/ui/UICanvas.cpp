@@ -26,13 +26,14 @@ void UICanvas::Layout(int width, int height) {
   float w = static_cast<float>(width > 0 ? width : 1), h = static_cast<float>(height > 0 ? height : 1);
   order_.clear();
   if (worldSpace) {
-    // Reference units to world (the canvas's transform) to pixels (the main camera).
+    // Reference units to world (the canvas's transform) to pixels (the main camera), both as drawn, so
+    // a canvas on a moving body stays on it and a touch meets what is seen.
     const Camera* cam = Camera::main();
-    Vec2 center = cam ? cam->transform().position().xy() : Vec2{};
+    Vec2 center = cam ? cam->transform().drawnPosition().xy() : Vec2{};
     float ppu = cam ? h / (2.0f * cam->HalfHeight(width, height)) : 1.0f;
     const Transform& t = transform();
-    Vec2 o = t.TransformPoint({0, 0, 0}).xy();
-    Vec2 ex = t.TransformPoint({1, 0, 0}).xy() - o, ey = t.TransformPoint({0, 1, 0}).xy() - o;
+    Vec2 o = t.DrawnTransformPoint({0, 0, 0}).xy();
+    Vec2 ex = t.DrawnTransformPoint({1, 0, 0}).xy() - o, ey = t.DrawnTransformPoint({0, 1, 0}).xy() - o;
     Affine2 view = Affine2::Translate({w * 0.5f, h * 0.5f}) * Affine2::Scale({ppu, ppu}) * Affine2::Translate(-center);
     size_ = referenceResolution;
     scale_ = ppu * worldScale;
