@@ -114,7 +114,9 @@ void Player::ComputeVelocity() {
   if (rb2d->speed() < 0.001f && rb2d->angularVelocity() < 0.001f && !stopped_) {
     stopTime_ += Time::unscaledDeltaTime();
     bool restedLongEnough = curAngle_ < 15 ? stopTime_ > 0.2f : stopTime_ > 1.0f;
-    if (restedLongEnough && !pushed && !dead && grounded) {
+    // A knocked box at rest is judged whether or not its own cast calls it grounded: lying tilted across
+    // two corners it may find only slanted contacts, and it would lie there for ever.
+    if (restedLongEnough && !pushed && !dead && (grounded || !canControl)) {
       stopped_ = true;
       CheckPlayer();
     }
@@ -191,7 +193,8 @@ void Player::HitSide() {
     hitTorque_ = Random::Range(0.5f, 3.35f);
   else
     hitTorque_ = Random::Range(-3.35f, -0.5f);
-  rb2d->AddForce({Random::Range(0.65f, 1.5f * hitDirection_), 0.1f}, ForceMode::Impulse);
+  // The same knock on either side: away from the wall.
+  rb2d->AddForce({Random::Range(0.65f, 1.5f) * hitDirection_, 0.1f}, ForceMode::Impulse);
   rb2d->AddTorque(-(hitDirection_ * hitTorque_));
 }
 
@@ -436,8 +439,10 @@ void Player::GameOverCheck() {
       hiddenTime_ = 0;
     }
   }
-  // Stuck: tilted, slow and grounded for too long.
-  if (curAngle_ > kStuckTilt && rb2d->speed() < kStuckSpeed && !GameManager::instance->gameOver && grounded) {
+  // Stuck: tilted, slow and lying on something for too long. A knocked box wedged between two corners
+  // counts whether or not its own cast calls it grounded; it may creep there, never quite at rest.
+  if (curAngle_ > kStuckTilt && rb2d->speed() < kStuckSpeed && !GameManager::instance->gameOver &&
+      (grounded || !canControl)) {
     turnedTime_ += dt;
     if (turnedTime_ > kStuckTime) {
       Log::Write("Stucked");
