@@ -261,6 +261,9 @@ void Player::EnableColliders(bool enabled) {
 }
 
 void Player::Respawn(Vec3 position, bool reset) {
+  // The last run's delayed end (a push, water) belongs to that run: left pending, it would end this one.
+  CancelInvoke(&Player::GameOver);
+  CancelInvoke(&Player::FallSound);
   thisT_->SetPosition(position);
   EnablePlayer();
   EnableColliders(true);
