@@ -65,6 +65,29 @@ TEST(PlayerKnock, AKnockedBoxAtRestIsJudgedWhetherOrNotItsCastCallsItGrounded) {
   }
 }
 
+TEST(PlayerKnock, AKnockedBoxThatCreepsTiltedAndNeverRestsIsStuckWhetherOrNotItsCastCallsItGrounded) {
+  // A box wedged across corners creeps and never quite rests. Here: tilted and kept so, sliding slowly
+  // down a gentle "obstacle" slope (never ground for its cast), held back by damping.
+  PlayerWorld w(Staircase({-1, -3}, 12, {}), kOnFloor);
+  EdgeCollider& slope = w.AddEdge({{-1, 1.0f}, {11, 0}}, 0);
+  slope.gameObject().SetTag(Tags::Id("obstacle"));
+  w.body->freezeRotation = true;
+  w.body->linearDamping = 40;
+  w.player->Respawn({2, 1.2f, 0}, false);
+  w.box->transform().SetRotation(30);
+  w.Frame(false);
+  w.player->Hit(nullptr, w.pos(), 0, 0, 0);
+  w.Wait(1);
+  const float x = w.pos().x;
+  w.Wait(3.5f);
+  ASSERT_GT(w.pos().x, x + 0.01f) << "it creeps";
+  EXPECT_FALSE(w.player->Grounded());
+  EXPECT_FALSE(w.gm->gameOver);
+  w.Wait(1.5f);
+  EXPECT_TRUE(w.gm->gameOver) << "tilted and slow for 5 s";
+  EXPECT_TRUE(Log::Contains("Stucked"));
+}
+
 TEST(PlayerBumps, ASideBumpPushesTheBoxAwayFromTheWallOnEitherSide) {
   // Wall on the right: a riser too high to clear, just ahead. Wall on the left: a slope rising to the
   // right over the box's top-left corner, met while rising (a side and a ceiling contact at once).
