@@ -96,9 +96,9 @@ TEST(PlayerEdges, HoppingUpOrdinaryStairsNeverEntersTheRift) {
     EXPECT_FALSE(rift);
     EXPECT_FALSE(w.player->shadowUnlocked());
     for (const Vec3& landed : w.player->positions()) {
-      // Each landing stands on its tread: the box's bottom within the skin of it.
+      // Each landing stands on its tread, its bottom the body's skin (0.01) above it, not sunk into it.
       const float tread = 0.25f * static_cast<float>(static_cast<int>((landed.x - x0 + 1) / 1.0f) - 1);
-      EXPECT_NEAR(landed.y - kHalf, tread, 0.011f) << "landed at x " << landed.x;
+      EXPECT_NEAR(landed.y - kHalf, tread + 0.01f, 0.001f) << "landed at x " << landed.x;
     }
   }
 }
