@@ -77,9 +77,10 @@ for mode in classic hardcore; do
   sort -n -k2,2 "$work/$mode.runs" | awk '{s[NR] = $2} END {
       q = int((NR + 3) / 4); m = int((NR + 1) / 2); t = int((3 * NR + 3) / 4)
       printf "  score:    median %d, quartiles %d and %d, max %d\n", s[m], s[q], s[t], s[NR] }'
-  awk '{ if ($4 + 0 > d) { d = $4 + 0; at = $1 } } END {
+  awk '{ if ($4 + 0 > d) { d = $4 + 0; at = $1 } if ($4 + 0 > 0.001) deep++ } END {
       if (at == "") printf "  deepest landing: none below its tread\n"
-      else printf "  deepest landing: %.2f mm below its tread (seed %s)\n", d * 1000, at }' "$work/$mode.runs"
+      else printf "  deepest landing: %.2f mm below its tread (seed %s); %d runs sank more than 1 mm\n",
+                  d * 1000, at, deep }' "$work/$mode.runs"
   awk '$5 + 0 > 0 {r++; e += $5} END {printf "  rift:     %d runs entered it, %d entries\n", r, e}' "$work/$mode.runs"
   locked=$(awk '$7 == 1 {printf " %s (score %s, x %s)", $1, $2, $8}' "$work/$mode.runs")
   tunnelled=$(awk '$6 == "true" {printf " %s (x %s)", $1, $8}' "$work/$mode.runs")
