@@ -483,7 +483,12 @@ void Player::EdgeDetection() {
 
 Routine Player::ColliderBlink() {
   EnableColliders(false);
-  for (int i = 0; i < 5; ++i) co_await WaitFrame();
+  // Off for five frames to leave the crack, unless the hop was cut short and the box is already coming
+  // down: without its colliders its own cast finds nothing and it would fall into the treads it stood on.
+  for (int i = 0; i < 5; ++i) {
+    co_await WaitFrame();
+    if (velocity.y < 0) break;
+  }
   EnableColliders(true);
 }
 
