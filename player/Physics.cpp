@@ -76,7 +76,9 @@ void Physics::Movement(Vec2 move, bool yMovement) {
       if (clipped < distance) distance = clipped;
     }
   }
-  if (disable) return;
+  // While the engine's physics owns the body (knocked, tumbling) its motion is the engine's alone: a
+  // position written here would wake it every step and keep it creeping where it should settle.
+  if (disable || !rb2d->isKinematic()) return;
   const Vec2 direction = moveLength > 0 ? move / moveLength : Vec2{};
   rb2d->SetPosition(rb2d->position() + direction * distance);
 }

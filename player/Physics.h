@@ -68,7 +68,8 @@ class Physics : public Component {
   static constexpr float minMoveDistance = 0;
   /// Skin added to every cast and taken off every hit distance.
   static constexpr float shellRadius = 0.01f;
-  /// When set, a pass casts and updates every field above but does not move the body.
+  /// When set, a pass casts and updates every field above but does not move the body. A body that is not
+  /// kinematic is never moved by a pass either: the engine moves it.
   bool disable = false;
   /// Length of the last pass's move after clipping (negative when it backs off).
   float distance = 0;

@@ -114,7 +114,9 @@ void Player::ComputeVelocity() {
   if (rb2d->speed() < 0.001f && rb2d->angularVelocity() < 0.001f && !stopped_) {
     stopTime_ += Time::unscaledDeltaTime();
     bool restedLongEnough = curAngle_ < 15 ? stopTime_ > 0.2f : stopTime_ > 1.0f;
-    if (restedLongEnough && !pushed && !dead && grounded) {
+    // A knocked box at rest is judged whether or not its own cast calls it grounded: lying tilted across
+    // two corners it may find only slanted contacts, and it would lie there for ever.
+    if (restedLongEnough && !pushed && !dead && (grounded || !canControl)) {
       stopped_ = true;
       CheckPlayer();
     }
@@ -191,7 +193,8 @@ void Player::HitSide() {
     hitTorque_ = Random::Range(0.5f, 3.35f);
   else
     hitTorque_ = Random::Range(-3.35f, -0.5f);
-  rb2d->AddForce({Random::Range(0.65f, 1.5f * hitDirection_), 0.1f}, ForceMode::Impulse);
+  // The same knock on either side: away from the wall.
+  rb2d->AddForce({Random::Range(0.65f, 1.5f) * hitDirection_, 0.1f}, ForceMode::Impulse);
   rb2d->AddTorque(-(hitDirection_ * hitTorque_));
 }
 
@@ -258,6 +261,9 @@ void Player::EnableColliders(bool enabled) {
 }
 
 void Player::Respawn(Vec3 position, bool reset) {
+  // The last run's delayed end (a push, water) belongs to that run: left pending, it would end this one.
+  CancelInvoke(&Player::GameOver);
+  CancelInvoke(&Player::FallSound);
   thisT_->SetPosition(position);
   EnablePlayer();
   EnableColliders(true);
@@ -436,8 +442,10 @@ void Player::GameOverCheck() {
       hiddenTime_ = 0;
     }
   }
-  // Stuck: tilted, slow and grounded for too long.
-  if (curAngle_ > kStuckTilt && rb2d->speed() < kStuckSpeed && !GameManager::instance->gameOver && grounded) {
+  // Stuck: tilted, slow and lying on something for too long. A knocked box wedged between two corners
+  // counts whether or not its own cast calls it grounded; it may creep there, never quite at rest.
+  if (curAngle_ > kStuckTilt && rb2d->speed() < kStuckSpeed && !GameManager::instance->gameOver &&
+      (grounded || !canControl)) {
     turnedTime_ += dt;
     if (turnedTime_ > kStuckTime) {
       Log::Write("Stucked");
@@ -475,7 +483,12 @@ void Player::EdgeDetection() {
 
 Routine Player::ColliderBlink() {
   EnableColliders(false);
-  for (int i = 0; i < 5; ++i) co_await WaitFrame();
+  // Off for five frames to leave the crack, unless the hop was cut short and the box is already coming
+  // down: without its colliders its own cast finds nothing and it would fall into the treads it stood on.
+  for (int i = 0; i < 5; ++i) {
+    co_await WaitFrame();
+    if (velocity.y < 0) break;
+  }
   EnableColliders(true);
 }
 

@@ -31,9 +31,12 @@ void PlayerBounds::FixedUpdate() {
   leftPoint = {p.x - w / 2 - edgeOffsetOuter, p.y - h / 2};
   leftOffsetPoint = leftPoint + Vec2{edgeOffset, 0};
   rightOffsetPoint = rightPoint - Vec2{edgeOffset, 0};
-  // Ground just outside the side, none just inside the corner.
-  left_ = Probe(leftPoint) && !Probe(leftOffsetPoint);
-  right_ = Probe(rightPoint) && !Probe(rightOffsetPoint);
+  // Ground just outside the side, none just inside the corner, and ground under the box's other half: the
+  // gap closes under the box, so it is a crack narrower than the box. Without that last probe a box left
+  // standing on a sliver of an ordinary tread (less than edgeOffset of it), overhanging the drop, would
+  // count as over a crack.
+  left_ = Probe(leftPoint) && !Probe(leftOffsetPoint) && (Probe(rightOffsetPoint) || Probe(rightPoint));
+  right_ = Probe(rightPoint) && !Probe(rightOffsetPoint) && (Probe(leftOffsetPoint) || Probe(leftPoint));
 }
 
 void PlayerBounds::SetRift(bool enable) {

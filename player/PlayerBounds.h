@@ -1,5 +1,7 @@
 // Probes the ground under the box's two bottom corners every physics step and raises `left` or `right`
-// when a corner spans a gap whose far edge lies outside the box: a crack the box can slip into.
+// when a corner spans a gap whose far edge lies outside the box while the box's other half stands on
+// ground: a crack the box can slip into. Added to the box after Player, so it probes where the move of
+// the same physics step left the box.
 #pragma once
 
 #include "platform/Component.h"

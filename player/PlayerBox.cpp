@@ -11,14 +11,19 @@ PlayerBox* PlayerBox::instance = nullptr;
 
 void PlayerBox::OnEnable() { instance = this; }
 
+// Until something paints the box, the mask has no orders or colours to work with: no rift look, no
+// raised box after a hit.
+void PlayerBox::Start() { SetColor(color); }
+
 void PlayerBox::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void PlayerBox::SetColor(Rgba color) {
+void PlayerBox::SetColor(Rgba paint) {
+  color = paint;
   for (auto& s : boxSprites)
-    if (s) s->color = color;
-  if (coinsHud) coinsHud->color = Core::Invert(color);
+    if (s) s->color = paint;
+  if (coinsHud) coinsHud->color = Core::Invert(paint);
   if (PlayerMask::instance) PlayerMask::instance->LoadSorting();
 }
 

@@ -20,12 +20,15 @@ class PlayerBox : public Behaviour<PlayerBox> {
   std::vector<Ref<SpriteRenderer>> boxSprites;
   /// The coins label on the box, painted to contrast with it.
   Ref<UIText> coinsHud;
+  /// The worn box's colour, painted on the first frame so the mask captures its sprites from the start.
+  Rgba color{1, 1, 1, 1};
 
   void OnEnable() override;
+  void Start() override;
   void OnDestroy() override;
 
   /// Paints the box, then lets the mask capture the new colours.
-  void SetColor(Rgba color);
+  void SetColor(Rgba paint);
 };
 
 }  // namespace hm

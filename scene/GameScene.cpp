@@ -48,7 +48,9 @@ namespace {
 constexpr int kCoinPool = 12;  // coins that can lie on the stairs at once
 // Sorting orders: stairs 0, coins 2, head 8, box 10-12, particles 20 (spider visuals start at 5).
 
-void DefineLayers(Scene& scene, PhysicsWorld& physics) {
+}  // namespace
+
+void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   Layers& layers = scene.layers();
   layers.Define(SceneLayers::Player, "Player");
   layers.Define(SceneLayers::Obstacle, "Obstacle");
@@ -61,6 +63,8 @@ void DefineLayers(Scene& scene, PhysicsWorld& physics) {
     physics.SetLayerCollision(SceneLayers::Coin, l,
                               l == SceneLayers::Player || l == SceneLayers::Level || l == SceneLayers::Default);
 }
+
+namespace {
 
 void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   GameObject& levelObj = scene.CreateObject("Level");
@@ -148,7 +152,6 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   GameObject& bodyObj = scene.CreateObject("BoxBody", &visual);
   SpriteRenderer& bodySprite = bodyObj.AddComponent<SpriteRenderer>();
   bodySprite.sprite = &GameArt::BoxBody();
-  bodySprite.color = GameArt::kCardboard;
   bodySprite.sortingOrder = 10;
   h.boxBody = &bodySprite;
   GameObject& detail = scene.CreateObject("BoxDetail", &visual);
@@ -169,7 +172,6 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   UIText& coinsText = coinsLabel.AddComponent<UIText>();
   coinsText.text = std::to_string(0);
   coinsText.fontSize = 34;
-  coinsText.color = {1 - GameArt::kCardboard.r, 1 - GameArt::kCardboard.g, 1 - GameArt::kCardboard.b, 1};
   h.coinsLabel = &coinsText;
 
   // The stretch part of the box: its visual lags behind at take-off.
@@ -179,16 +181,15 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   stretch.tension = 2.5f;
   stretch.input = true;
 
-  PlayerBounds& bounds = box.AddComponent<PlayerBounds>();
-  bounds.boxSize = t.boxSize;
-  bounds.ignoreMask = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin);
-  bounds.coinsHud = &coinsHud;
+  // The mask before the colours: PlayerBox paints the box on its first frame and the mask, published on
+  // its own first frame, captures the painted sprites.
   PlayerMask& mask = box.AddComponent<PlayerMask>();
   mask.coinsHud = &coinsHud;
   mask.playerSprites = {&bodySprite, &detailSprite};
   PlayerBox& colours = box.AddComponent<PlayerBox>();
   colours.boxSprites = {&bodySprite};
   colours.coinsHud = &coinsText;
+  colours.color = GameArt::kCardboard;  // the plain box, until the shop dresses it
 
   GameObject& hit = scene.CreateObject("HitFX");
   ParticleEffect& sparks = hit.AddComponent<ParticleEffect>();
@@ -205,10 +206,40 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   player.spring = &stretch;
   player.hit = &hit.transform();
   player.obstacleSFX.resize(4);  // silent until the sounds arrive
+
+  // After Player: physics-step handlers run in the order they were added, so the edge probes see the
+  // box where this step's move left it. Probed before the move, a landing box is judged from where it
+  // was a step earlier, in the air beside a tread, and the rift opens on ordinary steps.
+  PlayerBounds& bounds = box.AddComponent<PlayerBounds>();
+  bounds.boxSize = t.boxSize;
+  bounds.ignoreMask = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin);
+  bounds.coinsHud = &coinsHud;
   h.player = &box;
 }
 
 }  // namespace
+
+GameObject& BuildPlayer(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
+  Animator& headAnimator = BuildHead(scene, h, t);
+  BuildBox(scene, h, t, headAnimator);
+  h.headHolder->GetComponent<PlayerHead>()->player = &h.player->transform();
+  return *h.player;
+}
+
+PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
+  GameObject& camObject = scene.CreateObject("Main Camera");
+  Camera& cam = camObject.AddComponent<Camera>();
+  cam.orthographicSize = t.viewHalfHeight;
+  cam.minHalfWidth = t.viewMinHalfWidth;
+  cam.backgroundColor = GameArt::kSky;
+  camObject.transform().SetPosition(t.spawn + t.cameraOffset);
+  PlayerCamera& follow = camObject.AddComponent<PlayerCamera>();
+  follow.player = &h.player->transform();
+  follow.offset = t.cameraOffset;
+  follow.followSpeed = 6;
+  h.camera = &cam;
+  return follow;
+}
 
 GameSceneHandles BuildGameScene(Scene& scene) {
   const GameTuning& t = GameTuning::Default();
@@ -217,7 +248,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   auto physics = std::make_unique<PhysicsWorld>(scene, Vec2{0, -t.gravity});
   h.physics = physics.get();
   scene.OwnSystem(std::move(physics));
-  DefineLayers(scene, *h.physics);
+  DefineSceneLayers(scene, *h.physics);
 
   // First, so pointer events reach the UI before the frame handlers read them; then the tap flags,
   // sampled before the box's frame step so a touch acts in the same frame.
@@ -225,11 +256,8 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   scene.CreateObject("PlayerInput").AddComponent<PlayerInput>();
 
   BuildLevel(scene, h, t);
-  Animator& headAnimator = BuildHead(scene, h, t);
-  BuildBox(scene, h, t, headAnimator);
-  Transform& box = h.player->transform();
+  Transform& box = BuildPlayer(scene, h, t).transform();
   h.level->player = &box;
-  h.headHolder->GetComponent<PlayerHead>()->player = &box;
 
   GameObject& follower = scene.CreateObject("Spring");
   Spring& spring = follower.AddComponent<Spring>();
@@ -238,17 +266,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   spring.springOffset = 0.3f;
   spring.springSpeed = 6;
 
-  GameObject& camObject = scene.CreateObject("Main Camera");
-  Camera& cam = camObject.AddComponent<Camera>();
-  cam.orthographicSize = t.viewHalfHeight;
-  cam.minHalfWidth = t.viewMinHalfWidth;
-  cam.backgroundColor = GameArt::kSky;
-  camObject.transform().SetPosition(t.spawn + t.cameraOffset);
-  PlayerCamera& follow = camObject.AddComponent<PlayerCamera>();
-  follow.player = &box;
-  follow.offset = t.cameraOffset;
-  follow.followSpeed = 6;
-  h.camera = &cam;
+  BuildPlayerCamera(scene, h, t);
 
   // HUD: a portrait canvas with the score in the top-left corner and the cover that hides a restart.
   GameObject& canvasObject = scene.CreateObject("Canvas");

@@ -10,6 +10,7 @@ class Animator;
 class Camera;
 class GameManager;
 class LevelGenerator;
+class PlayerCamera;
 class PhysicsWorld;
 class PolylineRenderer;
 class SpriteRenderer;
@@ -74,6 +75,14 @@ struct GameTuning {
   float viewMinHalfWidth = 2.25f;
   static const GameTuning& Default();
 };
+
+/// The scene's layers and which of them meet.
+void DefineSceneLayers(Scene& scene, PhysicsWorld& physics);
+/// The box the user plays, with its head and visuals, at `t.spawn`; fills `h.player`, `h.headHolder`,
+/// `h.headAnimator`, `h.boxBody` and `h.coinsLabel`. Tests stand this same box on their own stairs.
+GameObject& BuildPlayer(Scene& scene, GameSceneHandles& h, const GameTuning& t);
+/// The camera following the box built by BuildPlayer; fills `h.camera`.
+PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTuning& t);
 
 /// Fills `scene` with the game. Call before Scene::Load.
 GameSceneHandles BuildGameScene(Scene& scene);

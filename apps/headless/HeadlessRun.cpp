@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <limits>
 
 #include "Bot.h"
 #include "flow/GameManager.h"
@@ -31,6 +33,20 @@ float TreadHeightAt(const std::vector<Vec3>& p, float x) {
   return std::nanf("");
 }
 
+// How far the box's bottom lies below the tread it stands on: the highest tread under its width up to
+// half the box's height above its bottom (one further up is a step beside it, or the box is half in it).
+// Negative while it stands on its skin.
+float SinkBelowTread(const std::vector<Vec3>& p, Vec2 centre, Vec2 size) {
+  const float left = centre.x - size.x / 2, right = centre.x + size.x / 2, bottom = centre.y - size.y / 2;
+  float tread = -std::numeric_limits<float>::infinity();
+  for (size_t i = 1; i < p.size(); ++i) {
+    const Vec3 a = p[i - 1], b = p[i];
+    if (a.y != b.y || b.x <= left || a.x >= right || a.y > bottom + size.y / 2) continue;
+    tread = std::max(tread, a.y);
+  }
+  return tread - bottom;
+}
+
 template <class NextInput>
 RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record) {
   GameManager::gameMode = mode;
@@ -47,6 +63,9 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   Scene scene(seed);
   BuildGameScene(scene);
   scene.Load();
+  const Vec2 boxSize = GameTuning::Default().boxSize;
+  int lastScore = 0;
+  bool inRift = false;
   int frame = 0;
   for (; frame < maxFrames; ++frame) {
     InputFrame in;
@@ -60,6 +79,16 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       std::fprintf(stderr, "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d v=(%.2f,%.2f) score=%d\n",
                    frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
                    p.canControl, p.dead, p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
+    }
+    {
+      Player& p = *Player::instance;
+      if (p.Grounded() && p.canControl)
+        r.deepest = std::max(r.deepest, SinkBelowTread(LevelGenerator::instance->levelPoints(), p.Position().xy(), boxSize));
+      if (p.InRift() && !inRift) ++r.rifts;
+      inRift = p.InRift();
+      const int score = GameManager::instance->GetScore();
+      if (score != lastScore) r.lastPointFrame = frame + 1;
+      lastScore = score;
     }
     if (GameManager::instance->gameOver || scene.clock().quitRequested) {
       ++frame;
@@ -120,13 +149,14 @@ RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
 }
 
 std::string ToJson(const RunResult& r) {
-  char buf[400];
+  char buf[480];
   std::snprintf(buf, sizeof buf,
                 "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"tunnelled\":%s,"
-                "\"frames\":%d,\"x\":%.4f,\"y\":%.4f,\"hash\":\"%016llx\"}",
+                "\"frames\":%d,\"lastPointFrame\":%d,\"deepest\":%.5f,\"rifts\":%d,\"x\":%.4f,\"y\":%.4f,"
+                "\"hash\":\"%016llx\"}",
                 static_cast<unsigned long long>(r.seed), r.mode == 0 ? "classic" : "hardcore", r.score, r.coins,
-                r.ended.c_str(), r.tunnelled ? "true" : "false", r.frames, r.finalPosition.x, r.finalPosition.y,
-                static_cast<unsigned long long>(r.stateHash));
+                r.ended.c_str(), r.tunnelled ? "true" : "false", r.frames, r.lastPointFrame, r.deepest, r.rifts,
+                r.finalPosition.x, r.finalPosition.y, static_cast<unsigned long long>(r.stateHash));
   return buf;
 }
 

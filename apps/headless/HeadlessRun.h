@@ -20,6 +20,14 @@ struct RunResult {
   std::string ended = "timeout";
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
+  /// The worst landing: how far the box's bottom sank below the tread it stood on, world units (0 when
+  /// it never went below the surface; a box standing normally keeps its skin above it).
+  float deepest = 0;
+  /// Times the box entered the rift.
+  int rifts = 0;
+  /// The frame of the run's last point (0 before the first): a run at the frame limit whose last point
+  /// is long past has stopped climbing.
+  int lastPointFrame = 0;
   Vec3 finalPosition{};
   /// A hash of the final positions of every object, to compare runs exactly.
   uint64_t stateHash = 0;

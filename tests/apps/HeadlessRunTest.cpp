@@ -3,13 +3,14 @@
 #include "HeadlessRun.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
+#include "core/PrefKeys.h"
 #include "platform/Prefs.h"
 
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 155;
-constexpr uint64_t kPinnedHash = 0x374f64f62901dfb2ULL;
+constexpr int kPinnedScore = 157;
+constexpr uint64_t kPinnedHash = 0x6e094a42077fd0edULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
@@ -51,6 +52,20 @@ TEST_F(HeadlessRunFixture, NobodyPlayingMeansNobodyScoresOrDies) {
   EXPECT_EQ(r.score, 0);
   EXPECT_EQ(r.ended, "timeout");
   EXPECT_EQ(r.frames, 600);
+}
+
+// Classic stairs only rise: there is no crack, so no classic run may enter the rift (nor store the find).
+TEST_F(HeadlessRunFixture, ClassicBotRunsNeverEnterTheRift) {
+  for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(seed);
+    Prefs::Install(nullptr);
+    RunResult r = BotRun(seed, 0, 1.0f / 60, 1800, nullptr);
+    ASSERT_GT(r.score, 5) << "the bot climbed";
+    EXPECT_GT(r.lastPointFrame, 0);
+    EXPECT_LE(r.lastPointFrame, r.frames);
+    EXPECT_EQ(r.rifts, 0);
+    EXPECT_FALSE(Prefs::Current().HasKey(PrefKeys::shadow));
+  }
 }
 
 }  // namespace

@@ -50,10 +50,12 @@ TEST(PlayerRespawn, RespawnWithResetClearsTheRunAndGivesControlBack) {
   EXPECT_TRUE(w.box->GetComponent<BoxCollider>()->enabled());
   EXPECT_FALSE(w.camera->stop);
 
-  // The game manager starts its score again; the next new step scores from the spawn.
+  // The game manager starts its score again; the next new step scores from the spawn. The push called
+  // its end 3 s after it: waiting past that shows whether the old run's end reaches the new one.
   w.gm->ResetScore();
-  w.Wait(1.5f);
+  w.Wait(3.5f);
   EXPECT_FALSE(w.gm->gameOver) << "the push's delayed end is not the new run's";
+  EXPECT_FALSE(w.player->dead);
   ASSERT_TRUE(w.Drop(StandingOn(1) + Vec2{-0.3f, 0.2f}, false));
   EXPECT_EQ(w.score(), 1);
   EXPECT_TRUE(w.player->canControl);

@@ -2,6 +2,7 @@
 // still over it with control, is immune there, and leaves it by jumping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "PlayerWorld.h"
@@ -127,6 +128,31 @@ TEST(PlayerRift, ATapJumpsOutWithTheCollidersOffForFiveFramesAndTheRiftEndsInThe
   EXPECT_GT(w.pos().x, 2.5f) << "the hop carried it on";
   EXPECT_FALSE(w.player->InRift());
   EXPECT_TRUE(w.player->canControl);
+}
+
+TEST(PlayerRift, AShortTapOutOfTheRiftFallsBackOntoTheTreadsNotIntoThem) {
+  // A press let go in the next frame: when no physics step falls between the two frames the hop is cut
+  // before it rises, and the box falls back while its colliders are off. Each phase of the frames against
+  // the physics steps (six frames make five steps).
+  for (int phase = 0; phase < 6; ++phase) {
+    SCOPED_TRACE(phase);
+    PlayerWorld w(Cracked(), kOnTread);
+    w.SettleHeadOut();
+    DropOnCrack(w);
+    ASSERT_TRUE(w.player->InRift());
+    const float standing = w.pos().y;
+    w.Frames(phase, false);
+    w.Tap(1);
+    float lowest = w.pos().y;
+    for (int i = 0; i < 60; ++i) {
+      w.Frame(false);
+      lowest = std::min(lowest, w.pos().y);
+    }
+    EXPECT_TRUE(w.box->GetComponent<BoxCollider>()->enabled());
+    EXPECT_TRUE(w.player->Grounded());
+    // Standing, the box keeps its 0.01 skin above the treads; falling back it may use the skin, no more.
+    EXPECT_GT(lowest, standing - 0.011f) << "its bottom went " << standing - 0.01f - lowest << " into the treads";
+  }
 }
 
 TEST(PlayerRift, ARestartInTheRiftStaysInItUntilTheNextJumpLeavesTheGround) {

@@ -1,6 +1,6 @@
-// A small world for the player tests: the box put together as the game scene does (kinematic body, box
-// collider, six sound channels, stretch visual, bounds, mask, head, camera, game manager, input), on a
-// hand-made staircase of fixed points, driven one frame at a time through the input override.
+// A small world for the player tests: the game's own box, head and camera (built by the scene's
+// builders), a game manager and the tap input, on a hand-made staircase of fixed points, driven one frame
+// at a time through the input override.
 #pragma once
 
 #include <vector>
@@ -50,11 +50,13 @@ struct PlayerWorld {
   Animator* headAnim = nullptr;
   PlayerCamera* camera = nullptr;
   GameManager* gm = nullptr;
+  GameSceneHandles handles;
   std::vector<AudioSource*> channels;
   bool held = false;  // the button as the last frame left it
 
   /// `points`: the staircase, world points left to right; `spawn`: the box's centre. With `load` false
-  /// the test loads the scene itself (to store preferences first: the store starts empty).
+  /// the test loads the scene itself (to store preferences first: the store starts empty). The box, its
+  /// head and the camera come from the game scene's own builders.
   PlayerWorld(std::vector<Vec2> points, Vec2 spawn, PlayerTuning t = {}, bool load = true) : tuning(t) {
     Prefs::Install(nullptr);
     Log::Clear();
@@ -63,8 +65,7 @@ struct PlayerWorld {
     auto world = std::make_unique<PhysicsWorld>(scene, Vec2{0, -t.gravity});
     physics = world.get();
     scene.OwnSystem(std::move(world));
-    scene.layers().Define(SceneLayers::Player, "Player");
-    scene.layers().Define(SceneLayers::Level, "Level");
+    DefineSceneLayers(scene, *physics);
 
     scene.CreateObject("PlayerInput").AddComponent<PlayerInput>();
     GameObject& level = scene.CreateObject("Level");
@@ -73,41 +74,21 @@ struct PlayerWorld {
     stairs->friction = 0.6f;
     stairs->SetPoints(points);
 
-    const Vec3 at{spawn.x, spawn.y, 0};
-    GameObject& holder = scene.CreateObject("HeadHolder");
-    head = &holder.AddComponent<PlayerHead>();
-    head->head_holder = &holder.transform();
-    headAnim = &scene.CreateObject("Head", &holder).AddComponent<Animator>();
-    for (const char* b : {"hide", "hide_hit", "pushed"}) headAnim->AddParameter(b);
-
-    box = &scene.CreateObject("Player");
-    box->SetLayer(SceneLayers::Player);
-    box->transform().SetPosition(at);
-    body = &box->AddComponent<Rigidbody>(BodyType::Kinematic);
-    body->angularDamping = 0.5f;
-    BoxCollider& col = box->AddComponent<BoxCollider>();
-    col.SetSize(t.boxSize);
-    col.friction = 0.6f;
-    col.density = 2;
-    for (int i = 0; i < 6; ++i) channels.push_back(&box->AddComponent<AudioSource>());
-    GameObject& visual = scene.CreateObject("BoxVisual", box);
-    SpringEffect& spring = box->AddComponent<SpringEffect>();
-    spring.spring = &visual.transform();
-    PlayerBounds& bounds = box->AddComponent<PlayerBounds>();
-    bounds.boxSize = t.boxSize;
-    bounds.ignoreMask = 1u << SceneLayers::Player;
-    box->AddComponent<PlayerMask>();
-    player = &box->AddComponent<Player>();
-    player->moveSpeed = t.moveSpeed;
-    player->jumpForce = t.jumpForce;
-    player->headAnimator = headAnim;
-    player->spring = &spring;
-    player->obstacleSFX.resize(4);
-    head->player = &box->transform();
-
-    GameObject& cam = scene.CreateObject("Camera");
-    camera = &cam.AddComponent<PlayerCamera>();
-    camera->player = &box->transform();
+    GameTuning game = GameTuning::Default();
+    game.gravity = t.gravity;
+    game.jumpForce = t.jumpForce;
+    game.moveSpeed = t.moveSpeed;
+    game.boxSize = t.boxSize;
+    game.physicsStep = t.step;
+    game.spawn = {spawn.x, spawn.y, 0};
+    box = &BuildPlayer(scene, handles, game);
+    player = box->GetComponent<Player>();
+    body = box->GetComponent<Rigidbody>();
+    head = handles.headHolder->GetComponent<PlayerHead>();
+    headAnim = handles.headAnimator;
+    for (auto& c : box->components())
+      if (auto* a = dynamic_cast<AudioSource*>(c.get())) channels.push_back(a);
+    camera = &BuildPlayerCamera(scene, handles, game);
 
     gm = &scene.CreateObject("GameManager").AddComponent<GameManager>();
     gm->player = &box->transform();
