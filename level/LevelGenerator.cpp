@@ -57,6 +57,7 @@ void LevelGenerator::BuildStart() {
   classic_ = GameManager::gameMode == 0;
   coins_chance_ = classic_ ? coinChance.min : coinChance.max;
   stairsBuilt_ = 0;
+  prevDir_ = 0;  // the start segment is flat: the first stair walls in no pit
   Vec2 origin = thisT_->position().xy();
   AddPoint(origin);
   AddPoint(origin + Vec2{startLength, 0});
@@ -90,6 +91,10 @@ void LevelGenerator::AddPoint(Vec2 position) { levelPoints_.push_back({position.
 void LevelGenerator::AddStair() {
   // 1. Direction.
   stairDir_ = classic_ ? 1 : (Chance(stairDownChance) ? -1 : 1);
+  // A rising stair after a falling one walls in the tread between them: wide enough to drop into and too
+  // narrow for a run-up, the box could never hop out and the run would never end. Such a stair falls.
+  // (The draw above is kept, so the rest of the staircase comes from the same random sequence.)
+  if (stairDir_ > 0 && prevDir_ < 0 && prevH_ >= boxWidth && prevH_ < boxWidth + pitClearance) stairDir_ = -1;
 
   // 2. Riser: low after a short tread, so the box can still climb it; higher after a dog.
   if (prevH_ != 0 && prevH_ < horizontalLength.min) {
@@ -187,6 +192,7 @@ void LevelGenerator::AddStair() {
 
   // 7.
   prevH_ = h_;
+  prevDir_ = stairDir_;
 }
 
 void LevelGenerator::PlaceSpikeOnTread() {

@@ -50,6 +50,12 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   Length obstacleChance;
   /// Added to the obstacle chance after every further finished batch.
   float chanceMultiplier = 1;
+  /// The box's width. A tread under a falling riser that is at least this wide but narrower than
+  /// `boxWidth + pitClearance` is a pit the box drops into and cannot hop out of, so the stair after it
+  /// falls too. Narrower treads are cracks (the rift) and stay as they are. 0 turns the rule off.
+  float boxWidth = 0;
+  /// The room beside the box a pit needs before the riser out of it can be climbed, world units.
+  float pitClearance = 0;
 
   // ---- Handlers ----
   void OnEnable() override;
@@ -130,6 +136,7 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   float lastPunchDistance_ = 0;
   float minOffset_ = 0, currentOffset_ = 0;
   int stairDir_ = 0;
+  int prevDir_ = 0;  // the direction of the stair before the one being added
   int obsRandom_ = 0, sawRandom_ = 0;
   int spiderIndex_ = 0;
   int stairsBuilt_ = 0;

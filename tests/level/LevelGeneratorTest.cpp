@@ -132,6 +132,39 @@ TEST(LevelGenerator, ClassicStairsOnlyRiseAndCarryNoObstacles) {
   EXPECT_GE(ls.gen->levelPoints().back().x, 150);
 }
 
+// A tread between a falling and a rising riser that the box fits in but has no run-up in is a pit it can
+// never hop out of: the stair after it falls instead. Cracks narrower than the box (the rift) stay.
+TEST(LevelGenerator, NoPitTheBoxCannotHopOutOfOnlyCracks) {
+  struct Case {
+    float boxWidth, clearance;
+    bool pitsAllowed;
+  } cases[] = {{0, 0, true}, {0.5f, 0.27f, false}};
+  for (const Case& c : cases) {
+    int pits = 0, cracks = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+      LevelScene ls(1, seed);
+      ls.gen->buildDistance = 150;  // the box stands still at 0: a long level, nothing trimmed
+      ls.gen->boxWidth = c.boxWidth;
+      ls.gen->pitClearance = c.clearance;
+      ls.scene.Load();
+      ls.Run(400);
+      auto stairs = Stairs(ls.gen->levelPoints());
+      for (size_t i = 1; i < stairs.size(); ++i) {
+        if (stairs[i - 1].dir() > 0 || stairs[i].dir() < 0) continue;
+        const float w = stairs[i - 1].h();
+        if (w < 0.5f) ++cracks;
+        else if (w < 0.77f) ++pits;
+      }
+    }
+    SCOPED_TRACE(c.pitsAllowed ? "rule off" : "rule on");
+    EXPECT_GT(cracks, 5) << "cracks stay: they are the way into the rift";
+    if (c.pitsAllowed)
+      EXPECT_GT(pits, 5) << "without the rule these stairs make pits, so the check below can fail";
+    else
+      EXPECT_EQ(pits, 0);
+  }
+}
+
 TEST(LevelGenerator, RisersFollowTheShortTreadRule) {
   LevelScene ls(1, 5);
   ls.gen->buildDistance = 150;
