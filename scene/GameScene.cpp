@@ -40,6 +40,11 @@
 
 namespace hm {
 
+float GameTuning::PitClearance() const {
+  const float rise = (jumpForce - std::sqrt(jumpForce * jumpForce - 2 * gravity * risers.max)) / gravity;
+  return 2 * moveSpeed * rise;
+}
+
 const GameTuning& GameTuning::Default() {
   static const GameTuning t;
   return t;
@@ -84,11 +89,8 @@ void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   gen.horizontalLength = t.treads;
   gen.verticalLength = t.risers;
   gen.buildDistance = t.buildDistance;
-  // A pit needs twice the run-up of a hop over the highest riser: the time to rise that high at the
-  // take-off speed, at the speed the box moves in the air.
   gen.boxWidth = t.boxSize.x;
-  const float rise = (t.jumpForce - std::sqrt(t.jumpForce * t.jumpForce - 2 * t.gravity * t.risers.max)) / t.gravity;
-  gen.pitClearance = 2 * t.moveSpeed * rise;
+  gen.pitClearance = t.PitClearance();
   gen.coinChance = {30, 45};      // classic, hardcore: a coin on about every third stair
   gen.obstacleChance = {15, 45};  // after the first batch, growing to the cap
   gen.chanceMultiplier = 2;

@@ -73,6 +73,9 @@ struct GameTuning {
   /// Half the narrowest view width, world units: the 9:16 view's (4 x 9/16). A narrower screen sees more
   /// height instead of less width, so the box, 1.5 left of centre, and the stairs ahead stay in view.
   float viewMinHalfWidth = 2.25f;
+  /// The room beside the box that a pit needs for a hop over the highest riser: twice the run-up, the
+  /// distance the box moves in the air while it rises that high at the take-off speed.
+  float PitClearance() const;
   static const GameTuning& Default();
 };
 
