@@ -57,7 +57,6 @@ void LevelGenerator::BuildStart() {
   classic_ = GameManager::gameMode == 0;
   coins_chance_ = classic_ ? coinChance.min : coinChance.max;
   stairsBuilt_ = 0;
-  prevDir_ = 0;  // the start segment is flat: the first stair walls in no pit
   Vec2 origin = thisT_->position().xy();
   AddPoint(origin);
   AddPoint(origin + Vec2{startLength, 0});
@@ -86,15 +85,30 @@ Routine LevelGenerator::Build(int length) {
   building_ = false;  // one flag for all batches: the first to finish clears it
 }
 
+bool LevelGenerator::WallsInAPit() const {
+  // The slot a riser up from the last point closes: back to the nearest wall on its left that stands
+  // above its foot (a riser's top; a lip within 0.01 is no wall to the box). Wide enough to drop into
+  // but without room for a run-up, every hop out would bump the riser and the run could never end. The
+  // slot may hold a crack as well as a tread; one narrower than the box is a crack itself (the rift).
+  if (boxWidth <= 0 || levelPoints_.empty()) return false;
+  const Vec3 foot = levelPoints_.back();
+  for (size_t i = levelPoints_.size(); i-- > 0;) {
+    const Vec3 p = levelPoints_[i];
+    const float room = foot.x - p.x;
+    if (room >= boxWidth + pitClearance) return false;
+    if (p.y > foot.y + 0.01f) return room >= boxWidth;
+  }
+  return false;
+}
+
 void LevelGenerator::AddPoint(Vec2 position) { levelPoints_.push_back({position.x, position.y, 0}); }
 
 void LevelGenerator::AddStair() {
   // 1. Direction.
   stairDir_ = classic_ ? 1 : (Chance(stairDownChance) ? -1 : 1);
-  // A rising stair after a falling one walls in the tread between them: wide enough to drop into and too
-  // narrow for a run-up, the box could never hop out and the run would never end. Such a stair falls.
-  // (The draw above is kept, so the rest of the staircase comes from the same random sequence.)
-  if (stairDir_ > 0 && prevDir_ < 0 && prevH_ >= boxWidth && prevH_ < boxWidth + pitClearance) stairDir_ = -1;
+  // A rising stair that would wall in a pit the box could never hop out of falls instead. (The draw above
+  // is kept, so the rest of the staircase comes from the same random sequence.)
+  if (stairDir_ > 0 && WallsInAPit()) stairDir_ = -1;
 
   // 2. Riser: low after a short tread, so the box can still climb it; higher after a dog.
   if (prevH_ != 0 && prevH_ < horizontalLength.min) {
@@ -192,7 +206,6 @@ void LevelGenerator::AddStair() {
 
   // 7.
   prevH_ = h_;
-  prevDir_ = stairDir_;
 }
 
 void LevelGenerator::PlaceSpikeOnTread() {

@@ -50,9 +50,10 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   Length obstacleChance;
   /// Added to the obstacle chance after every further finished batch.
   float chanceMultiplier = 1;
-  /// The box's width. A tread under a falling riser that is at least this wide but narrower than
-  /// `boxWidth + pitClearance` is a pit the box drops into and cannot hop out of, so the stair after it
-  /// falls too. Narrower treads are cracks (the rift) and stay as they are. 0 turns the rule off.
+  /// The box's width. A rising stair whose riser would close a slot (back to the nearest higher wall on
+  /// its left) at least this wide but narrower than `boxWidth + pitClearance` walls in a pit the box drops
+  /// into and cannot hop out of, so that stair falls instead. Narrower slots are cracks (the rift) and
+  /// stay as they are. 0 turns the rule off.
   float boxWidth = 0;
   /// The room beside the box a pit needs before the riser out of it can be climbed, world units.
   float pitClearance = 0;
@@ -116,6 +117,8 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   void UpdateLevel();
   void RemovePassedPoints();
   void PlaceSpikeOnTread();
+  /// Whether a riser up from the last point would wall in a pit (see `boxWidth`).
+  bool WallsInAPit() const;
   /// A copy of `kind`'s template number `index` at `position`; null (and one log line per kind) when
   /// the scene gave the kind no such template.
   Transform* CreateObstacle(const Obstacle& kind, size_t index, Vec3 position);
@@ -136,7 +139,6 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   float lastPunchDistance_ = 0;
   float minOffset_ = 0, currentOffset_ = 0;
   int stairDir_ = 0;
-  int prevDir_ = 0;  // the direction of the stair before the one being added
   int obsRandom_ = 0, sawRandom_ = 0;
   int spiderIndex_ = 0;
   int stairsBuilt_ = 0;

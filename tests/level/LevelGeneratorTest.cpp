@@ -132,36 +132,50 @@ TEST(LevelGenerator, ClassicStairsOnlyRiseAndCarryNoObstacles) {
   EXPECT_GE(ls.gen->levelPoints().back().x, 150);
 }
 
-// A tread between a falling and a rising riser that the box fits in but has no run-up in is a pit it can
-// never hop out of: the stair after it falls instead. Cracks narrower than the box (the rift) stay.
+// The slot each rising riser closes: from its foot back to the nearest wall on its left standing above
+// that foot. A slot the box fits in without room for a run-up is a pit it can never hop out of: the stair
+// falls instead. Slots narrower than the box are cracks (the rift) and stay. A slot may hold a crack and
+// a tread, as well as a single tread between a riser down and one up.
 TEST(LevelGenerator, NoPitTheBoxCannotHopOutOfOnlyCracks) {
   struct Case {
     float boxWidth, clearance;
     bool pitsAllowed;
   } cases[] = {{0, 0, true}, {0.5f, 0.27f, false}};
   for (const Case& c : cases) {
-    int pits = 0, cracks = 0;
-    for (uint64_t seed = 1; seed <= 6; ++seed) {
+    int pits = 0, cracks = 0, slotsWithACrack = 0;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
       LevelScene ls(1, seed);
       ls.gen->buildDistance = 150;  // the box stands still at 0: a long level, nothing trimmed
       ls.gen->boxWidth = c.boxWidth;
       ls.gen->pitClearance = c.clearance;
       ls.scene.Load();
       ls.Run(400);
-      auto stairs = Stairs(ls.gen->levelPoints());
-      for (size_t i = 1; i < stairs.size(); ++i) {
-        if (stairs[i - 1].dir() > 0 || stairs[i].dir() < 0) continue;
-        const float w = stairs[i - 1].h();
-        if (w < 0.5f) ++cracks;
-        else if (w < 0.77f) ++pits;
+      const auto& p = ls.gen->levelPoints();
+      for (size_t r = 2; r + 1 < p.size(); r += 2) {  // p[r - 1] -> p[r] is a riser
+        const Vec3 foot = p[r - 1];
+        if (p[r].y <= foot.y) continue;
+        size_t k = r - 1;
+        while (k > 0 && !(p[k - 1].y > foot.y + 0.01f)) --k;
+        if (k == 0) continue;  // no wall to the left
+        const float w = foot.x - p[k - 1].x;
+        bool crackInside = false;
+        for (size_t j = k; j < r - 1; ++j) crackInside = crackInside || p[j].y < foot.y - 0.01f;
+        if (w < 0.5f) {
+          ++cracks;
+        } else if (w < 0.77f) {
+          ++pits;
+          slotsWithACrack += crackInside;
+        }
       }
     }
     SCOPED_TRACE(c.pitsAllowed ? "rule off" : "rule on");
     EXPECT_GT(cracks, 5) << "cracks stay: they are the way into the rift";
-    if (c.pitsAllowed)
+    if (c.pitsAllowed) {
       EXPECT_GT(pits, 5) << "without the rule these stairs make pits, so the check below can fail";
-    else
+      EXPECT_GT(slotsWithACrack, 0) << "and some of them hold a crack beside their tread";
+    } else {
       EXPECT_EQ(pits, 0);
+    }
   }
 }
 
