@@ -86,17 +86,24 @@ Routine LevelGenerator::Build(int length) {
 }
 
 bool LevelGenerator::WallsInAPit() const {
-  // The slot a riser up from the last point closes: back to the nearest wall on its left that stands
-  // above its foot (a riser's top; a lip within 0.01 is no wall to the box). Wide enough to drop into
-  // but without room for a run-up, every hop out would bump the riser and the run could never end. The
-  // slot may hold a crack as well as a tread; one narrower than the box is a crack itself (the rift).
+  // A riser up from the last point closes a slot at every height between its foot and its top: back to
+  // the nearest wall on its left that stands above that height (a lip within 0.01 is no wall to the box).
+  // A slot wide enough to drop into but without room for a run-up is a pit: every hop out would bump the
+  // riser and the run could never end. Slots narrower than the box are cracks (the rift); the box stands
+  // across one, so the slot above it counts, up to the riser's top.
   if (boxWidth <= 0 || levelPoints_.empty()) return false;
+  constexpr float kLip = 0.01f;
   const Vec3 foot = levelPoints_.back();
+  const float top = foot.y + v_;
+  float floor = foot.y;
   for (size_t i = levelPoints_.size(); i-- > 0;) {
     const Vec3 p = levelPoints_[i];
     const float room = foot.x - p.x;
     if (room >= boxWidth + pitClearance) return false;
-    if (p.y > foot.y + 0.01f) return room >= boxWidth;
+    if (p.y <= floor + kLip) continue;
+    if (room >= boxWidth) return true;
+    floor = p.y;  // a crack under the box: it stands on this wall's top
+    if (floor >= top - kLip) return false;  // the riser no longer walls it in
   }
   return false;
 }
@@ -106,9 +113,6 @@ void LevelGenerator::AddPoint(Vec2 position) { levelPoints_.push_back({position.
 void LevelGenerator::AddStair() {
   // 1. Direction.
   stairDir_ = classic_ ? 1 : (Chance(stairDownChance) ? -1 : 1);
-  // A rising stair that would wall in a pit the box could never hop out of falls instead. (The draw above
-  // is kept, so the rest of the staircase comes from the same random sequence.)
-  if (stairDir_ > 0 && WallsInAPit()) stairDir_ = -1;
 
   // 2. Riser: low after a short tread, so the box can still climb it; higher after a dog.
   if (prevH_ != 0 && prevH_ < horizontalLength.min) {
@@ -117,6 +121,9 @@ void LevelGenerator::AddStair() {
     float lo = lastObstacle_ == &dog ? 0.3f : verticalLength.min;
     v_ = Random::Range(lo, verticalLength.max);
   }
+  // A rising stair that would wall in a pit the box could never hop out of falls instead. (The draws are
+  // kept, so the rest of the staircase comes from the same random sequence.)
+  if (stairDir_ > 0 && WallsInAPit()) stairDir_ = -1;
 
   // 3-4. Riser, then tread.
   const Vec3 foot = levelPoints_.back();

@@ -154,17 +154,22 @@ TEST(LevelGenerator, NoPitTheBoxCannotHopOutOfOnlyCracks) {
       for (size_t r = 2; r + 1 < p.size(); r += 2) {  // p[r - 1] -> p[r] is a riser
         const Vec3 foot = p[r - 1];
         if (p[r].y <= foot.y) continue;
-        size_t k = r - 1;
-        while (k > 0 && !(p[k - 1].y > foot.y + 0.01f)) --k;
-        if (k == 0) continue;  // no wall to the left
-        const float w = foot.x - p[k - 1].x;
+        // The slot at each floor height from the riser's foot up to its top: back to the first point
+        // standing above that floor. The box stands across a crack, on the crack's far side.
+        float floor = foot.y;
         bool crackInside = false;
-        for (size_t j = k; j < r - 1; ++j) crackInside = crackInside || p[j].y < foot.y - 0.01f;
-        if (w < 0.5f) {
+        for (size_t k = r - 1; k-- > 0;) {
+          const float w = foot.x - p[k].x;
+          if (w >= 0.77f || floor >= p[r].y - 0.01f) break;
+          if (p[k].y <= floor + 0.01f) continue;
+          if (w >= 0.5f) {
+            ++pits;
+            slotsWithACrack += crackInside;
+            break;
+          }
           ++cracks;
-        } else if (w < 0.77f) {
-          ++pits;
-          slotsWithACrack += crackInside;
+          crackInside = true;
+          floor = p[k].y;
         }
       }
     }
