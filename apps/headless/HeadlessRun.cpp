@@ -33,18 +33,21 @@ float TreadHeightAt(const std::vector<Vec3>& p, float x) {
   return std::nanf("");
 }
 
-// How far the box's bottom lies below the tread it stands on: the highest tread under its width up to
-// half the box's height above its bottom (one further up is a step beside it, or the box is half in it).
-// Negative while it stands on its skin.
+// How deep the box's bottom corner region lies inside the step of a tread under its width, up to half the
+// box's height above its bottom (one further up is a step beside it, or the box is half in it): the
+// shallower of the depth below the tread and the overlap across it, since a box standing beside a
+// higher step with its side a hair into the riser is that hair deep, not the riser's height. Negative
+// while it stands on its skin.
 float SinkBelowTread(const std::vector<Vec3>& p, Vec2 centre, Vec2 size) {
   const float left = centre.x - size.x / 2, right = centre.x + size.x / 2, bottom = centre.y - size.y / 2;
-  float tread = -std::numeric_limits<float>::infinity();
+  float deepest = -std::numeric_limits<float>::infinity();
   for (size_t i = 1; i < p.size(); ++i) {
     const Vec3 a = p[i - 1], b = p[i];
     if (a.y != b.y || b.x <= left || a.x >= right || a.y > bottom + size.y / 2) continue;
-    tread = std::max(tread, a.y);
+    const float across = std::min(right - a.x, b.x - left);
+    deepest = std::max(deepest, std::min(a.y - bottom, across));
   }
-  return tread - bottom;
+  return deepest;
 }
 
 template <class NextInput>
