@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -215,6 +216,25 @@ void Player::CheckPlayer() {
     if (head.hidden) headAnimator->SetBool(hideId_, false);
   }
   EnablePlayer();
+  StandOnSkin();
+}
+
+void Player::StandOnSkin() {
+  // Set upright about its centre, a box that came to rest tilted (up to 5 degrees) on a step's corner
+  // pushes that corner up to 2.2 cm into the step, and a cast that starts inside a step cannot see it.
+  // So the box is lifted clear and brought down onto its skin, as a landing would leave it.
+  constexpr float kLift = 0.03f;
+  const Vec2 rest = rb2d->position();
+  rb2d->SetRotation(0);
+  rb2d->SetPosition(rest + Vec2{0, kLift});
+  const int count = rb2d->Cast({0, -1}, contactFilter, hitBuffer, kLift + shellRadius);
+  float drop = kLift;
+  for (int i = 0; i < count; ++i) {
+    const CastHit& hit = hitBuffer[static_cast<size_t>(i)];
+    if (hit.normal.y > minGroundNormalY && hit.collider->tag() != obstacleTag_)
+      drop = std::min(drop, std::max(hit.distance - shellRadius, 0.0f));
+  }
+  rb2d->SetPosition(rest + Vec2{0, kLift - drop});
 }
 
 void Player::OnCollisionEnter(const Collision& collision) {

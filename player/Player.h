@@ -101,6 +101,8 @@ class Player : public Behaviour<Player, Physics> {
   void EnablePlayer();
   void ResetPlayer();
   void CheckPlayer();
+  /// Brings a box just set upright down onto its skin on what it stands on.
+  void StandOnSkin();
   void EnableColliders(bool enabled);
   void HitStart(Vec2 hit_position, int sound_index);
   void HitSide();

@@ -113,5 +113,30 @@ TEST(PlayerBumps, ASideBumpPushesTheBoxAwayFromTheWallOnEitherSide) {
   }
 }
 
+// Knocked onto a crack whose far side is a little higher, the box comes to rest tilted a few degrees,
+// one corner on each side. Set upright about its centre for control to come back, its right corner would
+// sink into the higher step; it stands on its skin there instead, as a landing leaves it.
+TEST(PlayerKnock, SetUprightAcrossACrackTheBoxStandsOnTheHigherStepNotInIt) {
+  constexpr float kStep = 0.025f;  // the far side's rise: at rest the box tilts about 3 degrees
+  for (float x0 : {2.0f, 1000.0f}) {
+    SCOPED_TRACE(::testing::Message() << "crack at x " << x0);
+    PlayerWorld w({{x0 - 3, 0}, {x0, 0}, {x0, -0.4f}, {x0 + 0.26f, -0.4f}, {x0 + 0.26f, kStep}, {x0 + 3, kStep}},
+                  {x0 - 1, 0.26f});
+    w.SettleHeadOut();
+    w.player->Respawn({x0 + 0.1f, 0.32f, 0}, false);
+    w.box->transform().SetRotation(4);
+    w.Frame(false);
+    w.player->Hit(nullptr, w.pos(), 0, 0, 0);
+    ASSERT_FALSE(w.player->canControl);
+    ASSERT_TRUE(w.Until([&] { return w.player->canControl; }, 300)) << "at rest nearly upright: control is back";
+    const float bottom = w.pos().y - 0.25f;
+    const float right = w.pos().x + 0.25f;
+    ASSERT_GT(right, x0 + 0.26f) << "the box still reaches over the higher step";
+    EXPECT_NEAR(bottom, kStep + 0.01f, 0.001f) << "on its skin on the higher step";
+    w.Wait(0.5f);
+    EXPECT_NEAR(w.pos().y - 0.25f, kStep + 0.01f, 0.001f) << "and it stays there";
+  }
+}
+
 }  // namespace
 }  // namespace hm
