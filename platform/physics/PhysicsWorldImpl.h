@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 #include <box2d/b2_distance.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Math.h"
@@ -31,6 +32,21 @@ inline Rigidbody* RigidbodyOf(const b2Body* b) {
 /// when that reversed them). False for pairs Box2D never collides (edge against edge).
 bool CollideShapes(b2Manifold& m, const b2Shape* a, int childA, const b2Transform& xfA, const b2Shape* b, int childB,
                    const b2Transform& xfB, bool& swapped);
+
+/// Collects the fixtures whose proxies a query touches, each once (a chain reports every child proxy).
+class CandidateQuery final : public b2QueryCallback {
+ public:
+  explicit CandidateQuery(std::vector<b2Fixture*>& out) : out_(out) { out_.clear(); }
+  bool ReportFixture(b2Fixture* f) override {
+    // A fixture with several children is reported once per child proxy: keep it once.
+    if (f->GetShape()->GetChildCount() > 1 && std::find(out_.begin(), out_.end(), f) != out_.end()) return true;
+    out_.push_back(f);
+    return true;
+  }
+
+ private:
+  std::vector<b2Fixture*>& out_;
+};
 
 /// One touching collider pair in one step, `a` registered before `b`.
 struct ContactPair {
