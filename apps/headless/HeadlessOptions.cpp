@@ -19,14 +19,23 @@ CLI::Validator Check(std::string (*parse)(std::string_view, T&), const char* nam
       "", name);
 }
 
+// An option whose text goes through one of our parsers: checked by it (so errors carry its message), then
+// stored by it.
+template <class T>
+CLI::Option* AddParsed(CLI::App& app, const char* flag, std::string (*parse)(std::string_view, T&), T& field,
+                       const std::string& help, const char* typeName) {
+  return app
+      .add_option_function<std::string>(
+          flag, [parse, &field](const std::string& v) { parse(v, field); }, help)
+      ->check(Check(parse, typeName))
+      ->type_name(typeName);
+}
+
 void Build(CLI::App& app, HeadlessOptions& o) {
   AddRunOptions(app, o,
                 "Without --bot: frames to run (default 600). With --bot: the most frames per run (default 36000)");
-  app.add_option_function<std::string>(
-         "--runs", [&o](const std::string& v) { RunSettings::ParseRuns(v, o.runs); },
-         "With --bot: runs to play, with seeds --seed, --seed+1, ... (default 1)")
-      ->check(Check(&RunSettings::ParseRuns, "RUNS"))
-      ->type_name("N");
+  AddParsed(app, "--runs", &RunSettings::ParseRuns, o.runs,
+            "With --bot: runs to play, with seeds --seed, --seed+1, ... (default 1)", "N");
   app.add_option("--record", o.record, "Write the first bot run's seed and input to FILE")
       ->type_name("FILE")
       ->check([](const std::string& v) { return v.empty() ? std::string("--record wants a file") : std::string(); });
@@ -48,21 +57,11 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
          framesHelp)
       ->check(Check(&RunSettings::ParseFrames, "N"))
       ->type_name("N");
-  app.add_option_function<std::string>(
-         "--dt", [&o](const std::string& v) { RunSettings::ParseFrameSeconds(v, o.frameSeconds); },
-         "Fixed frame time, 0.0001 to 1 (default 1/60)")
-      ->check(Check(&RunSettings::ParseFrameSeconds, "SECONDS"))
-      ->type_name("SECONDS");
-  app.add_option_function<std::string>(
-         "--seed", [&o](const std::string& v) { RunSettings::ParseSeed(v, o.seed); },
-         "Seed of the staircase, 0 to 9223372036854775807 (default 1)")
-      ->check(Check(&RunSettings::ParseSeed, "N"))
-      ->type_name("N");
-  app.add_option_function<std::string>(
-         "--mode", [&o](const std::string& v) { RunSettings::ParseMode(v, o.mode); },
-         "Game mode (default classic)")
-      ->check(Check(&RunSettings::ParseMode, "classic|hardcore"))
-      ->type_name("classic|hardcore");
+  AddParsed(app, "--dt", &RunSettings::ParseFrameSeconds, o.frameSeconds,
+            "Fixed frame time, 0.0001 to 1 (default 1/60)", "SECONDS");
+  AddParsed(app, "--seed", &RunSettings::ParseSeed, o.seed,
+            "Seed of the staircase, 0 to 9223372036854775807 (default 1)", "N");
+  AddParsed(app, "--mode", &RunSettings::ParseMode, o.mode, "Game mode (default classic)", "classic|hardcore");
   app.add_flag("--bot", o.bot, "Let the bot play");
   app.add_option("--data-dir", o.dataDir,
                  "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")
