@@ -37,6 +37,7 @@
 #include "player/PlayerMask.h"
 #include "player/Spring.h"
 #include "player/SpringEffect.h"
+#include "scene/ObstacleTemplates.h"
 
 namespace hm {
 
@@ -94,7 +95,14 @@ void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   gen.coinChance = {30, 45};      // classic, hardcore: a coin on about every third stair
   gen.obstacleChance = {15, 45};  // after the first batch, growing to the cap
   gen.chanceMultiplier = 2;
-  gen.enableObstacles = false;    // obstacles join with their own templates
+  // Hardcore mode's obstacles; the generator places them only in that mode.
+  gen.enableObstacles = true;
+  gen.saw = BuildSawTemplate(scene, t);
+  gen.dog = BuildDogTemplate(scene, t);
+  gen.spike = BuildSpikeTemplate(scene, t);
+  gen.fist = BuildFistTemplate(scene, t);
+  gen.tap = BuildTapTemplate(scene, t);
+  gen.spider = BuildSpiderTemplates(scene, t);
   h.level = &gen;
   h.staircaseLine = &line;
 
@@ -280,6 +288,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   // HUD: a portrait canvas with the score in the top-left corner and the cover that hides a restart.
   GameObject& canvasObject = scene.CreateObject("Canvas");
   canvasObject.AddComponent<UICanvas>();
+  BuildWaterOverlay(scene, canvasObject);  // first, so the score reads over the water
   GameObject& score = scene.CreateObject("Score", &canvasObject);
   UIRect& scoreRect = score.AddComponent<UIRect>();
   scoreRect.SetAnchors({0, 1}, {0, 1}, {0, 1});

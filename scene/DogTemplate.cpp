@@ -1,0 +1,10 @@
+#include "scene/ObstacleTemplates.h"
+
+#include "platform/Scene.h"
+#include "scene/GameScene.h"
+
+namespace hm {
+
+Obstacle BuildDogTemplate(Scene&, const GameTuning&) { return {}; }
+
+}  // namespace hm
