@@ -67,13 +67,16 @@ for mode in classic hardcore; do
       ended = get("ended"); frames = get("frames") + 0; last = get("lastPointFrame") + 0
       # At the frame limit a run must still be climbing: a point within the last 30 s (1800 frames).
       locked = (ended == "timeout" && frames >= limit && frames - last > 1800) ? 1 : 0
-      print get("seed"), get("score"), ended, get("deepest"), get("rifts"), get("tunnelled"), locked, get("x")
+      by = get("by"); if (by == "") by = "-"
+      print get("seed"), get("score"), ended, get("deepest"), get("rifts"), get("tunnelled"), locked, get("x"), by
     }' "$work/$mode.jsonl" >"$work/$mode.runs"
 
   n=$(wc -l <"$work/$mode.runs")
   echo
   echo "$mode: $n runs"
   printf '  ended:    %s\n' "$(awk '{c[$3]++} END {for (k in c) printf "%s %d, ", k, c[k]}' "$work/$mode.runs" | sed 's/, $//')"
+  # How each run ended against what last hit the box ("-": nothing did).
+  printf '  by:       %s\n' "$(awk '$3 != "timeout" {c[$3 "/" $9]++} END {for (k in c) printf "%s %d, ", k, c[k]}' "$work/$mode.runs" | sed 's/, $//')"
   sort -n -k2,2 "$work/$mode.runs" | awk '{s[NR] = $2} END {
       q = int((NR + 3) / 4); m = int((NR + 1) / 2); t = int((3 * NR + 3) / 4)
       printf "  score:    median %d, quartiles %d and %d, max %d\n", s[m], s[q], s[t], s[NR] }'

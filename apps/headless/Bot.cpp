@@ -1,5 +1,6 @@
 #include "Bot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flow/GameManager.h"
@@ -8,6 +9,9 @@
 #include "platform/Scene.h"
 #include "scene/GameScene.h"
 #include "player/PlayerHead.h"
+#include "platform/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace hm {
 
@@ -27,9 +31,68 @@ namespace {
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass
 constexpr float kMinSupport = 0.13f; // tread under the box at landing: more than the edge probes need
+constexpr float kMargin = 0.08f;     // room kept between the box and an obstacle
+constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
+constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
+constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
+constexpr int kPatience = 240;       // frames to wait for an obstacle to clear before hopping anyway
+
+// Every enabled collider in an obstacle's objects, depth first.
+template <class Visit>
+void ForEachCollider(Transform& t, Visit&& visit) {
+  if (!t.gameObject().activeSelf()) return;
+  for (const auto& c : t.gameObject().components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled()) visit(*col);
+  for (Transform* child : t.children()) ForEachCollider(*child, visit);
+}
 }  // namespace
 
-Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) const {
+void Bot::LookAtObstacles(Vec2 box) {
+  // What a player sees: where each part of each obstacle near the box is, and how it moved since the
+  // last frame.
+  lastDangers_.swap(dangers_);
+  dangers_.clear();
+  LevelGenerator* level = LevelGenerator::instance;
+  if (!level) return;
+  const float dt = model_.frameSeconds;
+  for (const auto& o : level->obstacles()) {
+    if (!o || !o->gameObject().activeInHierarchy()) continue;
+    const float x = o->position().x;
+    if (x < box.x - 2 || x > box.x + kSight) continue;
+    ForEachCollider(*o, [&](Collider& col) {
+      Danger d;
+      if (!col.WorldBounds(d.lo, d.hi)) return;
+      d.id = &col;
+      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic;
+      for (const Danger& was : lastDangers_)
+        if (was.id == d.id) d.velocity = ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / dt);
+      dangers_.push_back(d);
+    });
+  }
+}
+
+bool Bot::Meets(Vec2 centre, float seconds) const {
+  const float t = std::min(seconds, kLookAhead);
+  const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin;
+  for (const Danger& d : dangers_) {
+    Vec2 shift = d.velocity * t;
+    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+    const Vec2 lo = d.lo + shift, hi = d.hi + shift;
+    if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) return true;
+  }
+  return false;
+}
+
+bool Bot::HopMeetsDanger(const Plan& plan) const {
+  for (size_t i = 0; i < path_.size(); ++i)
+    if (Meets(path_[i], static_cast<float>(i) * model_.frameSeconds)) return true;
+  const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
+  for (float t = 0; t <= kStandAfter; t += 0.05f)
+    if (Meets(plan.landing, landed + t)) return true;
+  return false;
+}
+
+Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
   // The hop frame by frame on the game's own schedule: physics steps of fixed length whenever the frame
   // clock passes them, then the frame's control step. The press acts in the control step of frame 0,
   // the release in that of frame `holdFrames`; the box walks only once a step found it off the ground.
@@ -41,7 +104,9 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   float vy = 0, walk = 0;
   bool grounded = true;
   Plan plan;
+  path_.clear();
   for (int frame = 0; frame < 240; ++frame) {
+    path_.push_back(pos);
     frameTime += model_.frameSeconds;
     while (fixedTime + step <= frameTime + 1e-9) {
       fixedTime += step;
@@ -69,6 +134,8 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
             plan.landY = a.y;
             plan.support = std::min(right, hi) - std::max(left, lo);
             plan.room = hi - right;  // free tread ahead of the box, for the next hop's run-up
+            plan.landing = {next.x, a.y + hh + kSkin};
+            plan.frames = frame;
             return plan;
           }
         }
@@ -105,14 +172,17 @@ InputFrame Bot::Decide() {
     --cooldown_;
     return f;
   }
+  const Vec2 start = player->Position().xy();
+  LookAtObstacles(start);
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
-  // Try every hold time; prefer landing on a higher step with the most room, then any safe landing.
-  const Vec2 start = player->Position().xy();
+  // Try every hold time; prefer landing on a higher step with the most room, clear of obstacles, then
+  // any safe landing.
   const auto& stairs = level->levelPoints();
   int best = -1;
   float bestScore = -1e9f;
+  bool bestMeets = true;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
@@ -120,11 +190,25 @@ InputFrame Bot::Decide() {
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
     if (stepUp > 0.05f) score += 10;  // a new step scores
+    const bool meets = HopMeetsDanger(plan);
+    if (meets) score -= 100;
     if (score > bestScore) {
       bestScore = score;
       best = hold;
+      bestMeets = meets;
     }
   }
+  // Every hop meets an obstacle: wait where the box stands while that is safe, as a player waits for a
+  // blade to pass, but not for ever.
+  if (best >= 0 && bestMeets && waited_ < kPatience) {
+    bool standSafe = true;
+    for (float t = 0; t <= 0.3f && standSafe; t += 0.05f) standSafe = !Meets(start, t);
+    if (standSafe) {
+      ++waited_;
+      return f;
+    }
+  }
+  waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope
   holding_ = true;
   holdFor_ = best;

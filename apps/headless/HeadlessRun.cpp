@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -24,6 +25,17 @@ uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
   return h;
+}
+
+// An obstacle's kind: the name of the root object it belongs to (copies keep their template's name), in
+// lower case; "" for none.
+std::string ObstacleKind(GameObject* o) {
+  if (!o) return "";
+  Transform* t = &o->transform();
+  while (t->parent()) t = t->parent();
+  std::string name = t->gameObject().name();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 // Height of the staircase's tread under x, or NaN where there is none.
@@ -111,12 +123,18 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       r.ended = "stuck";
     } else if (player.pushed) {
       r.ended = "pushed";
+      r.by = "dog";
     } else if (player.Catched()) {
       r.ended = "caught";
+      r.by = "spider";
+    } else if (player.WaterHits() >= 5) {
+      r.ended = "drowned";
+      r.by = "tap";
     } else {
       r.ended = "dead";
     }
   }
+  if (r.by.empty()) r.by = ObstacleKind(player.LastHitBy());
   uint64_t h = 1469598103934665603ULL;
   for (auto& o : scene.objects()) {
     Vec3 p = o->transform().position();
@@ -152,13 +170,13 @@ RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
 }
 
 std::string ToJson(const RunResult& r) {
-  char buf[480];
+  char buf[560];
   std::snprintf(buf, sizeof buf,
-                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"tunnelled\":%s,"
+                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"by\":\"%s\",\"tunnelled\":%s,"
                 "\"frames\":%d,\"lastPointFrame\":%d,\"deepest\":%.5f,\"rifts\":%d,\"x\":%.4f,\"y\":%.4f,"
                 "\"hash\":\"%016llx\"}",
                 static_cast<unsigned long long>(r.seed), r.mode == 0 ? "classic" : "hardcore", r.score, r.coins,
-                r.ended.c_str(), r.tunnelled ? "true" : "false", r.frames, r.lastPointFrame, r.deepest, r.rifts,
+                r.ended.c_str(), r.by.c_str(), r.tunnelled ? "true" : "false", r.frames, r.lastPointFrame, r.deepest, r.rifts,
                 r.finalPosition.x, r.finalPosition.y, static_cast<unsigned long long>(r.stateHash));
   return buf;
 }

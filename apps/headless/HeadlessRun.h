@@ -16,8 +16,12 @@ struct RunResult {
   int score = 0;
   int coins = 0;
   int frames = 0;
-  /// "fall", "stuck", "dead" (came to rest tilted, hits, water), "pushed", "caught" or "timeout".
+  /// "fall", "stuck", "dead" (came to rest tilted, too many hits), "drowned" (five drops in a row),
+  /// "pushed", "caught" or "timeout".
   std::string ended = "timeout";
+  /// The kind of obstacle that last hit the box ("saw", "dog", ...: its object's name in lower case), or
+  /// "" when none did; with "pushed" a dog, with "caught" a spider, with "drowned" a tap.
+  std::string by;
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
   /// The worst landing: how far the box's bottom sank below the tread it stood on, world units (0 when
