@@ -12,6 +12,7 @@
 #include "level/LevelGenerator.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/physics/Rigidbody.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
 
@@ -38,6 +39,14 @@ std::string ObstacleKind(GameObject* o) {
   return name;
 }
 
+// Every active rigid body among an object's own and its descendants'.
+template <class Visit>
+void ForEachBody(Transform& t, Visit&& visit) {
+  if (!t.gameObject().activeSelf()) return;
+  if (auto* rb = t.gameObject().GetComponent<Rigidbody>(); rb && rb->enabled()) visit(*rb);
+  for (Transform* child : t.children()) ForEachBody(*child, visit);
+}
+
 // Height of the staircase's tread under x, or NaN where there is none.
 float TreadHeightAt(const std::vector<Vec3>& p, float x) {
   for (size_t i = 1; i < p.size(); ++i)
@@ -60,6 +69,22 @@ float SinkBelowTread(const std::vector<Vec3>& p, Vec2 centre, Vec2 size) {
     deepest = std::max(deepest, std::min(a.y - bottom, across));
   }
   return deepest;
+}
+
+// Obstacle parts that fall freely (dogs, drops) and lie well below the tread under them: they went through
+// the staircase.
+int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
+  int count = 0;
+  for (const auto& o : LevelGenerator::instance->obstacles()) {
+    if (!o || !o->gameObject().activeInHierarchy()) continue;
+    ForEachBody(*o, [&](Rigidbody& rb) {
+      if (rb.bodyType() != BodyType::Dynamic) return;
+      const Vec2 p = rb.position();
+      const float tread = TreadHeightAt(points, p.x);
+      if (!std::isnan(tread) && p.y < tread - 0.3f) ++count;
+    });
+  }
+  return count;
 }
 
 template <class NextInput>
@@ -105,6 +130,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       if (score != lastScore) r.lastPointFrame = frame + 1;
       lastScore = score;
     }
+    if (frame % 10 == 0) r.obstacleTunnels += LooseBodiesBelowTheirTread(LevelGenerator::instance->levelPoints());
     if (GameManager::instance->gameOver || scene.clock().quitRequested) {
       ++frame;
       break;
@@ -172,11 +198,11 @@ RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
 std::string ToJson(const RunResult& r) {
   char buf[560];
   std::snprintf(buf, sizeof buf,
-                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"by\":\"%s\",\"tunnelled\":%s,"
+                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"by\":\"%s\",\"tunnelled\":%s,\"obstacleTunnels\":%d,"
                 "\"frames\":%d,\"lastPointFrame\":%d,\"deepest\":%.5f,\"rifts\":%d,\"x\":%.4f,\"y\":%.4f,"
                 "\"hash\":\"%016llx\"}",
                 static_cast<unsigned long long>(r.seed), r.mode == 0 ? "classic" : "hardcore", r.score, r.coins,
-                r.ended.c_str(), r.by.c_str(), r.tunnelled ? "true" : "false", r.frames, r.lastPointFrame, r.deepest, r.rifts,
+                r.ended.c_str(), r.by.c_str(), r.tunnelled ? "true" : "false", r.obstacleTunnels, r.frames, r.lastPointFrame, r.deepest, r.rifts,
                 r.finalPosition.x, r.finalPosition.y, static_cast<unsigned long long>(r.stateHash));
   return buf;
 }

@@ -24,6 +24,9 @@ struct RunResult {
   std::string by;
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
+  /// Checks (every tenth frame) that found a dog or a drop well below the tread under it: through the
+  /// staircase.
+  int obstacleTunnels = 0;
   /// The worst landing: how far the box's bottom sank below the tread it stood on, world units (0 when
   /// it never went below the surface; a box standing normally keeps its skin above it).
   float deepest = 0;
