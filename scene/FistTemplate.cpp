@@ -65,8 +65,9 @@ Obstacle BuildFistTemplate(Scene& scene, const GameTuning& t) {
   gloveArt.sprite = &FistArt::Glove();
   gloveArt.sortingOrder = kGloveOrder;
   BoxCollider& punchZone = glove.AddComponent<BoxCollider>();
-  punchZone.size = {0.17f, 0.15f};
-  punchZone.offset = {0.085f, 0};
+  // A hair behind the knuckles, so a hidden glove stays out of reach of a box pressed to the plate.
+  punchZone.size = {0.16f, 0.15f};
+  punchZone.offset = {0.09f, 0};
   punchZone.SetEnabled(false);  // hidden: harmless until it punches
 
   // Just ahead of the knuckles: another fist's glove meeting this one mid-punch stops it (two fists on
