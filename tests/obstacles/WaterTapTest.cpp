@@ -218,6 +218,33 @@ TEST(WaterTap, DropsFallingOnTheStairsSplashThereAndLeaveTheBoxAlone) {
   }
 }
 
+TEST(WaterTap, DropsSplashOnSolidsOnlyNotOnEachOtherOrOnAnotherObstaclesSensingZone) {
+  TapWorld w;
+  GameObject& zone = w.scene.CreateObject("Zone");
+  zone.SetLayer(SceneLayers::Obstacle);
+  zone.transform().SetPosition({-2, 1, 0});
+  BoxCollider& sensor = zone.AddComponent<BoxCollider>();
+  sensor.SetSize({1, 0.6f});
+  sensor.SetTrigger(true);
+  WaterTap& tap = w.Place({-2, 2.2f}, {0, 0}, {6, 6});
+  w.Frame(false);
+  tap.SetUp(0, 6);  // back to back: each drop starts right behind the one just let go
+  Transform& splash = Splash(tap).transform();
+  int splashes = 0;
+  std::vector<bool> was = Active(tap);
+  for (int f = 0; f < 60 * 4; ++f) {
+    w.Frame(false);
+    std::vector<bool> now = Active(tap);
+    for (size_t i = 0; i < now.size(); ++i)
+      if (was[i] && !now[i]) {
+        ++splashes;
+        EXPECT_NEAR(splash.position().y, 0, 0.2f) << "on the floor, not in the zone or at the spout";
+      }
+    was = now;
+  }
+  EXPECT_GE(splashes, 5);
+}
+
 TEST(WaterTap, ADropWithNothingBelowGoesBackToThePoolUnseenAndTheTapKeepsTrying) {
   TapWorld w;
   WaterTap& tap = w.Place({30, 2}, {0, 0}, {3, 3});  // past the end of the stairs
