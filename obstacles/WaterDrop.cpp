@@ -38,7 +38,12 @@ void WaterDrop::FixedUpdate() {
   if (!world || !thisT) return;
   // A drop over nothing at all would fall for ever: it goes back to the pool unseen.
   const Vec3 p = thisT->position();
-  if (!world->CircleCast({p.x, p.y}, kGroundProbeRadius, {0, -1})) ResetDrop();
+  const CastHit below = world->CircleCast({p.x, p.y}, kGroundProbeRadius, {0, -1});
+  if (!below) {
+    ResetDrop();
+    return;
+  }
+  groundY_ = below.point.y;
 }
 
 void WaterDrop::OnTriggerEnter(Collider& other) {
@@ -46,7 +51,13 @@ void WaterDrop::OnTriggerEnter(Collider& other) {
   // (another drop, an obstacle's sensing zone) are not something water splashes on.
   if (!gameObject().activeSelf() || other.isTrigger()) return;
   if (other.CompareTag(playerTag_) && Player::instance && tap) Player::instance->WaterHit(tap->videoTap);
-  if (hitT && thisT) hitT->SetPosition(thisT->position() - Vec3{0, kSplashDrop, 0});
+  if (hitT && thisT) {
+    // A contact is reported a step after it begins, when a falling drop is already a little past what
+    // it met: the splash stays on top of the ground it was falling towards.
+    Vec3 at = thisT->position() - Vec3{0, kSplashDrop, 0};
+    if (at.y < groundY_) at.y = groundY_;
+    hitT->SetPosition(at);
+  }
   if (hitFX) hitFX->Play();
   ResetDrop();
 }
@@ -61,6 +72,7 @@ void WaterDrop::ResetDrop() {
   if (hanging) Invoke(&WaterDrop::ResetTap, kRearmDelay);
   if (thisT) thisT->SetLocalScale({0, 0, 0});
   if (body) body->SetKinematic(true);
+  groundY_ = -kUnlimited;
   gameObject().SetActive(false);
 }
 

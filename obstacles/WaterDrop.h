@@ -2,6 +2,8 @@
 // meets. A drop on the box is a water hit. Either way it goes back to its tap's pool.
 #pragma once
 
+#include <limits>
+
 #include "platform/Component.h"
 #include "platform/Ref.h"
 #include "platform/Tags.h"
@@ -41,6 +43,7 @@ class WaterDrop : public Behaviour<WaterDrop> {
   void ResetDrop();
 
   TagId playerTag_ = 0;
+  float groundY_ = -std::numeric_limits<float>::infinity();  // top of what the last probe found below
 };
 
 }  // namespace hm

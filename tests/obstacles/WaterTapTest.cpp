@@ -205,8 +205,7 @@ TEST(WaterTap, DropsFallingOnTheStairsSplashThereAndLeaveTheBoxAlone) {
         }
         ++splashes;
         EXPECT_NEAR(at.x, c.x, 0.02f);
-        EXPECT_LT(at.y, c.tread + TapArt::kDropRadius) << "at the tread";
-        EXPECT_GT(at.y, c.tread - 0.2f) << "not well under it";
+        EXPECT_NEAR(at.y, c.tread, 0.03f) << "on the tread, not under it";
         splash.SetPosition(away);
       }
       was = now;
