@@ -53,17 +53,17 @@ Obstacle BuildTapTemplate(Scene& scene, const GameTuning&) {
   ParticleEffect& fx = splash.AddComponent<ParticleEffect>();
   fx.sprite = &GameArt::Dot();
   fx.maxParticles = 24;
-  fx.burstCount = 8;
+  fx.burstCount = 10;
   fx.lifetime = 0.35f;
-  fx.minSpeed = 0.8f;
-  fx.maxSpeed = 2.0f;
+  fx.minSpeed = 0.6f;
+  fx.maxSpeed = 1.6f;
   fx.direction = 90;
   fx.spread = 130;
-  fx.gravity = {0, -9};
-  fx.startSize = 0.07f;
-  fx.endSize = 0.02f;
+  fx.gravity = {0, -5};  // a low crown of droplets that stays over the tread
+  fx.startSize = 0.1f;
+  fx.endSize = 0.05f;
   fx.startColor = TapArt::kSplash;
-  fx.endColor = {TapArt::kWater.r, TapArt::kWater.g, TapArt::kWater.b, 0};
+  fx.endColor = {TapArt::kWater.r, TapArt::kWater.g, TapArt::kWater.b, 0.2f};
   fx.sortingOrder = 20;
 
   for (int i = 0; i < kDropsPerTap; ++i) {
