@@ -110,11 +110,15 @@ TEST(WaterTap, DropsAreTakenInPoolOrderAndAFullPoolWaitsForAFreeDrop) {
   EXPECT_EQ(Active(tap), (std::vector<bool>{true, true, true}));
   EXPECT_TRUE(tap.armed());
 
-  // The middle one goes back to the pool: it is the first free one, taken as soon as the delay allows.
-  DropObj(tap, 1).SetActive(false);
+  // Armed with no delay but nothing free: it waits, frame after frame.
   tap.SetUp(0, 0.01f);
+  w.Frames(3, false);
+  EXPECT_TRUE(tap.armed());
+  // The last two go back to the pool: the earlier of them is taken in the next frame.
+  DropObj(tap, 2).SetActive(false);
+  DropObj(tap, 1).SetActive(false);
   w.Frame(false);
-  EXPECT_EQ(Active(tap), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(Active(tap), (std::vector<bool>{true, true, false}));
   EXPECT_FALSE(tap.armed());
 }
 
@@ -271,13 +275,12 @@ TEST(WaterTap, FiveDropsInARowDrownTheBoxButAPauseLongerThanTheWaterQuietTimeDoe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     TapWorld w;
-    WaterTap& tap = w.Place({kSpawn.x, kSpawn.y + 2}, {c.rate, c.rate}, {3, 3});
+    w.Place({kSpawn.x, kSpawn.y + 2}, {c.rate, c.rate}, {3, 3});
     int most = 0;
     for (int f = 0; f < 60 * 14 && !w.gm->gameOver; ++f) {
       w.Frame(false);
       most = std::max(most, w.player->WaterHits());
     }
-    (void)tap;
     EXPECT_EQ(w.gm->gameOver, c.drowns);
     EXPECT_EQ(w.player->dead, c.drowns);
     if (c.drowns) EXPECT_EQ(most, 5);
