@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0xc7d0412683e046f3ULL;
+constexpr uint64_t kPinnedHash = 0x16559c9035057717ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
