@@ -64,6 +64,7 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   layers.Define(SceneLayers::Obstacle, "Obstacle");
   layers.Define(SceneLayers::Level, "Level");
   layers.Define(SceneLayers::Coin, "Coin");
+  layers.Define(SceneLayers::Fist, "Fist");
   // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
   physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
   // Coins meet only the box (as triggers) and the stairs (thrown coins bounce on them).

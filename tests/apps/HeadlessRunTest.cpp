@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0x81886cc56ad7af25ULL;
+constexpr uint64_t kPinnedHash = 0x16559c9035057717ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
