@@ -95,23 +95,21 @@ Sprite MakeAttack(int breed) {
 Sprite MakeHole() {
   ShapeBuilder b;
   const Vec2 r = SpiderArt::kOpeningRadii;
+  auto at = [&](float x, float y) { return Vec2{x * r.x, y * r.y}; };  // in units of the opening's radii
   // Chips of stone sticking out of the rim, then the rim, then the dark opening.
-  const Vec2 chips[][3] = {{{-0.50f, 0.18f}, {-0.72f, 0.30f}, {-0.44f, 0.34f}},
-                           {{0.44f, 0.26f}, {0.70f, 0.20f}, {0.52f, 0.06f}},
-                           {{-0.30f, -0.36f}, {-0.40f, -0.50f}, {-0.16f, -0.42f}},
-                           {{0.10f, 0.42f}, {0.22f, 0.56f}, {0.30f, 0.38f}}};
+  const Vec2 chips[][3] = {{at(-1.0f, 0.45f), at(-1.42f, 0.75f), at(-0.86f, 0.88f)},
+                           {at(0.88f, 0.66f), at(1.38f, 0.52f), at(1.04f, 0.16f)},
+                           {at(-0.58f, -0.94f), at(-0.76f, -1.3f), at(-0.30f, -1.1f)},
+                           {at(0.18f, 1.08f), at(0.40f, 1.42f), at(0.56f, 0.98f)}};
   for (const auto& c : chips) b.Polygon(c, kStone);
   b.Ellipse({0, 0}, r + Vec2{0.07f, 0.07f}, kStone, 40);
   b.Arc({0, 0}, r.y + 0.04f, 200, 340, 0.04f, kStoneDark, 14);
   b.Ellipse({0, 0}, r, kOpening, 40);
   // Hairline cracks running off the rim.
-  const Vec2 c1[] = {{-0.56f, -0.05f}, {-0.68f, -0.12f}, {-0.76f, -0.08f}};
-  const Vec2 c2[] = {{0.55f, -0.12f}, {0.66f, -0.24f}};
-  const Vec2 c3[] = {{-0.06f, 0.44f}, {-0.10f, 0.56f}, {-0.04f, 0.62f}};
+  const Vec2 c1[] = {at(-1.1f, -0.12f), at(-1.3f, -0.3f), at(-1.45f, -0.22f)};
+  const Vec2 c2[] = {at(1.08f, -0.3f), at(1.28f, -0.6f)};
+  const Vec2 c3[] = {at(-0.12f, 1.12f), at(-0.2f, 1.4f), at(-0.08f, 1.55f)};
   b.Stroke(c1, 0.025f, kStoneDark).Stroke(c2, 0.025f, kStoneDark).Stroke(c3, 0.025f, kStoneDark);
-  // A faint web across the top of the opening.
-  const Vec2 w1[] = {{-0.30f, 0.28f}, {0, 0.10f}, {0.30f, 0.28f}};
-  b.Stroke(w1, 0.012f, {1, 1, 1, 0.18f});
   return b.Build();
 }
 

@@ -27,7 +27,7 @@ class SpiderArt {
   static const Sprite& Bubble();
 
   // The opening's size, for placing the crack's lower edge and the masks.
-  static constexpr Vec2 kOpeningRadii{0.5f, 0.38f};
+  static constexpr Vec2 kOpeningRadii{0.58f, 0.52f};
   static constexpr Rgba kBubbleInk = {0.10f, 0.09f, 0.12f, 1};
   static constexpr Rgba kThread{0.85f, 0.88f, 0.95f, 0.8f};
 };

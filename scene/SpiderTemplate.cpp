@@ -9,6 +9,7 @@
 #include "platform/Scene.h"
 #include "platform/Tags.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CircleCollider.h"
 #include "platform/physics/DistanceJoint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/PolylineRenderer.h"
@@ -41,9 +42,9 @@ constexpr SpiderBreed kBreeds[] = {
     {"SpiderSlow", 1, {1, 3}, 7, {1.0f, 2.4f}, {0.5f, 0.9f}, {0.35f, 0.6f}},
 };
 
-// The opening sits a little below the anchor, deep enough that a box held at the top of the thread
-// (0.25 below the anchor, half a unit tall) is wholly inside it.
-constexpr float kHoleDrop = 0.25f;
+// The opening's centre sits a little below the anchor: a box held at the top of the thread (0.25 below
+// the anchor, half a unit tall) and the spider round it are then wholly inside.
+constexpr float kHoleDrop = 0.15f;
 constexpr int kBubbleOrder = 30;   // over the box and the sparks
 
 // A speech bubble beside the spider, to its right so it stays clear of the hole; starts hidden.
@@ -114,7 +115,7 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
   GameObject& crack = scene.CreateObject("CrackStart", &root);
   crack.transform().SetLocalPosition({0, -kHoleDrop - SpiderArt::kOpeningRadii.y, 0});
   GameObject& mark = scene.CreateObject("VideoMark", &hole);
-  mark.transform().SetLocalPosition({0.52f, 0.34f, 0});
+  mark.transform().SetLocalPosition({0.62f, 0.42f, 0});
   SpriteRenderer& markSprite = mark.AddComponent<SpriteRenderer>();
   markSprite.sprite = &SpiderArt::VideoMark();
   markSprite.sortingOrder = 3;
@@ -127,6 +128,10 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
   rb.freezeRotation = true;
   rb.linearDamping = 1.5f;  // the swing after a catch dies down within a second or so
   rb.sleepingAllowed = false;
+  // A body without shapes has no mass and never moves: a small sensor gives it one, touching nothing.
+  CircleCollider& heft = body.AddComponent<CircleCollider>();
+  heft.radius = 0.15f;
+  heft.SetTrigger(true);
   DistanceJoint& joint = body.AddComponent<DistanceJoint>();
   joint.connectedBody = &anchorBody;
   joint.autoConfigureDistance = false;
