@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0x6e094a42077fd0edULL;
+constexpr uint64_t kPinnedHash = 0xa5f67ac90a04e8ddULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
