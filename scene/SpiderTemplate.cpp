@@ -48,13 +48,13 @@ constexpr float kHoleDrop = 0.15f;
 constexpr int kBubbleOrder = 30;   // over the box and the sparks
 
 // A speech bubble beside the spider, to its right so it stays clear of the hole; starts hidden.
-GameObject& Bubble(Scene& scene, GameObject& parent, const char* name, const char* phrase) {
+GameObject& Bubble(Scene& scene, GameObject& parent, const char* name, const char* phrase, float fontSize) {
   GameObject& bubble = scene.CreateObject(name, &parent);
-  bubble.transform().SetLocalPosition({0.95f, 0.35f, 0});
+  bubble.transform().SetLocalPosition({1.0f, 0.35f, 0});
   UICanvas& canvas = bubble.AddComponent<UICanvas>();
   canvas.worldSpace = true;
-  canvas.referenceResolution = {200, 90};
-  canvas.worldScale = 0.006f;  // 1.2 x 0.54 world units
+  canvas.referenceResolution = {240, 90};
+  canvas.worldScale = 0.0055f;  // 1.32 x 0.5 world units
   canvas.sortingOrder = kBubbleOrder;
   GameObject& back = scene.CreateObject("Back", &bubble);
   UIRect& backRect = back.AddComponent<UIRect>();
@@ -67,7 +67,7 @@ GameObject& Bubble(Scene& scene, GameObject& parent, const char* name, const cha
   labelRect.sizeDelta = {-16, 0};
   UIText& text = label.AddComponent<UIText>();
   text.text = phrase;
-  text.fontSize = 30;
+  text.fontSize = fontSize;
   text.color = SpiderArt::kBubbleInk;
   bubble.SetActive(false);
   return bubble;
@@ -151,9 +151,9 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
   spider.joint = &joint;
   spider.crackStart = &crack.transform();
   spider.adIcon = &markSprite;
-  spider.catchDialogues = &Bubble(scene, body, "CatchBubble", "Gotcha!");
-  spider.eatDialogue = &Bubble(scene, body, "EatBubble", "Yum!");
-  spider.adDialogue = &Bubble(scene, body, "AdBubble", "Watch to escape!");
+  spider.catchDialogues = &Bubble(scene, body, "CatchBubble", "Gotcha!", 34);
+  spider.eatDialogue = &Bubble(scene, body, "EatBubble", "Yum!", 34);
+  spider.adDialogue = &Bubble(scene, body, "AdBubble", "Watch to escape!", 24);
 
   PolylineRenderer& thread = root.AddComponent<PolylineRenderer>();
   thread.width = 0.02f;
