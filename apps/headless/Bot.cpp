@@ -12,6 +12,10 @@
 #include "platform/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "obstacles/Fist.h"
+#include "obstacles/Spider.h"
+#include "obstacles/SpiderTrigger.h"
+#include "obstacles/WaterDrop.h"
 
 namespace hm {
 
@@ -35,7 +39,9 @@ constexpr float kMargin = 0.08f;     // room kept between the box and an obstacl
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
-constexpr int kPatience = 240;       // frames to wait for an obstacle to clear before hopping anyway
+constexpr int kPatience = 1200;      // frames to wait for an obstacle to clear before hopping anyway
+constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
+constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
 
 // Every enabled collider in an obstacle's objects, depth first.
 template <class Visit>
@@ -48,25 +54,79 @@ void ForEachCollider(Transform& t, Visit&& visit) {
 }  // namespace
 
 void Bot::LookAtObstacles(Vec2 box) {
-  // What a player sees: where each part of each obstacle near the box is, and how it moved since the
-  // last frame.
+  // What a player sees: where each part of each obstacle near the box is, how it moved since the last
+  // frame, and for the two that strike from a distance the reach of the strike and whether it can come
+  // now: a spider inside its hole, a glove on its way back into its riser.
   lastDangers_.swap(dangers_);
   dangers_.clear();
+  lastWatches_.swap(watches_);
+  watches_.clear();
   LevelGenerator* level = LevelGenerator::instance;
   if (!level) return;
   const float dt = model_.frameSeconds;
+  auto add = [&](Danger d) {
+    for (const Danger& was : lastDangers_)
+      if (was.id == d.id) d.velocity = ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / dt);
+    dangers_.push_back(d);
+  };
+  // How long a spider or a glove has been seen as it is now (frames), and how it moved.
+  auto watch = [&](const void* id, float value) -> Watch& {
+    Watch w{id, value, 0, 0};
+    for (const Watch& was : lastWatches_)
+      if (was.id == id) {
+        w.change = value - was.value;
+        w.still = std::fabs(w.change) < 1e-4f ? was.still + 1 : 0;
+      }
+    watches_.push_back(w);
+    return watches_.back();
+  };
   for (const auto& o : level->obstacles()) {
     if (!o || !o->gameObject().activeInHierarchy()) continue;
     const float x = o->position().x;
     if (x < box.x - 2 || x > box.x + kSight) continue;
+    GameObject& root = o->gameObject();
+    const Spider* spider = root.GetComponent<Spider>();
+    const Fist* fist = root.GetComponent<Fist>();
+    float zoneHarmless = 0;
+    if (spider && spider->spiderT && spider->crackStart) {
+      // In its hole and resting at the top it can only come out after its pause (a player learns how short
+      // a spider's pauses get) and the way down out of the hole.
+      const float y = spider->spiderT->position().y, crack = spider->crackStart->position().y;
+      const Watch& w = watch(spider, y);
+      if (y > crack && w.still > 0) {
+        const float emerge = (y - crack) / std::max(spider->speed.max, 0.1f);
+        zoneHarmless = std::max(0.0f, spider->stopTime.min - static_cast<float>(w.still) * dt) + emerge;
+      }
+    }
+    if (fist && fist->fist && !fist->disabled()) {
+      // The glove's path, from its riser out to its reach, is struck whenever it shoots; on its way back
+      // (or holding out) it leaves the path alone until it has hidden and waited a while.
+      const float dir = o->localScale().x >= 0 ? -1.0f : 1.0f;
+      const float reach = std::fabs(fist->offset.x) * fist->offsetAmount;
+      const Vec3 glove = fist->fist->position();
+      const Watch& w = watch(fist, fist->punchProgress());
+      Danger path;
+      path.id = fist;
+      const float far = x + dir * (reach + kGloveSize);
+      path.lo = {std::min(x, far), glove.y - kGloveSize};
+      path.hi = {std::max(x, far), glove.y + kGloveSize};
+      const bool backing = !fist->hidden && !fist->punch && w.change <= 0 && fist->punchProgress() > 0.01f;
+      if (backing)
+        path.harmlessUntil = fist->punchProgress() * reach / std::max(fist->hideSpeed, 0.1f) + kGloveRest;
+      dangers_.push_back(path);
+    }
     ForEachCollider(*o, [&](Collider& col) {
+      GameObject& part = col.gameObject();
+      const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
+      // Of the sensing areas only a drop and a spider's column do anything to the box.
+      if (col.isTrigger() && !zone && !part.GetComponent<WaterDrop>()) return;
       Danger d;
       if (!col.WorldBounds(d.lo, d.hi)) return;
       d.id = &col;
-      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic;
-      for (const Danger& was : lastDangers_)
-        if (was.id == d.id) d.velocity = ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / dt);
-      dangers_.push_back(d);
+      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic &&
+                !spider;  // a spider hangs on its thread
+      if (zone) d.harmlessUntil = zoneHarmless;
+      add(d);
     });
   }
 }
@@ -75,6 +135,7 @@ bool Bot::Meets(Vec2 centre, float seconds) const {
   const float t = std::min(seconds, kLookAhead);
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin;
   for (const Danger& d : dangers_) {
+    if (seconds < d.harmlessUntil) continue;
     Vec2 shift = d.velocity * t;
     if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
     const Vec2 lo = d.lo + shift, hi = d.hi + shift;
@@ -177,36 +238,40 @@ InputFrame Bot::Decide() {
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
-  // Try every hold time; prefer landing on a higher step with the most room, clear of obstacles, then
-  // any safe landing.
+  // Try every hold time; prefer landing on a higher step with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int best = -1;
-  float bestScore = -1e9f;
-  bool bestMeets = true;
+  int bestSafe = -1, bestAny = -1;
+  float bestSafeScore = -1e9f, bestAnyScore = -1e9f;
+  bool safeClimbs = false;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
     const float stepUp = plan.landY - (start.y - model_.boxSize.y / 2);
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
-    if (stepUp > 0.05f) score += 10;  // a new step scores
-    const bool meets = HopMeetsDanger(plan);
-    if (meets) score -= 100;
-    if (score > bestScore) {
-      bestScore = score;
-      best = hold;
-      bestMeets = meets;
+    const bool climbs = stepUp > 0.05f;
+    if (climbs) score += 10;  // a new step scores
+    if (score > bestAnyScore) {
+      bestAnyScore = score;
+      bestAny = hold;
+    }
+    if (!HopMeetsDanger(plan) && score > bestSafeScore) {
+      bestSafeScore = score;
+      bestSafe = hold;
+      safeClimbs = climbs;
     }
   }
-  // Every hop meets an obstacle: wait where the box stands while that is safe, as a player waits for a
-  // blade to pass, but not for ever.
-  if (best >= 0 && bestMeets && waited_ < kPatience) {
+  int best = bestSafe;
+  if (!(bestSafe >= 0 && safeClimbs)) {
+    // No clear hop up: wait where the box stands while that is safe, as a player waits for a blade to
+    // pass, but not for ever; where it is not, take a clear hop anywhere, else the best there is.
     bool standSafe = true;
     for (float t = 0; t <= 0.3f && standSafe; t += 0.05f) standSafe = !Meets(start, t);
-    if (standSafe) {
+    if (standSafe && waited_ < kPatience && bestAny >= 0) {
       ++waited_;
       return f;
     }
+    if (standSafe || bestSafe < 0) best = bestAny;
   }
   waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope

@@ -48,6 +48,14 @@ class Bot {
     Vec2 lo{}, hi{};
     Vec2 velocity{};
     bool falls = false;  // a loose body: gravity bends its path
+    float harmlessUntil = 0;  // seconds from now during which it cannot strike
+  };
+  /// Something followed from frame to frame: a spider's height, a glove's progress.
+  struct Watch {
+    const void* id;
+    float value;
+    float change;  // since the last frame
+    int still;     // frames it has not changed
   };
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
@@ -59,6 +67,7 @@ class Bot {
 
   BotModel model_;
   std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame
+  std::vector<Watch> watches_, lastWatches_;
   std::vector<Vec2> path_;                      // the simulated hop's centre per frame
   int waited_ = 0;                              // frames waited for an obstacle to clear
   bool holding_ = false;
