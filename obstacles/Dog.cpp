@@ -77,13 +77,15 @@ void Dog::OnCollisionStay(const Collision& collision) {
   if (contact_[0].point.y < thisT_->position().y) {
     Jump(kHopOffPower);
   } else {
-    col2d_->SetEnabled(false);
+    // "Off" as a trigger rather than switched off: a body whose only collider is off has no mass in the
+    // physics engine, so neither the jump nor gravity would move it.
+    col2d_->SetTrigger(true);
     Jump(force_);
     Invoke(&Dog::EnableCollider, kPassThrough);
   }
 }
 
-void Dog::EnableCollider() { col2d_->SetEnabled(true); }
+void Dog::EnableCollider() { col2d_->SetTrigger(false); }
 
 void Dog::Bark(Vec3 player_pos) { StartCoroutine(BarkRoutine(player_pos)); }
 

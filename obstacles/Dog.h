@@ -53,7 +53,7 @@ class Dog : public Behaviour<Dog> {
   void Jump(float power);
   /// Barks towards the world point `player_pos`.
   void Bark(Vec3 player_pos);
-  /// Makes the dog solid again after it jumped through the box.
+  /// Makes the dog solid again after it jumped through the box (its collider was a trigger meanwhile).
   void EnableCollider();
 
   /// A touch with the box at `contact` is the dog falling onto it (a push, not a hit): the contact lies

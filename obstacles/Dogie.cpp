@@ -91,13 +91,15 @@ void Dogie::OnCollisionStay(const Collision& collision) {
   if (contact_[0].point.y < thisT_->position().y) {
     Jump(kHopOffPower);
   } else {
-    col2d_->SetEnabled(false);
+    // "Off" as a trigger rather than switched off: a body whose only collider is off has no mass in the
+    // physics engine, so neither the jump nor gravity would move it.
+    col2d_->SetTrigger(true);
     Jump(force_);
     Invoke(&Dogie::EnableCollider, kPassThrough);
   }
 }
 
-void Dogie::EnableCollider() { col2d_->SetEnabled(true); }
+void Dogie::EnableCollider() { col2d_->SetTrigger(false); }
 
 void Dogie::Bark(Vec3 player_pos) {
   if (barkEffect) barkEffect->Bark(player_pos - thisT_->position());

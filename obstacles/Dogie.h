@@ -56,7 +56,7 @@ class Dogie : public Behaviour<Dogie> {
   void Jump(float power);
   /// Barks towards the world point `player_pos`.
   void Bark(Vec3 player_pos);
-  /// Makes the dog solid again after it jumped through the box.
+  /// Makes the dog solid again after it jumped through the box (its collider was a trigger meanwhile).
   void EnableCollider();
 
   // ---- Read access for tests ----
