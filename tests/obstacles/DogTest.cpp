@@ -17,6 +17,9 @@
 #include "platform/Tags.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/SpriteRenderer.h"
+#include "level/LevelGenerator.h"
+#include "platform/Prefs.h"
+#include "scene/GameScene.h"
 #include "scene/ObstacleTemplates.h"
 
 namespace hm {
@@ -374,6 +377,36 @@ TEST(Dog, ABubbleSaysOnePhraseAndGoesAfterASecondAndAHalf) {
     EXPECT_FALSE(bubble.activeSelf()) << "gone after 1.5 s";
     EXPECT_EQ(shownCount(), 0) << "its phrase goes with it";
   }
+}
+
+
+// The generator places a dog on a stair it has just added; the dog falls from its first step on. At a
+// low frame rate a batch of stairs spans many physics steps, so the stair must be solid before then.
+TEST(Dog, DogsTheGeneratorPlacesStandOnTheirStepsEvenAtALowFrameRate) {
+  int dogs = 0;
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    Prefs::Install(nullptr);
+    GameManager::gameMode = 1;  // hardcore: obstacles
+    {
+      Scene scene(seed);
+      BuildGameScene(scene);
+      scene.Load();
+      for (int f = 0; f < 40; ++f) scene.Tick(1.0f / 15);
+      const std::vector<Vec3>& stairs = LevelGenerator::instance->levelPoints();
+      for (auto& o : scene.objects()) {
+        if (!o->activeInHierarchy() || !o->GetComponent<Dogie>()) continue;
+        ++dogs;
+        const Vec3 p = o->transform().position();
+        float tread = -1e9f;
+        for (size_t i = 0; i + 1 < stairs.size(); ++i)
+          if (stairs[i].y == stairs[i + 1].y && stairs[i].x <= p.x && p.x <= stairs[i + 1].x) tread = stairs[i].y;
+        EXPECT_GT(p.y - tread, DogArt::kBodySize.y / 2 - 0.03f) << "on its tread or hopping, at x " << p.x;
+      }
+    }
+    GameManager::gameMode = 0;
+  }
+  EXPECT_GT(dogs, 10) << "the fixture's point: dogs were placed";
 }
 
 }  // namespace
