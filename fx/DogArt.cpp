@@ -124,8 +124,8 @@ const Sprite& DogArt::PupLegs() {
 }
 const Sprite& DogArt::BarkLine() {
   static const Sprite s = [] {
-    const Vec2 line[] = {{0, 0.07f}, {0, 0.16f}};
-    return ShapeBuilder().Stroke(line, 0.028f, kWhite).Build();
+    const Vec2 line[] = {{0, 0.08f}, {0, 0.2f}};
+    return ShapeBuilder().Stroke(line, 0.032f, kWhite).Build();
   }();
   return s;
 }

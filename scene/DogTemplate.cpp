@@ -56,7 +56,7 @@ BarkEffect& BuildBark(Scene& scene, GameObject& dog) {
   bark.fxPivot = &fx.transform();
   bark.fadeDelay = 0.2f;
   bark.fadeSpeed = 8;
-  bark.extraScale = {0.45f, 0.45f, 0};
+  bark.extraScale = {0.5f, 0.5f, 0};
   bark.scaleSpeed = 3;
   for (float angle : {-32.0f, 0.0f, 32.0f}) {
     GameObject& line = scene.CreateObject("BarkLine", &fx);
