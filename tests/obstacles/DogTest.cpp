@@ -17,6 +17,7 @@
 #include "platform/Tags.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/SpriteRenderer.h"
+#include "player/LayerSwitch.h"
 #include "level/LevelGenerator.h"
 #include "platform/Prefs.h"
 #include "scene/GameScene.h"
@@ -80,6 +81,7 @@ TEST(Dog, CopiesUseTheirOwnPartsNotTheTemplates) {
   for (GameObject* o : {&pup, &brown}) {
     EXPECT_TRUE(o->CompareTag(Tags::Id("obstacle"))) << "never ground for the box";
     EXPECT_EQ(o->layer(), SceneLayers::Obstacle);
+    EXPECT_TRUE(o->GetComponent<LayerSwitch>()) << "on the Player layer in the rift, where the box is immune";
     EXPECT_TRUE(DogWorld::Body(*o).freezeRotation);
     EXPECT_EQ(DogWorld::Body(*o).bodyType(), BodyType::Dynamic);
   }
