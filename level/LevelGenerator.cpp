@@ -229,13 +229,16 @@ void LevelGenerator::PlaceSpikeOnTread() {
 void LevelGenerator::UpdateLevel() {
   pointsArray_.assign(levelPoints_.begin(), levelPoints_.end());
   if (line) line->SetPositions(pointsArray_);
-  if (lineCol) {
-    Core::toVector2Array(pointsArray_, colliderPoints_);
-    Core::ToLocalSpace(colliderPoints_, *thisT_);
-    lineCol->SetPoints(colliderPoints_);
-  }
+  UpdateCollider();
   PoolPassedCoins();
   PoolPassedObstacles();
+}
+
+void LevelGenerator::UpdateCollider() {
+  if (!lineCol) return;
+  Core::toVector2Array(levelPoints_, colliderPoints_);
+  Core::ToLocalSpace(colliderPoints_, transform());  // also before the first frame (a dog placed early)
+  lineCol->SetPoints(colliderPoints_);
 }
 
 void LevelGenerator::RemovePassedPoints() {
@@ -305,7 +308,13 @@ Transform* LevelGenerator::CreateObstacle(const Obstacle& kind, size_t index, Ve
 }
 
 void LevelGenerator::PlaceSpike(Vec3 position) { CreateObstacle(spike, 0, position); }
-void LevelGenerator::PlaceDog(Vec3 position) { CreateObstacle(dog, 0, position); }
+// A dog falls under gravity from the moment it exists, and its stair joins the staircase's collider
+// only when the batch ends: the collider gets the stair first, or at a low frame rate the dog drops
+// through where its tread is about to be.
+void LevelGenerator::PlaceDog(Vec3 position) {
+  UpdateCollider();
+  CreateObstacle(dog, 0, position);
+}
 void LevelGenerator::PlaceTap(Vec3 position) { CreateObstacle(tap, 0, position); }
 
 void LevelGenerator::PlaceSaw(std::vector<Vec3> points) {

@@ -117,6 +117,8 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   void AddStair();
   void AddPoint(Vec2 position);
   void UpdateLevel();
+  /// The staircase's collider takes the points as they are now.
+  void UpdateCollider();
   void RemovePassedPoints();
   void PlaceSpikeOnTread();
   /// Whether a riser up from the last point would wall in a pit (see `boxWidth`).

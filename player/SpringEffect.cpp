@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/Scene.h"
 #include "platform/Time.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
@@ -12,6 +13,8 @@ void SpringEffect::Start() {
   thisT_ = &transform();
   Init();
 }
+
+void SpringEffect::RemapReferences(const CloneMap& map) { spring.Remap(map); }
 
 void SpringEffect::Init() {
   resetY_ = resetX_ = false;

@@ -24,6 +24,8 @@ class SpringEffect : public Behaviour<SpringEffect> {
 
   void Start() override;
   void Update() override;
+  /// A copied object (a dog made from its template) stretches its own part, not the template's.
+  void RemapReferences(const CloneMap& map) override;
 
   /// Restarts the effect from here.
   void Init();
