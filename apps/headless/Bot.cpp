@@ -12,6 +12,8 @@
 #include "platform/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "obstacles/Dog.h"
+#include "obstacles/Dogie.h"
 #include "obstacles/Fist.h"
 #include "obstacles/Spider.h"
 #include "obstacles/SpiderTrigger.h"
@@ -39,7 +41,8 @@ constexpr float kMargin = 0.08f;     // room kept between the box and an obstacl
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
-constexpr int kPatience = 1200;      // frames to wait for an obstacle to clear before hopping anyway
+constexpr float kNever = 1e9f;      // no contact in sight
+constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
 constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
 
@@ -71,7 +74,7 @@ void Bot::LookAtObstacles(Vec2 box) {
   };
   // How long a spider or a glove has been seen as it is now (frames), and how it moved.
   auto watch = [&](const void* id, float value) -> Watch& {
-    Watch w{id, value, 0, 0};
+    Watch w{id, value, 0, 0, 0};
     for (const Watch& was : lastWatches_)
       if (was.id == id) {
         w.change = value - was.value;
@@ -115,6 +118,27 @@ void Bot::LookAtObstacles(Vec2 box) {
         path.harmlessUntil = fist->punchProgress() * reach / std::max(fist->hideSpeed, 0.1f) + kGloveRest;
       dangers_.push_back(path);
     }
+    // A dog hops straight up from its step, again no sooner than its shortest rest after it landed: the
+    // column from its step to the top of its hop is in the way while it is up and once that rest is over.
+    const Dog* dog = root.GetComponent<Dog>();
+    const Dogie* pup = root.GetComponent<Dogie>();
+    const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
+    Danger column;
+    if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
+      const bool grounded = dog ? dog->grounded() : pup->grounded();
+      const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
+      const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
+      Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
+      for (const Watch& was : lastWatches_)
+        if (was.id == &root) w.ground = was.ground;
+      if (grounded) w.ground = column.lo.y;
+      const float height = column.hi.y - column.lo.y;
+      column.id = &root;
+      column.lo.y = std::min(column.lo.y, w.ground);
+      column.hi.y = column.lo.y + height + power * power / (2 * model_.gravity);
+      if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
+      dangers_.push_back(column);
+    }
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
@@ -127,30 +151,43 @@ void Bot::LookAtObstacles(Vec2 box) {
                 !spider;  // a spider hangs on its thread
       if (zone) d.harmlessUntil = zoneHarmless;
       add(d);
+      if (zone && getenv("BOT_DEBUG")) fprintf(stderr, "   zone (%.2f..%.2f) harmless %.2f spider y %.2f crack %.2f v %.2f %.2f\n", d.lo.x, d.hi.x, zoneHarmless, spider->spiderT->position().y, spider->crackStart->position().y, dangers_.back().velocity.x, dangers_.back().velocity.y);
     });
   }
 }
 
 bool Bot::Meets(Vec2 centre, float seconds) const {
   const float t = std::min(seconds, kLookAhead);
-  const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin;
+  // Less room above and below: what lies under the tread the box stands on cannot reach it.
+  const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
   for (const Danger& d : dangers_) {
     if (seconds < d.harmlessUntil) continue;
     Vec2 shift = d.velocity * t;
     if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
     const Vec2 lo = d.lo + shift, hi = d.hi + shift;
-    if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) return true;
+    if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
+      if (getenv("BOT_DEBUG2")) fprintf(stderr, "    meets (%.2f,%.2f)-(%.2f,%.2f) at %.2f\n", lo.x, lo.y, hi.x, hi.y, seconds);
+      return true;
+    }
   }
   return false;
 }
 
-bool Bot::HopMeetsDanger(const Plan& plan) const {
-  for (size_t i = 0; i < path_.size(); ++i)
-    if (Meets(path_[i], static_cast<float>(i) * model_.frameSeconds)) return true;
+float Bot::HopContact(const Plan& plan) const {
+  for (size_t i = 0; i < path_.size(); ++i) {
+    const float t = static_cast<float>(i) * model_.frameSeconds;
+    if (Meets(path_[i], t)) return t;
+  }
   const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
   for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(plan.landing, landed + t)) return true;
-  return false;
+    if (Meets(plan.landing, landed + t)) return landed + t;
+  return kNever;
+}
+
+float Bot::StandContact(Vec2 centre) const {
+  for (float t = 0; t <= kStandAfter; t += 0.05f)
+    if (Meets(centre, t)) return t;
+  return kNever;
 }
 
 Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
@@ -238,10 +275,10 @@ InputFrame Bot::Decide() {
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
-  // Try every hold time; prefer landing on a higher step with the most room, clear of obstacles.
+  // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1;
-  float bestSafeScore = -1e9f, bestAnyScore = -1e9f;
+  int bestSafe = -1, bestAny = -1, latest = -1;
+  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, latestContact = -1, latestScore = -1e9f;
   bool safeClimbs = false;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
@@ -249,29 +286,40 @@ InputFrame Bot::Decide() {
     const float stepUp = plan.landY - (start.y - model_.boxSize.y / 2);
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
-    const bool climbs = stepUp > 0.05f;
-    if (climbs) score += 10;  // a new step scores
+    const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
+    if (stepUp > 0.05f) score += 10;                // a new step up scores
     if (score > bestAnyScore) {
       bestAnyScore = score;
       bestAny = hold;
     }
-    if (!HopMeetsDanger(plan) && score > bestSafeScore) {
+    const float contact = HopContact(plan);
+    if (contact == kNever && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
       safeClimbs = climbs;
     }
+    if (contact > latestContact || (contact == latestContact && score > latestScore)) {
+      latestContact = contact;
+      latestScore = score;
+      latest = hold;
+    }
   }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {
-    // No clear hop up: wait where the box stands while that is safe, as a player waits for a blade to
-    // pass, but not for ever; where it is not, take a clear hop anywhere, else the best there is.
-    bool standSafe = true;
-    for (float t = 0; t <= 0.3f && standSafe; t += 0.05f) standSafe = !Meets(start, t);
-    if (standSafe && waited_ < kPatience && bestAny >= 0) {
+    // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
+    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that meets an obstacle
+    // last, unless staying meets it later still.
+    const float stand = StandContact(start);
+    if (stand == kNever && waited_ < kPatience && bestAny >= 0) {
       ++waited_;
       return f;
     }
-    if (standSafe || bestSafe < 0) best = bestAny;
+    if (stand == kNever) {
+      best = bestAny;
+    } else if (bestSafe < 0) {
+      if (latest < 0 || stand >= latestContact) return f;
+      best = latest;
+    }
   }
   waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope

@@ -56,14 +56,18 @@ class Bot {
     float value;
     float change;  // since the last frame
     int still;     // frames it has not changed
+    float ground;  // a dog: the bottom of its body when it last stood
   };
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
   /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now.
   bool Meets(Vec2 centre, float seconds) const;
-  /// Whether the hop of `plan` (its path in `path_`) meets a danger, in the air or standing after it.
-  bool HopMeetsDanger(const Plan& plan) const;
+  /// Seconds from now until the hop of `plan` (its path in `path_`) meets a danger, in the air or standing
+  /// after it; kNever when it meets none.
+  float HopContact(const Plan& plan) const;
+  /// Seconds until the box standing at `centre` meets a danger; kNever when it meets none.
+  float StandContact(Vec2 centre) const;
 
   BotModel model_;
   std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame
