@@ -40,6 +40,8 @@ inline constexpr int Player = 8;
 inline constexpr int Obstacle = 9;
 inline constexpr int Level = 10;
 inline constexpr int Coin = 11;
+/// Obstacles that hit whatever they touch (the saw): they meet the box and nothing else.
+inline constexpr int Blade = 12;
 }  // namespace SceneLayers
 
 /// The values the scene is built with that others need to know too (the bot's model of the box).
