@@ -190,7 +190,10 @@ TEST(Saw, HitsTheBoxAwayFromTheContactAtPowerThree) {
   EXPECT_NEAR(v.Length(), 3, 1e-4f) << "power 3, along the unit direction away from the contact";
   EXPECT_LT(v.x, 0) << "away from a blade coming from the right";
   EXPECT_EQ(s.w.channels[5]->clip, &clips[0]);
-  EXPECT_NEAR(s.w.body->angularVelocity(), 0, 1e-4f) << "no torque of its own before the engine moves it";
+  const double fixed = s.w.fixedTime();
+  ASSERT_TRUE(s.w.Until([&] { return s.w.StepsOf(fixed) > 0; }, 5));
+  // The smallest torque an obstacle passes (0.25) would turn it by about 20 degrees/s in that step.
+  EXPECT_NEAR(s.w.body->angularVelocity(), 0, 1) << "no torque of its own";
   (void)saw;
 }
 
