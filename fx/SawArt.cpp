@@ -32,7 +32,7 @@ Sprite MakeBlade() {
   // Three slots round the hub: a still blade shows them, a spinning one blurs them.
   for (int i = 0; i < 3; ++i) {
     const float a = 2 * kPi * static_cast<float>(i) / 3 + 0.3f;
-    const Vec2 slot[] = {{0.06f * std::cos(a), 0.06f * std::sin(a)}, {0.14f * std::cos(a), 0.14f * std::sin(a)}};
+    const Vec2 slot[] = {{0.06f * std::cos(a), 0.06f * std::sin(a)}, {0.12f * std::cos(a), 0.12f * std::sin(a)}};
     b.Stroke(slot, 0.035f, kSteelDark);
   }
   b.Circle({0, 0}, 0.05f, GameArt::kInk, 16);

@@ -12,8 +12,8 @@ class SawArt {
   SawArt() = delete;
 
   /// Tip radius of the teeth; the disc inside them is `kBodyRadius`.
-  static constexpr float kToothRadius = 0.25f;
-  static constexpr float kBodyRadius = 0.2f;
+  static constexpr float kToothRadius = 0.22f;
+  static constexpr float kBodyRadius = 0.18f;
   /// The track: a dark slot drawn over the staircase line between the waypoints.
   static constexpr Rgba kTrack{0.10f, 0.09f, 0.12f, 0.85f};
   static constexpr float kTrackWidth = 0.035f;

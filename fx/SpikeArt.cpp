@@ -14,7 +14,7 @@ Sprite MakeRow() {
   constexpr float w = SpikeArt::kWidth, h = SpikeArt::kHeight;
   constexpr int kTeeth = 3;
   const float tooth = w / kTeeth;
-  b.RoundedRect({0, -0.1f}, {w, 0.24f}, 0.02f, kSteelDark);  // the plate, mostly in the step
+  b.RoundedRect({0, -0.12f}, {w, 0.28f}, 0.02f, kSteelDark);  // the plate, mostly in the step
   for (int i = 0; i < kTeeth; ++i) {
     const float x0 = -w / 2 + tooth * static_cast<float>(i);
     const float mid = x0 + tooth / 2;
@@ -39,6 +39,12 @@ const Sprite& SpikeArt::Slot() {
   // From the tread line's middle up to above the tips; a little wider than the row.
   static const Sprite s =
       ShapeBuilder().RoundedRect({0, 0.25f}, {SpikeArt::kWidth + 0.04f, 0.5f}, 0, {1, 1, 1, 1}).Build();
+  return s;
+}
+
+const Sprite& SpikeArt::Groove() {
+  static const Sprite s =
+      ShapeBuilder().RoundedRect({0, 0}, {SpikeArt::kWidth + 0.02f, 0.03f}, 0.015f, {0.10f, 0.09f, 0.12f, 0.85f}).Build();
   return s;
 }
 

@@ -23,7 +23,7 @@ Obstacle BuildSawTemplate(Scene& scene, const GameTuning&) {
   saw.SetLayer(SceneLayers::Blade);
   saw.AddComponent<Rigidbody>(BodyType::Kinematic);  // moved by the game, met by the box's query
   CircleCollider& body = saw.AddComponent<CircleCollider>();
-  body.radius = 0.2f;  // the disc: the teeth's tips are a little forgiving
+  body.radius = SawArt::kBodyRadius;  // the disc: the teeth's tips are a little forgiving
   Saw& s = saw.AddComponent<Saw>();
   s.startPoint = 0;
   s.stopDelay = {0.5f, 1.0f};

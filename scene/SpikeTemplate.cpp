@@ -26,6 +26,13 @@ Obstacle BuildSpikeTemplate(Scene& scene, const GameTuning&) {
   slot.backSortingOrder = SpikeArt::kRowOrder - 1;
   slot.frontSortingOrder = SpikeArt::kRowOrder;
 
+  // The groove on the tread, over the staircase line: a hidden spike's place shows, so the box can be
+  // timed past it instead of meeting it by surprise.
+  GameObject& groove = scene.CreateObject("Groove", &root);
+  SpriteRenderer& grooveSprite = groove.AddComponent<SpriteRenderer>();
+  grooveSprite.sprite = &SpikeArt::Groove();
+  grooveSprite.sortingOrder = 1;
+
   GameObject& blade = scene.CreateObject("Blade", &root);
   blade.SetTag(Tags::Id("obstacle"));  // never ground for the box's own cast
   blade.SetLayer(SceneLayers::Obstacle);
@@ -44,7 +51,7 @@ Obstacle BuildSpikeTemplate(Scene& scene, const GameTuning&) {
   s.spikeZone = &zone;
   s.spike = &blade.transform();
   s.hideOffset = {0, -(SpikeArt::kHeight + 0.04f), 0};  // tips just under the tread line
-  s.spikeSpeed = 1.6f;                                   // out in about 0.16 s
+  s.spikeSpeed = 1.6f;                                   // out in about 0.15 s
   s.drawDelay = {1.1f, 1.8f};
   s.hideDelay = {0.7f, 1.2f};
   return Obstacle{{&root.transform()}, SpikeArt::kWidth / 2};

@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0x6875371c4d39c3edULL;
+constexpr uint64_t kPinnedHash = 0x4f54cace537945adULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
