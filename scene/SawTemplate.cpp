@@ -15,8 +15,10 @@
 namespace hm {
 
 // The saw rides the staircase line between two or three of its corners. It moves slowly enough that a
-// box hopping at 2.2 units/s can read it from a step away, and rests long enough at each end to be
-// passed; it turns back at its ends rather than looping, so it never cuts across a step.
+// box hopping at 2.2 units/s can read it from a step away; it turns back at its ends rather than looping,
+// so it never cuts across a step. Its pauses are long: a box knocked down beside one end of its track
+// needs about 1.5 s to come to rest and get its head out before it can hop away, and with shorter
+// pauses the saw came back first, knocking it again for ever (bot soaks locked up so).
 Obstacle BuildSawTemplate(Scene& scene, const GameTuning&) {
   GameObject& saw = scene.CreateObject("Saw", &scene.TemplateRoot());
   saw.SetTag(Tags::Id("obstacle"));  // never ground for the box's own cast
@@ -26,7 +28,7 @@ Obstacle BuildSawTemplate(Scene& scene, const GameTuning&) {
   body.radius = SawArt::kBodyRadius;  // the disc: the teeth's tips are a little forgiving
   Saw& s = saw.AddComponent<Saw>();
   s.startPoint = 0;
-  s.stopDelay = {0.5f, 1.0f};
+  s.stopDelay = {1.2f, 1.8f};
   s.speed = {0.7f, 1.1f};
   s.spinSpeed = 9;         // ~540 degrees per second at 60 frames per second
   s.spinAcceleration = 4;  // winds down over about half a second at a stop
