@@ -13,6 +13,10 @@ float Sign(float v) { return v >= 0 ? 1.0f : -1.0f; }
 }  // namespace
 
 void Saw::Start() {
+  if (waypoints.empty()) {  // a copy given no path stands where it was made
+    SetEnabled(false);
+    return;
+  }
   // Speed and pause are the saw's own for its whole life, not drawn again at each waypoint.
   curSpeed = Random::Range(speed.min, speed.max);
   delay = Random::Range(stopDelay.min, stopDelay.max);

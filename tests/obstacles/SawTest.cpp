@@ -208,5 +208,14 @@ TEST(Saw, EachCopyOwnsItsPath) {
   EXPECT_EQ(b.waypoints[1], (Vec3{5, 5, 0}));
 }
 
+// A copy that was never given a path (not one the generator makes) stands where it was made.
+TEST(Saw, ACopyWithNoPathStandsStill) {
+  SawWorld s;
+  GameObject& copy = s.w.scene.Instantiate(s.record.obj[0]->gameObject(), {3, 3, 0});
+  s.w.Frames(10, false);
+  EXPECT_FALSE(copy.GetComponent<Saw>()->enabled());
+  EXPECT_EQ(copy.transform().position(), (Vec3{3, 3, 0}));
+}
+
 }  // namespace
 }  // namespace hm
