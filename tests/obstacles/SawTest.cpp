@@ -208,6 +208,20 @@ TEST(Saw, EachCopyOwnsItsPath) {
   EXPECT_EQ(b.waypoints[1], (Vec3{5, 5, 0}));
 }
 
+// A saw rides the staircase line and passes other obstacles; it takes every contact for a hit, so it
+// must meet nothing but the box.
+TEST(Saw, MeetsNothingButTheBox) {
+  SawWorld s;
+  GameObject& crate = s.w.scene.CreateObject("Crate");
+  crate.SetLayer(SceneLayers::Obstacle);
+  crate.transform().SetPosition({5, 0.1f, 0});
+  crate.AddComponent<BoxCollider>().size = {0.2f, 0.2f};
+  s.Place({{3, 0, 0}, {7, 0, 0}}, 2, 0.1f);  // along the floor, through the crate, away from the box
+  s.w.Wait(4);
+  EXPECT_EQ(s.w.player->hitTimes(), 0);
+  EXPECT_TRUE(s.w.player->canControl);
+}
+
 // A copy that was never given a path (not one the generator makes) stands where it was made.
 TEST(Saw, ACopyWithNoPathStandsStill) {
   SawWorld s;
