@@ -52,7 +52,7 @@ void Spike::Update() {
     }
   } else {
     if (!(blade.localPosition() == hidePos_)) {
-      blade.SetLocalPosition(Mathf::MoveTowards(blade.localPosition(), hidePos_, step));  // still sharp
+      blade.SetLocalPosition(Mathf::MoveTowards(blade.localPosition(), hidePos_, step));  // live until fully in
     } else {
       spikeZone->SetEnabled(false);
       hidden_ = true;
