@@ -6,6 +6,7 @@
 #include "flow/FadeOut.h"
 #include "flow/ScoreFX.h"
 #include "level/LevelGenerator.h"
+#include "obstacles/WaterEffect.h"
 #include "platform/Random.h"
 #include "platform/ui/UIText.h"
 #include "player/Player.h"
@@ -76,6 +77,7 @@ void GameManager::UpdateScores() {
 void GameManager::Restart() {
   spriteIndex = 5;
   if (loadFade) loadFade->Fade(0.25f);
+  if (WaterEffect::instance) WaterEffect::instance->ResetWater();
   // The box first: the new level frees the coins it finds behind the box, and the old run may have
   // ended far to the right of where the new one starts.
   if (Player::instance) Player::instance->Respawn(spawnPos_, true);

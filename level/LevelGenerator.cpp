@@ -8,6 +8,7 @@
 #include "core/Chance.h"
 #include "core/Core.h"
 #include "flow/GameManager.h"
+#include "obstacles/Fist.h"
 #include "obstacles/Saw.h"
 #include "player/Player.h"
 #include "platform/GameObject.h"
@@ -320,7 +321,8 @@ void LevelGenerator::PlaceFist(Vec3 position, float punch_distance) {
   Transform* t = CreateObstacle(fist, 0, position);
   if (!t) return;
   t->SetLocalScale({static_cast<float>(stairDir_), 1, 1});
-  lastPunchDistance_ = punch_distance;  // the fist's reach; its own component takes it once fists exist
+  lastPunchDistance_ = punch_distance;
+  if (Fist* f = t->gameObject().GetComponent<Fist>()) f->SetDistance(punch_distance);
 }
 
 void LevelGenerator::PlaceSpider(Vec3 position) {

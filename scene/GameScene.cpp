@@ -64,6 +64,7 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   layers.Define(SceneLayers::Obstacle, "Obstacle");
   layers.Define(SceneLayers::Level, "Level");
   layers.Define(SceneLayers::Coin, "Coin");
+  layers.Define(SceneLayers::Fist, "Fist");
   layers.Define(SceneLayers::Blade, "Blade");
   // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
   physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
@@ -141,6 +142,9 @@ Animator& BuildHead(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   SpriteRenderer& headSprite = head.AddComponent<SpriteRenderer>();
   headSprite.sprite = &GameArt::CatHead();
   headSprite.sortingOrder = 8;
+  // A spider's hole hides the held box, and the head tucked into it must go with it. No spider's own
+  // mask range takes an even order, so only the hole's mask for the held box reaches the head.
+  headSprite.maskInteraction = MaskInteraction::VisibleOutsideMask;
   Animator& anim = head.AddComponent<Animator>();
   const int hide = anim.AddParameter("hide"), hideHit = anim.AddParameter("hide_hit"),
             pushed = anim.AddParameter("pushed");

@@ -62,6 +62,16 @@ class FixtureBuilder final : public ShapeSink {
 
  private:
   static bool Degenerate(const b2Vec2* v, int n) {
+    // Box2D welds corners closer than half its linear slop and asserts when fewer than three are left
+    // (a box scaled down to a sliver, a spring drawn in to nothing).
+    constexpr float kWeld = 0.5f * b2_linearSlop;
+    int distinct = 0;
+    for (int i = 0; i < n; ++i) {
+      bool unique = true;
+      for (int j = 0; j < i && unique; ++j) unique = b2DistanceSquared(v[i], v[j]) >= kWeld * kWeld;
+      distinct += unique;
+    }
+    if (distinct < 3) return true;
     float area2 = 0;
     for (int i = 0; i < n; ++i) area2 += b2Cross(v[i], v[(i + 1) % n]);
     return std::fabs(area2) < 1e-6f;

@@ -230,6 +230,22 @@ TEST(PhysicsCast, PolygonsAndCirclesAreHitAtTheirSurfaces) {
   EXPECT_NEAR(circle.normal.x, 1, 1e-4f);
 }
 
+TEST(PhysicsCast, ABoxScaledDownToASliverHasNoShapeUntilItGrowsAgain) {
+  // Box2D welds corners closer than half its slop; a box squeezed that thin must not reach it.
+  PhysicsScene w;
+  GameObject& bar = w.scene.CreateObject("bar");
+  bar.transform().SetPosition({0, 0, 0});
+  bar.transform().SetLocalScale({1e-4f, 1, 1});
+  BoxCollider& box = bar.AddComponent<BoxCollider>();
+  box.size = {1, 0.06f};
+  w.scene.Load();
+  EXPECT_FALSE(w.world.Raycast({0, 1}, {0, -1}, 2)) << "a sliver is no shape";
+  bar.transform().SetLocalScale({0.5f, 1, 1});
+  CastHit hit = w.world.Raycast({0, 1}, {0, -1}, 2);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit.point.y, 0.03f, 1e-4f);
+}
+
 // ---- Bodies and transforms -----------------------------------------------------------------------
 
 TEST(PhysicsBody, TransformMovesTheBodyAndTheBodysMotionShowsInTheTransform) {
