@@ -1,9 +1,12 @@
 #include "obstacles/Saw.h"
 
+#include <algorithm>
+
 #include "core/Core.h"
 #include "flow/GameManager.h"
 #include "platform/GameObject.h"
 #include "platform/Random.h"
+#include "platform/physics/CircleCollider.h"
 #include "player/Player.h"
 
 namespace hm {
@@ -21,6 +24,7 @@ void Saw::Start() {
   curSpeed = Random::Range(speed.min, speed.max);
   delay = Random::Range(stopDelay.min, stopDelay.max);
   thisT_ = &transform();
+  if (const CircleCollider* blade = gameObject().GetComponent<CircleCollider>()) rimRadius_ = blade->radius;
   const int count = static_cast<int>(waypoints.size());
   curWaypoint_ = Randomize ? Random::Range(0, count) : startPoint;
   thisT_->SetPosition(waypoints[static_cast<size_t>(curWaypoint_)]);
@@ -77,6 +81,17 @@ void Saw::OnCollisionEnter(const Collision& collision) {
   // The layers make the box the saw's only partner, so every contact that begins is a hit.
   if (!Player::instance) return;
   collision.GetContacts(contact_, 1);
+  Player::instance->Hit(&gameObject(), contact_[0].point, 3, 0, 0);
+}
+
+void Saw::OnTriggerEnter(Collider&) {
+  // A sensing blade reports no contact points: the box is met where the rim faces it, never past its
+  // centre, so it flies straight away from the blade.
+  if (!Player::instance) return;
+  const Vec2 centre = transform().position().xy();
+  const Vec2 toBox = Player::instance->Position().xy() - centre;
+  const float length = toBox.Length();
+  contact_[0].point = length > 0 ? centre + toBox / length * std::min(rimRadius_, 0.5f * length) : centre;
   Player::instance->Hit(&gameObject(), contact_[0].point, 3, 0, 0);
 }
 

@@ -12,6 +12,8 @@
 
 namespace hm {
 
+class Collider;
+
 class Saw : public Behaviour<Saw> {
  public:
   // ---- Tuning ----
@@ -44,6 +46,8 @@ class Saw : public Behaviour<Saw> {
   void Start() override;
   void Update() override;
   void OnCollisionEnter(const Collision& collision) override;
+  /// The same hit, for a blade whose collider is a sensor (one the box cannot lean on).
+  void OnTriggerEnter(Collider& other) override;
 
   // ---- Read access for tests ----
   int currentWaypoint() const { return curWaypoint_; }
@@ -63,6 +67,7 @@ class Saw : public Behaviour<Saw> {
   float stopTime_ = 0;  // Core::unscaledTime at the last arrival
   float spinDir_ = 0;   // +1 or -1 once it has moved
   float curSpin_ = 0;   // degrees per frame
+  float rimRadius_ = 0;  // the blade's collider, for where a sensor meets the box
   ContactPoint contact_[1];
 };
 

@@ -26,6 +26,9 @@ Obstacle BuildSawTemplate(Scene& scene, const GameTuning&) {
   saw.AddComponent<Rigidbody>(BodyType::Kinematic);  // moved by the game, met by the box's query
   CircleCollider& body = saw.AddComponent<CircleCollider>();
   body.radius = SawArt::kBodyRadius;  // the disc: the teeth's tips are a little forgiving
+  // A sensor: a knocked box lying or wedged against a solid blade rocked on it and was hit again at every
+  // rock for ever; through a sensor it falls to the stairs and is hit once per pass.
+  body.SetTrigger(true);
   Saw& s = saw.AddComponent<Saw>();
   s.startPoint = 0;
   s.stopDelay = {1.2f, 1.8f};

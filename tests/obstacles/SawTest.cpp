@@ -8,6 +8,7 @@
 #include "player/PlayerWorld.h"
 #include "core/Core.h"
 #include "obstacles/Saw.h"
+#include "platform/physics/CircleCollider.h"
 #include "scene/ObstacleTemplates.h"
 
 namespace hm {
@@ -177,24 +178,62 @@ TEST(Saw, StopsAtGameOverButStillHits) {
   EXPECT_FALSE(s.w.kinematic()) << "knocked";
 }
 
-// The hit: from the contact point, power 3, the first obstacle sound, no torque of its own.
+// The hit: from the contact point, power 3, the first obstacle sound, no torque of its own. The same
+// whether the blade is a sensor (the game's: it reports no contact points, so the box is met where the
+// rim faces it) or solid.
 TEST(Saw, HitsTheBoxAwayFromTheContactAtPowerThree) {
+  for (bool sensor : {true, false}) {
+    SCOPED_TRACE(sensor);
+    SawWorld s;
+    AudioClip clips[4];
+    for (int i = 0; i < 4; ++i) s.w.player->obstacleSFX[static_cast<size_t>(i)].clip = &clips[i];
+    // Along the floor from the right, through the box.
+    Saw& saw = s.Place({{2.5f, 0.2f, 0}, {-1, 0.2f, 0}}, 1, 0.1f);
+    CircleCollider& blade = *saw.gameObject().GetComponent<CircleCollider>();
+    EXPECT_TRUE(blade.isTrigger()) << "the game's blade is a sensor";
+    blade.SetTrigger(sensor);
+    Vec2 sawAt{};
+    ASSERT_TRUE(s.w.Until(
+        [&] {
+          sawAt = saw.transform().position().xy();
+          return s.w.player->hitTimes() > 0;
+        },
+        240));
+    EXPECT_EQ(s.w.player->hitTimes(), 1);
+    const Vec2 v = s.w.body->velocity();
+    EXPECT_NEAR(v.Length(), 3, 1e-4f) << "power 3, along the unit direction away from the contact";
+    EXPECT_LT(v.x, 0) << "away from a blade coming from the right";
+    if (sensor) {
+      const Vec2 away = (s.w.pos() - sawAt).Normalized();
+      EXPECT_GT(Dot(v / 3, away), 0.999f) << "straight away from the blade's centre";
+    }
+    EXPECT_EQ(s.w.channels[5]->clip, &clips[0]);
+    const double fixed = s.w.fixedTime();
+    ASSERT_TRUE(s.w.Until([&] { return s.w.StepsOf(fixed) > 0; }, 5));
+    // The smallest torque an obstacle passes (0.25) would turn it by about 20 degrees/s in that step.
+    EXPECT_NEAR(s.w.body->angularVelocity(), 0, 1) << "no torque of its own";
+  }
+}
+
+// A knocked box that comes down beside a resting blade, in a pit too narrow for it, cannot lean on the
+// blade: it falls through to the stairs and is hit once. (Leaning on a solid one, it was hit again at
+// every rock, and a wedged box could be knocked for ever.)
+TEST(Saw, AKnockedBoxInAPitBesideTheBladeIsHitOnce) {
   SawWorld s;
-  AudioClip clips[4];
-  for (int i = 0; i < 4; ++i) s.w.player->obstacleSFX[static_cast<size_t>(i)].clip = &clips[i];
-  // Along the floor from the right, through the box.
-  Saw& saw = s.Place({{2.5f, 0.2f, 0}, {-1, 0.2f, 0}}, 1, 0.1f);
-  ASSERT_TRUE(s.w.Until([&] { return s.w.player->hitTimes() > 0; }, 240));
-  EXPECT_EQ(s.w.player->hitTimes(), 1);
-  const Vec2 v = s.w.body->velocity();
-  EXPECT_NEAR(v.Length(), 3, 1e-4f) << "power 3, along the unit direction away from the contact";
-  EXPECT_LT(v.x, 0) << "away from a blade coming from the right";
-  EXPECT_EQ(s.w.channels[5]->clip, &clips[0]);
-  const double fixed = s.w.fixedTime();
-  ASSERT_TRUE(s.w.Until([&] { return s.w.StepsOf(fixed) > 0; }, 5));
-  // The smallest torque an obstacle passes (0.25) would turn it by about 20 degrees/s in that step.
-  EXPECT_NEAR(s.w.body->angularVelocity(), 0, 1) << "no torque of its own";
-  (void)saw;
+  s.Place({{3, 0, 0}, {3, -1, 0}}, 1, 60);  // resting on the floor line for a minute
+  s.w.AddEdge({{3.6f, 0}, {3.6f, 0.5f}, {4.4f, 0.5f}});  // a riser up just past it
+  s.w.Frames(5, false);
+  s.w.player->Respawn({3.3f, 0.9f, 0}, false);
+  s.w.box->transform().SetRotation(30);
+  s.w.Frame(false);
+  s.w.player->Hit(nullptr, s.w.pos(), 0, 0, 0);  // falling, the engine's
+  int hits = 0;
+  for (int i = 0; i < 600; ++i) {
+    const int before = s.w.player->hitTimes();
+    s.w.Frame(false);
+    if (s.w.player->hitTimes() > before) ++hits;
+  }
+  EXPECT_EQ(hits, 1);
 }
 
 // Two saws never share a path: each copy owns the one it was given.
