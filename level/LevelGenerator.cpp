@@ -9,6 +9,7 @@
 #include "core/Core.h"
 #include "flow/GameManager.h"
 #include "obstacles/Fist.h"
+#include "obstacles/Saw.h"
 #include "player/Player.h"
 #include "platform/GameObject.h"
 #include "platform/Random.h"
@@ -318,8 +319,12 @@ void LevelGenerator::PlaceDog(Vec3 position) {
 void LevelGenerator::PlaceTap(Vec3 position) { CreateObstacle(tap, 0, position); }
 
 void LevelGenerator::PlaceSaw(std::vector<Vec3> points) {
-  if (points.empty() || !CreateObstacle(saw, 0, points.front())) return;
+  if (points.empty()) return;
+  Transform* t = CreateObstacle(saw, 0, points.front());
+  if (!t) return;
   lastObsPos_ = points.back();
+  // The path is the saw's from now on: a fresh one per saw, so no two share it.
+  if (Saw* s = t->gameObject().GetComponent<Saw>()) s->SetWayPoints(std::move(points));
 }
 
 void LevelGenerator::PlaceFist(Vec3 position, float punch_distance) {

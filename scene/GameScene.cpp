@@ -65,12 +65,16 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   layers.Define(SceneLayers::Level, "Level");
   layers.Define(SceneLayers::Coin, "Coin");
   layers.Define(SceneLayers::Fist, "Fist");
+  layers.Define(SceneLayers::Blade, "Blade");
   // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
   physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
   // Coins meet only the box (as triggers) and the stairs (thrown coins bounce on them).
   for (int l = 0; l < Layers::kCount; ++l)
     physics.SetLayerCollision(SceneLayers::Coin, l,
                               l == SceneLayers::Player || l == SceneLayers::Level || l == SceneLayers::Default);
+  // A blade sits on the stairs and beside other obstacles and takes every contact for a hit on the box:
+  // it meets the box alone.
+  for (int l = 0; l < Layers::kCount; ++l) physics.SetLayerCollision(SceneLayers::Blade, l, l == SceneLayers::Player);
 }
 
 namespace {

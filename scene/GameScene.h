@@ -43,6 +43,8 @@ inline constexpr int Coin = 11;
 /// A fist's own parts: like Obstacle, but a fist's reach probe looks through them, so it never measures
 /// its own glove (or spring) as the thing standing in front of it.
 inline constexpr int Fist = 12;
+/// Obstacles that hit whatever they touch (the saw): they meet the box and nothing else.
+inline constexpr int Blade = 13;
 }  // namespace SceneLayers
 
 /// The values the scene is built with that others need to know too (the bot's model of the box).

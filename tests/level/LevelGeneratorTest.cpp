@@ -7,6 +7,7 @@
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
+#include "obstacles/Saw.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/physics/EdgeCollider.h"
@@ -505,6 +506,22 @@ TEST(LevelGenerator, SpidersTakeTheirTemplatesInTurnAcrossRebuildsAndSawsStartAt
   EXPECT_EQ(ls.gen->obstacles().back()->position(), (Vec3{5, 1, 0}));
   EXPECT_EQ(ls.gen->lastObsPos(), (Vec3{6, 2, 0}));
   EXPECT_EQ(ls.gen->lastObstacle(), &ls.gen->saw);
+}
+
+// Each saw gets the path it was placed on, its own: a later saw's path is another one.
+TEST(LevelGenerator, EverySawTakesThePathItWasPlacedOn) {
+  LevelScene ls(1);
+  ls.gen->saw.obj[0]->gameObject().AddComponent<Saw>();
+  const std::vector<Vec3> first{{5, 1, 0}, {5, 2, 0}, {6, 2, 0}};
+  ls.gen->PlaceSaw(first);
+  ls.gen->PlaceSaw({{7, 2, 0}, {8, 2, 0}});
+  ASSERT_EQ(ls.gen->obstacles().size(), 2u);
+  const Saw* a = ls.gen->obstacles()[0]->gameObject().GetComponent<Saw>();
+  const Saw* b = ls.gen->obstacles()[1]->gameObject().GetComponent<Saw>();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->waypoints, first);
+  EXPECT_EQ(b->waypoints, (std::vector<Vec3>{{7, 2, 0}, {8, 2, 0}}));
+  EXPECT_TRUE(ls.gen->saw.obj[0]->gameObject().GetComponent<Saw>()->waypoints.empty()) << "the template keeps none";
 }
 
 }  // namespace
