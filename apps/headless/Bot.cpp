@@ -151,7 +151,6 @@ void Bot::LookAtObstacles(Vec2 box) {
                 !spider;  // a spider hangs on its thread
       if (zone) d.harmlessUntil = zoneHarmless;
       add(d);
-      if (zone && getenv("BOT_DEBUG")) fprintf(stderr, "   zone (%.2f..%.2f) harmless %.2f spider y %.2f crack %.2f v %.2f %.2f\n", d.lo.x, d.hi.x, zoneHarmless, spider->spiderT->position().y, spider->crackStart->position().y, dangers_.back().velocity.x, dangers_.back().velocity.y);
     });
   }
 }
@@ -166,7 +165,6 @@ bool Bot::Meets(Vec2 centre, float seconds) const {
     if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
     const Vec2 lo = d.lo + shift, hi = d.hi + shift;
     if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
-      if (getenv("BOT_DEBUG2")) fprintf(stderr, "    meets (%.2f,%.2f)-(%.2f,%.2f) at %.2f\n", lo.x, lo.y, hi.x, hi.y, seconds);
       return true;
     }
   }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -13,6 +12,13 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/physics/Rigidbody.h"
+#include "obstacles/Dog.h"
+#include "obstacles/Dogie.h"
+#include "obstacles/Fist.h"
+#include "obstacles/Saw.h"
+#include "obstacles/Spider.h"
+#include "obstacles/Spike.h"
+#include "obstacles/WaterTap.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
 
@@ -28,15 +34,19 @@ uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   return h;
 }
 
-// An obstacle's kind: the name of the root object it belongs to (copies keep their template's name), in
-// lower case; "" for none.
+// An obstacle's kind, told by the component on the root object it belongs to; "" for none.
 std::string ObstacleKind(GameObject* o) {
   if (!o) return "";
   Transform* t = &o->transform();
   while (t->parent()) t = t->parent();
-  std::string name = t->gameObject().name();
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+  const GameObject& root = t->gameObject();
+  if (root.GetComponent<Saw>()) return "saw";
+  if (root.GetComponent<Dog>() || root.GetComponent<Dogie>()) return "dog";
+  if (root.GetComponent<Spike>()) return "spike";
+  if (root.GetComponent<Fist>()) return "fist";
+  if (root.GetComponent<WaterTap>()) return "tap";
+  if (root.GetComponent<Spider>()) return "spider";
+  return root.name();
 }
 
 // Every active rigid body among an object's own and its descendants'.

@@ -19,8 +19,8 @@ struct RunResult {
   /// "fall", "stuck", "dead" (came to rest tilted, too many hits), "drowned" (five drops in a row),
   /// "pushed", "caught" or "timeout".
   std::string ended = "timeout";
-  /// The kind of obstacle that last hit the box ("saw", "dog", ...: its object's name in lower case), or
-  /// "" when none did; with "pushed" a dog, with "caught" a spider, with "drowned" a tap.
+  /// The kind of obstacle that last hit the box ("saw", "dog", "spike", "fist", "tap", "spider"), or ""
+  /// when none did; with "pushed" a dog, with "caught" a spider, with "drowned" a tap.
   std::string by;
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
