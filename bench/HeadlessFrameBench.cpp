@@ -1,6 +1,10 @@
-// One headless frame of a classic run with the bot playing: the bot's decision and the scene's frame
-// (physics steps, the box, the staircase, the camera). Reports the median and the 99th percentile frame,
-// and the heap allocations per frame beside the stairs' own (one routine frame per batch of stairs).
+// One headless frame of a run with the bot playing: the bot's decision and the scene's frame (physics
+// steps, the box, the staircase, the obstacles, the camera). Two runs side by side in one program, so
+// their figures compare: a classic run, and a hardcore run at the obstacle density a run of 300 stairs
+// reaches (the generator's chance at its cap from the first batch on). Reports the median and the 99th
+// percentile frame, the obstacles alive, and the heap allocations per frame beside the game's own: a batch
+// of stairs (its routine, the staircase's rebuilt buffers at its end), the copies of new obstacles, a new
+// point (the landing record grows) and the end of a run. A frame that allocates anywhere else is counted apart; it should never happen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,11 +23,14 @@ namespace {
 
 using namespace hm;
 
-void BM_HeadlessFrameWithBot(benchmark::State& state) {
+void PlayFrames(benchmark::State& state, float mode) {
   Prefs::Install(nullptr);
-  GameManager::gameMode = 0;
+  GameManager::gameMode = mode;
   Scene scene(7);
-  BuildGameScene(scene);
+  GameSceneHandles h = BuildGameScene(scene);
+  LevelGenerator& level = *h.level;
+  // Hardcore at its fullest: as dense as the obstacles get after about 15 batches (75 stairs) and stay.
+  if (mode == 1) level.obstacleChance.min = level.obstacleChance.max;
   scene.Load();
   Bot bot(BotModel::FromTuning(1.0f / 60));
   GameManager& gm = *GameManager::instance;
@@ -31,27 +38,40 @@ void BM_HeadlessFrameWithBot(benchmark::State& state) {
   for (int i = 0; i < 600; ++i) {
     scene.input().Override(bot.Decide());
     scene.Tick(1.0f / 60);
+    if (gm.gameOver) gm.Restart();
   }
   std::vector<double> micros;
   micros.reserve(1 << 20);
-  long allocations = 0, frames = 0, batches = 0;
-  bool wasBuilding = LevelGenerator::instance->building();
+  long allocations = 0, frames = 0, batches = 0, created = 0, strayFrames = 0, alive = 0, lastStairFrame = -10;
+  bool wasBuilding = level.building();
   for (auto _ : state) {
-    long before;
+    long count;
+    const int createdBefore = level.obstaclesCreated();
+    const int stairsBefore = level.stairsBuilt();
+    const int scoreBefore = gm.GetScore();
     {
-      test::AllocationCount count;
+      test::AllocationCount counting;
       auto t0 = std::chrono::steady_clock::now();
       scene.input().Override(bot.Decide());
       scene.Tick(1.0f / 60);
       auto t1 = std::chrono::steady_clock::now();
-      before = count.count();
+      count = counting.count();
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    allocations += before;
+    allocations += count;
     ++frames;
-    const bool building = LevelGenerator::instance->building();
-    batches += building && !wasBuilding;
+    const bool building = level.building();
+    const bool batchStarted = building && !wasBuilding;
+    batches += batchStarted;
     wasBuilding = building;
+    const bool creating = level.obstaclesCreated() != createdBefore;
+    created += creating;
+    // A batch's end rebuilds the staircase's buffers a frame or two after its last stair.
+    if (batchStarted || creating || level.stairsBuilt() != stairsBefore) lastStairFrame = frames;
+    // A new point appends a landing to the box's record of them.
+    const bool scored = gm.GetScore() != scoreBefore;
+    if (count > 0 && frames - lastStairFrame > 2 && !scored && !gm.gameOver) ++strayFrames;
+    alive += static_cast<long>(level.obstacles().size());
     if (gm.gameOver) {
       state.PauseTiming();
       gm.Restart();
@@ -59,13 +79,21 @@ void BM_HeadlessFrameWithBot(benchmark::State& state) {
     }
   }
   std::sort(micros.begin(), micros.end());
+  const double n = static_cast<double>(frames);
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-  state.counters["batches_per_frame"] = static_cast<double>(batches) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["batches_per_frame"] = static_cast<double>(batches) / n;
+  state.counters["obstacles_created_per_frame"] = static_cast<double>(created) / n;
+  state.counters["stray_alloc_frames"] = static_cast<double>(strayFrames);
+  state.counters["obstacles_alive"] = static_cast<double>(alive) / n;
   state.counters["score"] = gm.GetScore();
 }
+
+void BM_HeadlessFrameWithBot(benchmark::State& state) { PlayFrames(state, 0); }
+void BM_HardcoreFrameWithBot(benchmark::State& state) { PlayFrames(state, 1); }
 BENCHMARK(BM_HeadlessFrameWithBot)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HardcoreFrameWithBot)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

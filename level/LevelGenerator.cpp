@@ -302,6 +302,7 @@ Transform* LevelGenerator::CreateObstacle(const Obstacle& kind, size_t index, Ve
   }
   GameObject& copy = scene().Instantiate(tmpl->gameObject(), position);
   obstacles_.push_back(&copy.transform());
+  ++obstaclesCreated_;
   lastObstacle_ = &kind;
   lastObsPos_ = position;
   return &copy.transform();

@@ -105,6 +105,8 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   int spiderIndex() const { return spiderIndex_; }
   /// Stairs added since the level was last (re)built.
   int stairsBuilt() const { return stairsBuilt_; }
+  /// Obstacles created since the generator was created.
+  int obstaclesCreated() const { return obstaclesCreated_; }
   /// The reach handed to the last fist placed.
   float lastPunchDistance() const { return lastPunchDistance_; }
 
@@ -144,6 +146,7 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   int obsRandom_ = 0, sawRandom_ = 0;
   int spiderIndex_ = 0;
   int stairsBuilt_ = 0;
+  int obstaclesCreated_ = 0;
   bool classic_ = true;
   bool building_ = false;
   bool missingReported_[6] = {};  // per kind, in the order saw, dog, spike, fist, tap, spider

@@ -274,6 +274,7 @@ void Player::ResetPlayer() {
   waterHits_ = 0;
   if (PlayerCamera::instance) PlayerCamera::instance->ResetPosition();
   spider_ = nullptr;
+  lastHitBy_ = nullptr;
 }
 
 void Player::EnableColliders(bool enabled) {
@@ -320,8 +321,9 @@ void Player::HitStart(Vec2 hit_position, int sound_index) {
   if (hitFX_) hitFX_->Play();
 }
 
-void Player::Hit(GameObject*, Vec2 hit_position, float hit_power, int sound_index, float torque) {
+void Player::Hit(GameObject* hit_obj, Vec2 hit_position, float hit_power, int sound_index, float torque) {
   if (shadowMode_) return;  // immune in the rift
+  lastHitBy_ = hit_obj;
   HitStart(hit_position, sound_index);
   const Vec3 pos = thisT_->position();
   hitVelocity_ = pos.xy() - hit_position;
@@ -331,8 +333,9 @@ void Player::Hit(GameObject*, Vec2 hit_position, float hit_power, int sound_inde
   rb2d->AddTorque(hitTorque_);
 }
 
-void Player::Hit(GameObject*, Vec2 hit_position, Vec2 hit_direction, float hit_power, int sound_index) {
+void Player::Hit(GameObject* hit_obj, Vec2 hit_position, Vec2 hit_direction, float hit_power, int sound_index) {
   if (shadowMode_) return;
+  lastHitBy_ = hit_obj;
   HitStart(hit_position, sound_index);
   hitVelocity_ = hit_direction;
   rb2d->SetVelocity(hit_direction * hit_power);

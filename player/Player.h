@@ -71,6 +71,8 @@ class Player : public Behaviour<Player, Physics> {
   Transform* Spider() const { return spider_.get(); }
   int WaterHits() const { return waterHits_; }
   bool InRift() const { return shadowMode_; }
+  /// The object of the last obstacle hit since the run began (null when none, or released since).
+  GameObject* LastHitBy() const { return lastHitBy_.get(); }
   /// Puts the box at `position` with control; `reset` also clears the run's landings and counters.
   void Respawn(Vec3 position, bool reset);
   /// Back onto the landing before the last one, keeping score, landings and counters.
@@ -139,6 +141,7 @@ class Player : public Behaviour<Player, Physics> {
   int hitTimes_ = 0;
   int waterHits_ = 0;
   Ref<Transform> spider_;
+  Ref<GameObject> lastHitBy_;
   bool shadowMode_ = false;
   bool waterAd_ = false;
   bool shadowUnlocked_ = false;

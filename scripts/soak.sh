@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak: many bot runs per mode on fresh seeds, then how they ended, the score distribution, the deepest
 # landing, rift entries, and every run that locked up (reached the frame limit without climbing) or
-# tunnelled (fell through the staircase). Exit status 1 when a run locked up or tunnelled, a landing sank
+# tunnelled (fell through the staircase), and every run where a dog or a drop went through the stairs. Exit
+# status 1 when a run locked up or tunnelled, an obstacle went through the stairs, a landing sank
 # more than 1 mm into its tread, or a classic run entered the rift (classic stairs have no cracks).
 #   scripts/soak.sh [-n RUNS_PER_MODE] [-j PROCESSES] [-s FIRST_SEED] [-b BUILD_DIR] [-f FRAME_LIMIT]
 # Defaults: 1000 runs per mode, 6 processes, a seed drawn from the clock (printed, to repeat a soak),
@@ -17,7 +18,7 @@ while getopts "n:j:s:b:f:h" opt; do
     s) seed=$OPTARG ;;
     b) build=$OPTARG ;;
     f) frames=$OPTARG ;;
-    *) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 for v in "$runs" "$procs"; do
@@ -67,13 +68,16 @@ for mode in classic hardcore; do
       ended = get("ended"); frames = get("frames") + 0; last = get("lastPointFrame") + 0
       # At the frame limit a run must still be climbing: a point within the last 30 s (1800 frames).
       locked = (ended == "timeout" && frames >= limit && frames - last > 1800) ? 1 : 0
-      print get("seed"), get("score"), ended, get("deepest"), get("rifts"), get("tunnelled"), locked, get("x")
+      by = get("by"); if (by == "") by = "-"
+      print get("seed"), get("score"), ended, get("deepest"), get("rifts"), get("tunnelled"), locked, get("x"), by, get("obstacleTunnels") + 0
     }' "$work/$mode.jsonl" >"$work/$mode.runs"
 
   n=$(wc -l <"$work/$mode.runs")
   echo
   echo "$mode: $n runs"
   printf '  ended:    %s\n' "$(awk '{c[$3]++} END {for (k in c) printf "%s %d, ", k, c[k]}' "$work/$mode.runs" | sed 's/, $//')"
+  # How each run ended against what last hit the box ("-": nothing did).
+  printf '  by:       %s\n' "$(awk '$3 != "timeout" {c[$3 "/" $9]++} END {for (k in c) printf "%s %d, ", k, c[k]}' "$work/$mode.runs" | sed 's/, $//')"
   sort -n -k2,2 "$work/$mode.runs" | awk '{s[NR] = $2} END {
       q = int((NR + 3) / 4); m = int((NR + 1) / 2); t = int((3 * NR + 3) / 4)
       printf "  score:    median %d, quartiles %d and %d, max %d\n", s[m], s[q], s[t], s[NR] }'
@@ -86,8 +90,10 @@ for mode in classic hardcore; do
   tunnelled=$(awk '$6 == "true" {printf " %s (x %s)", $1, $8}' "$work/$mode.runs")
   echo "  locked up:${locked:- none}"
   echo "  tunnelled:${tunnelled:- none}"
+  sunk=$(awk '$10 > 0 {printf " %s (%d sightings)", $1, $10}' "$work/$mode.runs")
+  echo "  obstacles through the stairs:${sunk:- none}"
 
-  [[ -z "$locked" && -z "$tunnelled" ]] || status=1
+  [[ -z "$locked" && -z "$tunnelled" && -z "$sunk" ]] || status=1
   awk '$4 + 0 > 0.001 {bad = 1} END {exit bad ? 0 : 1}' "$work/$mode.runs" && status=1
   if [[ "$mode" == classic ]]; then awk '$5 + 0 > 0 {bad = 1} END {exit bad ? 0 : 1}' "$work/$mode.runs" && status=1; fi
 done

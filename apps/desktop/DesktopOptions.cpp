@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "apps/Showcase.h"
+
 namespace hm {
 namespace {
 
@@ -22,6 +24,10 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "Write the last frame to FILE as a PNG, stepping at the fixed --dt (60 frames unless --frames)")
       ->type_name("FILE");
   app.add_flag("--offscreen", o.offscreen, "No window on screen (SDL's offscreen driver)");
+  app.add_option("--showcase", o.showcase,
+                 "A classic run with one obstacle of KIND beside the box, to look at (with --screenshot: a picture of it)")
+      ->type_name("saw|dog|spike|fist|tap|spider")
+      ->check(CLI::Validator([](std::string& v) { return Showcase::CheckKind(v); }, "", "KIND"));
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")

@@ -14,6 +14,7 @@ struct DesktopOptions {
   bool framesGiven = false;   ///< --frames was given: quit after that many frames
   std::string screenshot;     ///< --screenshot FILE: capture the last frame into FILE (PNG)
   bool offscreen = false;     ///< --offscreen: no window on screen (SDL's offscreen driver)
+  std::string showcase;       ///< --showcase KIND: a classic run with one obstacle of KIND beside the box
   int width = 540, height = 960;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/AppSetup.h"
+#include "apps/Showcase.h"
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
 #include "apps/desktop/DesktopOptions.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
   }
   Log::SetEcho(true);
   // The bot and a reproducible picture must neither read nor spend the player's saves.
-  const bool scratch = opt.run.bot || !opt.screenshot.empty();
+  const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
 
   GLWindow window;
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   {
     Scene scene(opt.run.seed);
     GameManager::gameMode = opt.run.mode;  // until the menu's mode selector loads the stored one
+    if (!opt.showcase.empty()) GameManager::gameMode = 0;  // no obstacles but the one shown
     std::optional<Bot> bot;
     if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
     BuildGameScene(scene);
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
       if (!opt.screenshot.empty() && frame == opt.run.frames - 1) Screen::CaptureScreenshot(opt.screenshot);
       scene.Tick(dt);
       window.Swap();
+      if (frame == 0 && !opt.showcase.empty() && !Showcase::Place(opt.showcase))
+        Log::Write("Showcase: no staircase to place " + opt.showcase + " on");
 
       // Pace to the requested rate; swap intervals are not honoured everywhere, so sleep ourselves.
       int fps = scene.clock().targetFrameRate;

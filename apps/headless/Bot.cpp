@@ -1,5 +1,6 @@
 #include "Bot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flow/GameManager.h"
@@ -8,6 +9,15 @@
 #include "platform/Scene.h"
 #include "scene/GameScene.h"
 #include "player/PlayerHead.h"
+#include "platform/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "obstacles/Dog.h"
+#include "obstacles/Dogie.h"
+#include "obstacles/Fist.h"
+#include "obstacles/Spider.h"
+#include "obstacles/SpiderTrigger.h"
+#include "obstacles/WaterDrop.h"
 
 namespace hm {
 
@@ -27,9 +37,158 @@ namespace {
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass
 constexpr float kMinSupport = 0.13f; // tread under the box at landing: more than the edge probes need
+constexpr float kMargin = 0.08f;     // room kept between the box and an obstacle
+constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
+constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
+constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
+constexpr float kNever = 1e9f;      // no contact in sight
+constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
+constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
+constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
+
+// Every enabled collider in an obstacle's objects, depth first.
+template <class Visit>
+void ForEachCollider(Transform& t, Visit&& visit) {
+  if (!t.gameObject().activeSelf()) return;
+  for (const auto& c : t.gameObject().components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled()) visit(*col);
+  for (Transform* child : t.children()) ForEachCollider(*child, visit);
+}
 }  // namespace
 
-Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) const {
+void Bot::LookAtObstacles(Vec2 box) {
+  // What a player sees: where each part of each obstacle near the box is, how it moved since the last
+  // frame, and for the two that strike from a distance the reach of the strike and whether it can come
+  // now: a spider inside its hole, a glove on its way back into its riser.
+  lastDangers_.swap(dangers_);
+  dangers_.clear();
+  lastWatches_.swap(watches_);
+  watches_.clear();
+  LevelGenerator* level = LevelGenerator::instance;
+  if (!level) return;
+  const float dt = model_.frameSeconds;
+  auto add = [&](Danger d) {
+    for (const Danger& was : lastDangers_)
+      if (was.id == d.id) d.velocity = ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / dt);
+    dangers_.push_back(d);
+  };
+  // How long a spider or a glove has been seen as it is now (frames), and how it moved.
+  auto watch = [&](const void* id, float value) -> Watch& {
+    Watch w{id, value, 0, 0, 0};
+    for (const Watch& was : lastWatches_)
+      if (was.id == id) {
+        w.change = value - was.value;
+        w.still = std::fabs(w.change) < 1e-4f ? was.still + 1 : 0;
+      }
+    watches_.push_back(w);
+    return watches_.back();
+  };
+  for (const auto& o : level->obstacles()) {
+    if (!o || !o->gameObject().activeInHierarchy()) continue;
+    const float x = o->position().x;
+    if (x < box.x - 2 || x > box.x + kSight) continue;
+    GameObject& root = o->gameObject();
+    const Spider* spider = root.GetComponent<Spider>();
+    const Fist* fist = root.GetComponent<Fist>();
+    float zoneHarmless = 0;
+    if (spider && spider->spiderT && spider->crackStart) {
+      // In its hole and resting at the top it can only come out after its pause (a player learns how short
+      // a spider's pauses get) and the way down out of the hole.
+      const float y = spider->spiderT->position().y, crack = spider->crackStart->position().y;
+      const Watch& w = watch(spider, y);
+      if (y > crack && w.still > 0) {
+        const float emerge = (y - crack) / std::max(spider->speed.max, 0.1f);
+        zoneHarmless = std::max(0.0f, spider->stopTime.min - static_cast<float>(w.still) * dt) + emerge;
+      }
+    }
+    if (fist && fist->fist && !fist->disabled()) {
+      // The glove's path, from its riser out to its reach, is struck whenever it shoots; on its way back
+      // (or holding out) it leaves the path alone until it has hidden and waited a while.
+      const float dir = o->localScale().x >= 0 ? -1.0f : 1.0f;
+      const float reach = std::fabs(fist->offset.x) * fist->offsetAmount;
+      const Vec3 glove = fist->fist->position();
+      const Watch& w = watch(fist, fist->punchProgress());
+      Danger path;
+      path.id = fist;
+      const float far = x + dir * (reach + kGloveSize);
+      path.lo = {std::min(x, far), glove.y - kGloveSize};
+      path.hi = {std::max(x, far), glove.y + kGloveSize};
+      const bool backing = !fist->hidden && !fist->punch && w.change <= 0 && fist->punchProgress() > 0.01f;
+      if (backing)
+        path.harmlessUntil = fist->punchProgress() * reach / std::max(fist->hideSpeed, 0.1f) + kGloveRest;
+      dangers_.push_back(path);
+    }
+    // A dog hops straight up from its step, again no sooner than its shortest rest after it landed: the
+    // column from its step to the top of its hop is in the way while it is up and once that rest is over.
+    const Dog* dog = root.GetComponent<Dog>();
+    const Dogie* pup = root.GetComponent<Dogie>();
+    const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
+    Danger column;
+    if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
+      const bool grounded = dog ? dog->grounded() : pup->grounded();
+      const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
+      const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
+      Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
+      for (const Watch& was : lastWatches_)
+        if (was.id == &root) w.ground = was.ground;
+      if (grounded) w.ground = column.lo.y;
+      const float height = column.hi.y - column.lo.y;
+      column.id = &root;
+      column.lo.y = std::min(column.lo.y, w.ground);
+      column.hi.y = column.lo.y + height + power * power / (2 * model_.gravity);
+      if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
+      dangers_.push_back(column);
+    }
+    ForEachCollider(*o, [&](Collider& col) {
+      GameObject& part = col.gameObject();
+      const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
+      // Of the sensing areas only a drop and a spider's column do anything to the box.
+      if (col.isTrigger() && !zone && !part.GetComponent<WaterDrop>()) return;
+      Danger d;
+      if (!col.WorldBounds(d.lo, d.hi)) return;
+      d.id = &col;
+      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic &&
+                !spider;  // a spider hangs on its thread
+      if (zone) d.harmlessUntil = zoneHarmless;
+      add(d);
+    });
+  }
+}
+
+bool Bot::Meets(Vec2 centre, float seconds) const {
+  const float t = std::min(seconds, kLookAhead);
+  // Less room above and below: what lies under the tread the box stands on cannot reach it.
+  const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
+  for (const Danger& d : dangers_) {
+    if (seconds < d.harmlessUntil) continue;
+    Vec2 shift = d.velocity * t;
+    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+    const Vec2 lo = d.lo + shift, hi = d.hi + shift;
+    if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
+      return true;
+    }
+  }
+  return false;
+}
+
+float Bot::HopContact(const Plan& plan) const {
+  for (size_t i = 0; i < path_.size(); ++i) {
+    const float t = static_cast<float>(i) * model_.frameSeconds;
+    if (Meets(path_[i], t)) return t;
+  }
+  const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
+  for (float t = 0; t <= kStandAfter; t += 0.05f)
+    if (Meets(plan.landing, landed + t)) return landed + t;
+  return kNever;
+}
+
+float Bot::StandContact(Vec2 centre) const {
+  for (float t = 0; t <= kStandAfter; t += 0.05f)
+    if (Meets(centre, t)) return t;
+  return kNever;
+}
+
+Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
   // The hop frame by frame on the game's own schedule: physics steps of fixed length whenever the frame
   // clock passes them, then the frame's control step. The press acts in the control step of frame 0,
   // the release in that of frame `holdFrames`; the box walks only once a step found it off the ground.
@@ -41,7 +200,9 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   float vy = 0, walk = 0;
   bool grounded = true;
   Plan plan;
+  path_.clear();
   for (int frame = 0; frame < 240; ++frame) {
+    path_.push_back(pos);
     frameTime += model_.frameSeconds;
     while (fixedTime + step <= frameTime + 1e-9) {
       fixedTime += step;
@@ -69,6 +230,8 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
             plan.landY = a.y;
             plan.support = std::min(right, hi) - std::max(left, lo);
             plan.room = hi - right;  // free tread ahead of the box, for the next hop's run-up
+            plan.landing = {next.x, a.y + hh + kSkin};
+            plan.frames = frame;
             return plan;
           }
         }
@@ -105,26 +268,58 @@ InputFrame Bot::Decide() {
     --cooldown_;
     return f;
   }
+  const Vec2 start = player->Position().xy();
+  LookAtObstacles(start);
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
-  // Try every hold time; prefer landing on a higher step with the most room, then any safe landing.
-  const Vec2 start = player->Position().xy();
+  // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int best = -1;
-  float bestScore = -1e9f;
+  int bestSafe = -1, bestAny = -1, latest = -1;
+  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, latestContact = -1, latestScore = -1e9f;
+  bool safeClimbs = false;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
     const float stepUp = plan.landY - (start.y - model_.boxSize.y / 2);
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
-    if (stepUp > 0.05f) score += 10;  // a new step scores
-    if (score > bestScore) {
-      bestScore = score;
-      best = hold;
+    const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
+    if (stepUp > 0.05f) score += 10;                // a new step up scores
+    if (score > bestAnyScore) {
+      bestAnyScore = score;
+      bestAny = hold;
+    }
+    const float contact = HopContact(plan);
+    if (contact == kNever && score > bestSafeScore) {
+      bestSafeScore = score;
+      bestSafe = hold;
+      safeClimbs = climbs;
+    }
+    if (contact > latestContact || (contact == latestContact && score > latestScore)) {
+      latestContact = contact;
+      latestScore = score;
+      latest = hold;
     }
   }
+  int best = bestSafe;
+  if (!(bestSafe >= 0 && safeClimbs)) {
+    // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
+    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that meets an obstacle
+    // last, unless staying meets it later still.
+    const float stand = StandContact(start);
+    if (stand == kNever && waited_ < kPatience && bestAny >= 0) {
+      ++waited_;
+      return f;
+    }
+    if (stand == kNever) {
+      best = bestAny;
+    } else if (bestSafe < 0) {
+      if (latest < 0 || stand >= latestContact) return f;
+      best = latest;
+    }
+  }
+  waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope
   holding_ = true;
   holdFor_ = best;

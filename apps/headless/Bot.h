@@ -1,6 +1,8 @@
-// A bot that plays as a person would: it looks at the stairs ahead and the box's position and velocity,
-// and presses, holds and releases the one button. It never moves the box itself. For each hop it tries
-// every hold time on a simple ballistic model of the box and picks the one that lands best.
+// A bot that plays as a person would: it looks at the stairs ahead, the box's position and velocity and the
+// obstacles on screen, and presses, holds and releases the one button. It never moves the box itself. For
+// each hop it tries every hold time on a simple ballistic model of the box and picks the one that lands
+// best clear of the obstacles, as it sees them move; when every hop would meet one and the box is safe
+// where it stands, it waits (up to a patience limit).
 #pragma once
 
 #include <vector>
@@ -37,10 +39,41 @@ class Bot {
     float landY = 0;
     float support = 0;  // tread under the box at landing
     float room = 0;     // free tread ahead of the box at landing
+    Vec2 landing{};     // the box's centre where it lands
+    int frames = 0;     // frames from the press to the landing
   };
-  Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs) const;
+  /// Something of an obstacle that the box must not touch: its box on screen and how it moves.
+  struct Danger {
+    const void* id = nullptr;  // the collider, to follow it from frame to frame
+    Vec2 lo{}, hi{};
+    Vec2 velocity{};
+    bool falls = false;  // a loose body: gravity bends its path
+    float harmlessUntil = 0;  // seconds from now during which it cannot strike
+  };
+  /// Something followed from frame to frame: a spider's height, a glove's progress.
+  struct Watch {
+    const void* id;
+    float value;
+    float change;  // since the last frame
+    int still;     // frames it has not changed
+    float ground;  // a dog: the bottom of its body when it last stood
+  };
+  Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
+  /// Refreshes `dangers_` from the obstacles near the box.
+  void LookAtObstacles(Vec2 box);
+  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now.
+  bool Meets(Vec2 centre, float seconds) const;
+  /// Seconds from now until the hop of `plan` (its path in `path_`) meets a danger, in the air or standing
+  /// after it; kNever when it meets none.
+  float HopContact(const Plan& plan) const;
+  /// Seconds until the box standing at `centre` meets a danger; kNever when it meets none.
+  float StandContact(Vec2 centre) const;
 
   BotModel model_;
+  std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame
+  std::vector<Watch> watches_, lastWatches_;
+  std::vector<Vec2> path_;                      // the simulated hop's centre per frame
+  int waited_ = 0;                              // frames waited for an obstacle to clear
   bool holding_ = false;
   int holdFor_ = 0;
   int heldFrames_ = 0;

@@ -11,6 +11,14 @@
 #include "level/LevelGenerator.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/physics/Rigidbody.h"
+#include "obstacles/Dog.h"
+#include "obstacles/Dogie.h"
+#include "obstacles/Fist.h"
+#include "obstacles/Saw.h"
+#include "obstacles/Spider.h"
+#include "obstacles/Spike.h"
+#include "obstacles/WaterTap.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
 
@@ -24,6 +32,29 @@ uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
   return h;
+}
+
+// An obstacle's kind, told by the component on the root object it belongs to; "" for none.
+std::string ObstacleKind(GameObject* o) {
+  if (!o) return "";
+  Transform* t = &o->transform();
+  while (t->parent()) t = t->parent();
+  const GameObject& root = t->gameObject();
+  if (root.GetComponent<Saw>()) return "saw";
+  if (root.GetComponent<Dog>() || root.GetComponent<Dogie>()) return "dog";
+  if (root.GetComponent<Spike>()) return "spike";
+  if (root.GetComponent<Fist>()) return "fist";
+  if (root.GetComponent<WaterTap>()) return "tap";
+  if (root.GetComponent<Spider>()) return "spider";
+  return root.name();
+}
+
+// Every active rigid body among an object's own and its descendants'.
+template <class Visit>
+void ForEachBody(Transform& t, Visit&& visit) {
+  if (!t.gameObject().activeSelf()) return;
+  if (auto* rb = t.gameObject().GetComponent<Rigidbody>(); rb && rb->enabled()) visit(*rb);
+  for (Transform* child : t.children()) ForEachBody(*child, visit);
 }
 
 // Height of the staircase's tread under x, or NaN where there is none.
@@ -48,6 +79,22 @@ float SinkBelowTread(const std::vector<Vec3>& p, Vec2 centre, Vec2 size) {
     deepest = std::max(deepest, std::min(a.y - bottom, across));
   }
   return deepest;
+}
+
+// Obstacle parts that fall freely (dogs, drops) and lie well below the tread under them: they went through
+// the staircase.
+int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
+  int count = 0;
+  for (const auto& o : LevelGenerator::instance->obstacles()) {
+    if (!o || !o->gameObject().activeInHierarchy()) continue;
+    ForEachBody(*o, [&](Rigidbody& rb) {
+      if (rb.bodyType() != BodyType::Dynamic) return;
+      const Vec2 p = rb.position();
+      const float tread = TreadHeightAt(points, p.x);
+      if (!std::isnan(tread) && p.y < tread - 0.3f) ++count;
+    });
+  }
+  return count;
 }
 
 template <class NextInput>
@@ -93,6 +140,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       if (score != lastScore) r.lastPointFrame = frame + 1;
       lastScore = score;
     }
+    if (frame % 10 == 0) r.obstacleTunnels += LooseBodiesBelowTheirTread(LevelGenerator::instance->levelPoints());
     if (GameManager::instance->gameOver || scene.clock().quitRequested) {
       ++frame;
       break;
@@ -111,12 +159,18 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       r.ended = "stuck";
     } else if (player.pushed) {
       r.ended = "pushed";
+      r.by = "dog";
     } else if (player.Catched()) {
       r.ended = "caught";
+      r.by = "spider";
+    } else if (player.WaterHits() >= 5) {
+      r.ended = "drowned";
+      r.by = "tap";
     } else {
       r.ended = "dead";
     }
   }
+  if (r.by.empty()) r.by = ObstacleKind(player.LastHitBy());
   uint64_t h = 1469598103934665603ULL;
   for (auto& o : scene.objects()) {
     Vec3 p = o->transform().position();
@@ -152,13 +206,13 @@ RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
 }
 
 std::string ToJson(const RunResult& r) {
-  char buf[480];
+  char buf[560];
   std::snprintf(buf, sizeof buf,
-                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"tunnelled\":%s,"
+                "{\"seed\":%llu,\"mode\":\"%s\",\"score\":%d,\"coins\":%d,\"ended\":\"%s\",\"by\":\"%s\",\"tunnelled\":%s,\"obstacleTunnels\":%d,"
                 "\"frames\":%d,\"lastPointFrame\":%d,\"deepest\":%.5f,\"rifts\":%d,\"x\":%.4f,\"y\":%.4f,"
                 "\"hash\":\"%016llx\"}",
                 static_cast<unsigned long long>(r.seed), r.mode == 0 ? "classic" : "hardcore", r.score, r.coins,
-                r.ended.c_str(), r.tunnelled ? "true" : "false", r.frames, r.lastPointFrame, r.deepest, r.rifts,
+                r.ended.c_str(), r.by.c_str(), r.tunnelled ? "true" : "false", r.obstacleTunnels, r.frames, r.lastPointFrame, r.deepest, r.rifts,
                 r.finalPosition.x, r.finalPosition.y, static_cast<unsigned long long>(r.stateHash));
   return buf;
 }

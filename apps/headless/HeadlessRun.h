@@ -16,10 +16,17 @@ struct RunResult {
   int score = 0;
   int coins = 0;
   int frames = 0;
-  /// "fall", "stuck", "dead" (came to rest tilted, hits, water), "pushed", "caught" or "timeout".
+  /// "fall", "stuck", "dead" (came to rest tilted, too many hits), "drowned" (five drops in a row),
+  /// "pushed", "caught" or "timeout".
   std::string ended = "timeout";
+  /// The kind of obstacle that last hit the box ("saw", "dog", "spike", "fist", "tap", "spider"), or ""
+  /// when none did; with "pushed" a dog, with "caught" a spider, with "drowned" a tap.
+  std::string by;
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
+  /// Checks (every tenth frame) that found a dog or a drop well below the tread under it: through the
+  /// staircase.
+  int obstacleTunnels = 0;
   /// The worst landing: how far the box's bottom sank below the tread it stood on, world units (0 when
   /// it never went below the surface; a box standing normally keeps its skin above it).
   float deepest = 0;

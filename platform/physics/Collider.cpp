@@ -1,5 +1,7 @@
 #include "platform/physics/Collider.h"
 
+#include <algorithm>
+
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -25,6 +27,22 @@ void Collider::SetTrigger(bool trigger) {
   isTrigger_ = trigger;
   for (b2Fixture* f : fixtures_) f->SetSensor(trigger);
   if (world_) ++world_->impl().structureVersion;
+}
+
+bool Collider::WorldBounds(Vec2& min, Vec2& max) const {
+  bool any = false;
+  for (const b2Fixture* f : fixtures_) {
+    const b2Shape* shape = f->GetShape();
+    for (int child = 0; child < shape->GetChildCount(); ++child) {
+      b2AABB box;
+      shape->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
+      const Vec2 lo{box.lowerBound.x, box.lowerBound.y}, hi{box.upperBound.x, box.upperBound.y};
+      min = any ? Vec2{std::min(min.x, lo.x), std::min(min.y, lo.y)} : lo;
+      max = any ? Vec2{std::max(max.x, hi.x), std::max(max.y, hi.y)} : hi;
+      any = true;
+    }
+  }
+  return any;
 }
 
 TagId Collider::tag() const { return gameObject().tag(); }

@@ -51,6 +51,9 @@ class Collider : public Component {
   TagId tag() const;
   int layer() const;
   bool CompareTag(TagId t) const { return tag() == t; }
+  /// The world box around the collider's shapes as the physics world last placed them (at the last step,
+  /// or when the collider was built); false while it has no shapes (switched off, not yet built).
+  bool WorldBounds(Vec2& min, Vec2& max) const;
   /// The body the collider moves with (null when it sits on its own static body or is switched off).
   Rigidbody* attachedRigidbody() const { return attached_; }
 

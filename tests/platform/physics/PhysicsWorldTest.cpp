@@ -594,5 +594,29 @@ TEST(PhysicsJoint, DistanceCanBeShortenedAndLengthenedEveryStep) {
   }
 }
 
+TEST(PhysicsBody, WorldBoundsFollowTheBodyAndVanishWhenTheColliderIsOff) {
+  PhysicsScene w;
+  GameObject& box = w.Box("box", {3, 2}, BodyType::Kinematic, {1, 0.5f});
+  w.Step();
+  BoxCollider& col = *box.GetComponent<BoxCollider>();
+  Vec2 lo, hi;
+  ASSERT_TRUE(col.WorldBounds(lo, hi));
+  EXPECT_NEAR(lo.x, 2.5f, 0.02f);
+  EXPECT_NEAR(hi.x, 3.5f, 0.02f);
+  EXPECT_NEAR(lo.y, 1.75f, 0.02f);
+  EXPECT_NEAR(hi.y, 2.25f, 0.02f);
+
+  box.transform().SetPosition({-4, 0, 0});
+  box.transform().SetRotation(90);  // now 0.5 wide and 1 high
+  w.Step();
+  ASSERT_TRUE(col.WorldBounds(lo, hi));
+  EXPECT_NEAR(hi.x - lo.x, 0.5f, 0.03f);
+  EXPECT_NEAR(hi.y - lo.y, 1.0f, 0.03f);
+  EXPECT_NEAR(lo.x, -4.25f, 0.02f);
+
+  col.SetEnabled(false);
+  EXPECT_FALSE(col.WorldBounds(lo, hi));
+}
+
 }  // namespace
 }  // namespace hm
