@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -15,6 +16,8 @@
 #include "obstacles/Dog.h"
 #include "obstacles/Dogie.h"
 #include "obstacles/Fist.h"
+#include "obstacles/Saw.h"
+#include "obstacles/Spike.h"
 #include "obstacles/Spider.h"
 #include "obstacles/SpiderTrigger.h"
 #include "obstacles/WaterDrop.h"
@@ -41,10 +44,11 @@ constexpr float kMargin = 0.08f;     // room kept between the box and an obstacl
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
-constexpr float kNever = 1e9f;      // no contact in sight
+constexpr float kStandStep = 0.05f; // seconds between looks at a spot the box stands on
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
-constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
+constexpr float kGloveSize = 0.18f;
+constexpr float kSpikeHeight = 0.24f;  // how far a spike's tips stand above its step when out  // half the glove's height, and its depth past its reach
 
 // Every enabled collider in an obstacle's objects, depth first.
 template <class Visit>
@@ -90,6 +94,21 @@ void Bot::LookAtObstacles(Vec2 box) {
     GameObject& root = o->gameObject();
     const Spider* spider = root.GetComponent<Spider>();
     const Fist* fist = root.GetComponent<Fist>();
+    const Saw* saw = root.GetComponent<Saw>();
+    if (const Spike* spike = root.GetComponent<Spike>(); spike && spike->spike) {
+      // A hidden spike shows only its groove; it comes out no sooner than its shortest wait hidden, and
+      // from then on the place it comes out at is in the way.
+      Watch& w = watch(spike, spike->hidden() ? 1.0f : 0.0f);
+      for (const Watch& was : lastWatches_)
+        if (was.id == spike) w.ground = was.ground;
+      Danger out;
+      out.id = spike;
+      const Vec3 base = root.transform().position() + spike->drawPosition();
+      out.lo = {base.x - spike->width / 2, base.y - 0.01f};
+      out.hi = {base.x + spike->width / 2, base.y + kSpikeHeight};
+      if (spike->hidden()) out.harmlessUntil = std::max(0.0f, spike->drawDelay.min - static_cast<float>(w.still) * dt);
+      dangers_.push_back(out);
+    }
     float zoneHarmless = 0;
     if (spider && spider->spiderT && spider->crackStart) {
       // In its hole and resting at the top it can only come out after its pause (a player learns how short
@@ -142,8 +161,8 @@ void Bot::LookAtObstacles(Vec2 box) {
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
-      // Of the sensing areas only a drop and a spider's column do anything to the box.
-      if (col.isTrigger() && !zone && !part.GetComponent<WaterDrop>()) return;
+      // Of the sensing areas only a saw's blade, a drop and a spider's column do anything to the box.
+      if (col.isTrigger() && !zone && !saw && !part.GetComponent<WaterDrop>()) return;
       Danger d;
       if (!col.WorldBounds(d.lo, d.hi)) return;
       d.id = &col;
@@ -151,6 +170,18 @@ void Bot::LookAtObstacles(Vec2 box) {
                 !spider;  // a spider hangs on its thread
       if (zone) d.harmlessUntil = zoneHarmless;
       add(d);
+      if (saw && saw->curSpeed > 0 && !saw->waypoints.empty()) {
+        // A saw runs its track at one speed and rests at every waypoint: it goes on to the waypoint it is
+        // heading for, and from a rest no sooner than its shortest pause.
+        Danger& blade = dangers_.back();
+        const Vec3 target = saw->waypoints[static_cast<size_t>(saw->currentWaypoint()) % saw->waypoints.size()];
+        const Vec2 to = target.xy() - saw->transform().position().xy();
+        const float dist = to.Length();
+        const Watch& w = watch(saw, saw->transform().position().x + 7 * saw->transform().position().y);
+        blade.velocity = dist > 1e-4f ? to * (saw->curSpeed / dist) : Vec2{};
+        blade.moveFor = dist / saw->curSpeed;
+        if (w.still > 0) blade.startAfter = std::max(0.0f, saw->stopDelay.min - static_cast<float>(w.still) * dt);
+      }
     });
   }
 }
@@ -161,7 +192,7 @@ bool Bot::Meets(Vec2 centre, float seconds) const {
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
   for (const Danger& d : dangers_) {
     if (seconds < d.harmlessUntil) continue;
-    Vec2 shift = d.velocity * t;
+    Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
     if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
     const Vec2 lo = d.lo + shift, hi = d.hi + shift;
     if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
@@ -171,21 +202,21 @@ bool Bot::Meets(Vec2 centre, float seconds) const {
   return false;
 }
 
-float Bot::HopContact(const Plan& plan) const {
-  for (size_t i = 0; i < path_.size(); ++i) {
-    const float t = static_cast<float>(i) * model_.frameSeconds;
-    if (Meets(path_[i], t)) return t;
-  }
+float Bot::HopExposure(const Plan& plan) const {
+  // Seconds the box would spend touching an obstacle: in the air frame by frame, then standing where it
+  // lands.
+  float exposed = 0;
+  for (size_t i = 0; i < path_.size(); ++i)
+    if (Meets(path_[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
   const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
-  for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(plan.landing, landed + t)) return landed + t;
-  return kNever;
+  return exposed + StandExposure(plan.landing, landed);
 }
 
-float Bot::StandContact(Vec2 centre) const {
-  for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(centre, t)) return t;
-  return kNever;
+float Bot::StandExposure(Vec2 centre, float from) const {
+  float exposed = 0;
+  for (float t = 0; t <= kStandAfter; t += kStandStep)
+    if (Meets(centre, from + t)) exposed += kStandStep;
+  return exposed;
 }
 
 Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
@@ -275,9 +306,9 @@ InputFrame Bot::Decide() {
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1, latest = -1;
-  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, latestContact = -1, latestScore = -1e9f;
-  bool safeClimbs = false;
+  int bestSafe = -1, bestAny = -1, least = -1;
+  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
+  bool safeClimbs = false, anyClimbs = false;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
@@ -285,38 +316,46 @@ InputFrame Bot::Decide() {
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
     const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
-    if (stepUp > 0.05f) score += 10;                // a new step up scores
+    if (climbs) score += 10;                        // a new step scores
+    anyClimbs = anyClimbs || climbs;
     if (score > bestAnyScore) {
       bestAnyScore = score;
       bestAny = hold;
     }
-    const float contact = HopContact(plan);
-    if (contact == kNever && score > bestSafeScore) {
+    const float exposure = HopExposure(plan);
+    if (exposure == 0 && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
       safeClimbs = climbs;
     }
-    if (contact > latestContact || (contact == latestContact && score > latestScore)) {
-      latestContact = contact;
-      latestScore = score;
-      latest = hold;
+    if (exposure < leastExposure || (exposure == leastExposure && score > leastScore)) {
+      leastExposure = exposure;
+      leastScore = score;
+      least = hold;
     }
+  }
+  if (trace) {
+    std::fprintf(stderr, "bot: safe %d%s any %d least %d (exposed %.2f s) waited %d\n", bestSafe,
+                 safeClimbs ? " to a new step" : "", bestAny, least, leastExposure, waited_);
+    for (const Danger& d : dangers_)
+      std::fprintf(stderr, "bot:   (%.2f,%.2f)-(%.2f,%.2f) moving (%.2f,%.2f)%s harmless %.2f s\n", d.lo.x, d.lo.y,
+                   d.hi.x, d.hi.y, d.velocity.x, d.velocity.y, d.falls ? " falling" : "", d.harmlessUntil);
   }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {
     // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
-    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that meets an obstacle
-    // last, unless staying meets it later still.
-    const float stand = StandContact(start);
-    if (stand == kNever && waited_ < kPatience && bestAny >= 0) {
+    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that touches an obstacle
+    // least, unless staying touches it less.
+    const float stand = StandExposure(start, 0);
+    if (stand == 0 && waited_ < kPatience && anyClimbs) {
       ++waited_;
       return f;
     }
-    if (stand == kNever) {
+    if (stand == 0) {
       best = bestAny;
     } else if (bestSafe < 0) {
-      if (latest < 0 || stand >= latestContact) return f;
-      best = latest;
+      if (least < 0 || stand <= leastExposure) return f;
+      best = least;
     }
   }
   waited_ = 0;
