@@ -21,6 +21,7 @@
 #include "obstacles/Spider.h"
 #include "obstacles/SpiderTrigger.h"
 #include "obstacles/WaterDrop.h"
+#include "obstacles/WaterTap.h"
 
 namespace hm {
 
@@ -44,11 +45,16 @@ constexpr float kMargin = 0.08f;     // room kept between the box and an obstacl
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
-constexpr float kStandStep = 0.05f; // seconds between looks at a spot the box stands on
+constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
+constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
-constexpr float kGloveSize = 0.18f;
-constexpr float kSpikeHeight = 0.24f;  // how far a spike's tips stand above its step when out  // half the glove's height, and its depth past its reach
+constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
+constexpr float kSpikeHeight = 0.24f;  // how far a spike's tips stand above its step when out
+constexpr float kSwell = 1.732f;     // a drop swells from nothing to full size over this, by the tap's speed
+constexpr float kDropFall = 0.25f;   // seconds at least from a drop's letting go to the box below
+constexpr float kDropHalfWidth = 0.08f;
+constexpr float kTapReach = 4;       // how far below its spout a tap's drops are looked at
 
 // Every enabled collider in an obstacle's objects, depth first.
 template <class Visit>
@@ -143,8 +149,9 @@ void Bot::LookAtObstacles(Vec2 box) {
     const Dogie* pup = root.GetComponent<Dogie>();
     const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
     Danger column;
+    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
     if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
-      const bool grounded = dog ? dog->grounded() : pup->grounded();
+      const bool grounded = dogStands;
       const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
       const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
       Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
@@ -158,6 +165,23 @@ void Bot::LookAtObstacles(Vec2 box) {
       if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
       dangers_.push_back(column);
     }
+    if (const WaterTap* tap = root.GetComponent<WaterTap>(); tap && tap->spawner && tap->speed > 0) {
+      // Under a tap the next drop comes down the same line: the column below the spout is in the way
+      // from when the hanging drop lets go (or, with none hanging, no sooner than a new one swells).
+      const Vec3 spout = tap->spawner->position();
+      float letGo = kSwell / tap->speed;
+      for (const auto& drop : tap->drops)
+        if (drop && drop->gameObject().activeSelf())
+          if (const Rigidbody* rb = drop->gameObject().GetComponent<Rigidbody>(); rb && rb->isKinematic())
+            letGo = std::min(letGo, (1 - drop->localScale().x) * kSwell / tap->speed);
+      Danger column;
+      column.id = tap;
+      column.lo = {spout.x - kDropHalfWidth, spout.y - kTapReach};
+      column.hi = {spout.x + kDropHalfWidth, spout.y};
+      column.harmlessUntil = letGo + kDropFall;
+      column.lingers = true;  // a drop on the box hides the cat, and a hidden cat cannot hop away
+      dangers_.push_back(column);
+    }
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
@@ -166,9 +190,13 @@ void Bot::LookAtObstacles(Vec2 box) {
       Danger d;
       if (!col.WorldBounds(d.lo, d.hi)) return;
       d.id = &col;
-      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic &&
-                !spider;  // a spider hangs on its thread
-      if (zone) d.harmlessUntil = zoneHarmless;
+      // Loose bodies fall, but a spider hangs on its thread and a dog on its step stays there.
+      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic && !spider &&
+                !dogStands;
+      if (zone) {
+        d.harmlessUntil = zoneHarmless;
+        d.lingers = true;
+      }
       add(d);
       if (saw && saw->curSpeed > 0 && !saw->waypoints.empty()) {
         // A saw runs its track at one speed and rests at every waypoint: it goes on to the waypoint it is
@@ -186,12 +214,12 @@ void Bot::LookAtObstacles(Vec2 box) {
   }
 }
 
-bool Bot::Meets(Vec2 centre, float seconds) const {
+bool Bot::Meets(Vec2 centre, float seconds, bool lingeringOnly) const {
   const float t = std::min(seconds, kLookAhead);
   // Less room above and below: what lies under the tread the box stands on cannot reach it.
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
   for (const Danger& d : dangers_) {
-    if (seconds < d.harmlessUntil) continue;
+    if (seconds < d.harmlessUntil || (lingeringOnly && !d.lingers)) continue;
     Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
     if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
     const Vec2 lo = d.lo + shift, hi = d.hi + shift;
@@ -213,9 +241,10 @@ float Bot::HopExposure(const Plan& plan) const {
 }
 
 float Bot::StandExposure(Vec2 centre, float from) const {
+  // A spot under a spider must stay clear for as long as the box needs to get out from under it again.
   float exposed = 0;
-  for (float t = 0; t <= kStandAfter; t += kStandStep)
-    if (Meets(centre, from + t)) exposed += kStandStep;
+  for (float t = 0; t <= kLeaveZone; t += kStandStep)
+    if (Meets(centre, from + t, t > kStandAfter)) exposed += kStandStep;
   return exposed;
 }
 
@@ -306,8 +335,9 @@ InputFrame Bot::Decide() {
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1, least = -1;
+  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1;
   float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
+  float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
@@ -333,6 +363,11 @@ InputFrame Bot::Decide() {
       leastScore = score;
       least = hold;
     }
+    if (climbs && (exposure < leastUpExposure || (exposure == leastUpExposure && score > leastUpScore))) {
+      leastUpExposure = exposure;
+      leastUpScore = score;
+      leastUp = hold;
+    }
   }
   if (trace) {
     std::fprintf(stderr, "bot: safe %d%s any %d least %d (exposed %.2f s) waited %d\n", bestSafe,
@@ -352,7 +387,7 @@ InputFrame Bot::Decide() {
       return f;
     }
     if (stand == 0) {
-      best = bestAny;
+      best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
     } else if (bestSafe < 0) {
       if (least < 0 || stand <= leastExposure) return f;
       best = least;

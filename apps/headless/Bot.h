@@ -53,6 +53,7 @@ class Bot {
     float moveFor = 1e9f;       // ...and for how long
     bool falls = false;  // a loose body: gravity bends its path
     float harmlessUntil = 0;  // seconds from now during which it cannot strike
+    bool lingers = false;     // a spider's or a tap's column: a box caught in it stays there a while
   };
   /// Something followed from frame to frame: a spider's height, a glove's progress.
   struct Watch {
@@ -65,8 +66,9 @@ class Bot {
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
-  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now.
-  bool Meets(Vec2 centre, float seconds) const;
+  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now
+  /// (`lingeringOnly`: only the columns under spiders and taps).
+  bool Meets(Vec2 centre, float seconds, bool lingeringOnly = false) const;
   /// Seconds the hop of `plan` (its path in `path_`) spends touching a danger, in the air and standing
   /// where it lands; 0 when it is clear.
   float HopExposure(const Plan& plan) const;
