@@ -198,6 +198,7 @@ void Bot::LookAtObstacles(Vec2 box) {
         d.lingers = true;
       }
       add(d);
+      if (dogStands) dangers_.back().velocity = {};  // landed: its last fall is over
       if (saw && saw->curSpeed > 0 && !saw->waypoints.empty()) {
         // A saw runs its track at one speed and rests at every waypoint: it goes on to the waypoint it is
         // heading for, and from a rest no sooner than its shortest pause.
