@@ -41,7 +41,7 @@ namespace {
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass
 constexpr float kMinSupport = 0.13f; // tread under the box at landing: more than the edge probes need
-constexpr float kMargin = 0.08f;     // room kept between the box and an obstacle
+constexpr float kMargin = 0.05f;     // room kept between the box and an obstacle
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
