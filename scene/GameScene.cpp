@@ -99,7 +99,7 @@ void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   gen.pitClearance = t.PitClearance();
   gen.coinChance = {30, 45};      // classic, hardcore: a coin on about every third stair
   gen.obstacleChance = {15, 45};  // after the first batch, growing to the cap
-  gen.chanceMultiplier = 2;
+  gen.chanceMultiplier = 1;
   // Hardcore mode's obstacles; the generator places them only in that mode.
   gen.enableObstacles = true;
   gen.saw = BuildSawTemplate(scene, t);

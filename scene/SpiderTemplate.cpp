@@ -36,10 +36,12 @@ struct SpiderBreed {
   Length stopTime, speed, liftSpeed;
 };
 
-// A small dark one that roams quickly and pounces fast, and a big rusty one that takes its time.
+// A small dark one that roams quickly and pounces fast, and a big rusty one that takes its time. Few
+// stops and long rests: the top of the thread, in the hole, comes round often and lasts long enough to
+// slip under with a hop or two.
 constexpr SpiderBreed kBreeds[] = {
-    {"SpiderQuick", 0, {2, 5}, 10, {0.6f, 1.6f}, {0.9f, 1.6f}, {0.5f, 0.8f}},
-    {"SpiderSlow", 1, {1, 3}, 7, {1.0f, 2.4f}, {0.5f, 0.9f}, {0.35f, 0.6f}},
+    {"SpiderQuick", 0, {1, 3}, 10, {1.0f, 2.0f}, {0.9f, 1.6f}, {0.5f, 0.8f}},
+    {"SpiderSlow", 1, {0, 2}, 7, {1.4f, 2.6f}, {0.5f, 0.9f}, {0.35f, 0.6f}},
 };
 
 // The opening's centre sits a little below the anchor: a box held at the top of the thread (0.25 below
@@ -172,7 +174,7 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
   area.SetTag(Tags::Id("obstacle"));
   area.transform().SetLocalPosition({0, -2.0f, 0});
   BoxCollider& column = area.AddComponent<BoxCollider>();
-  column.SetSize({0.6f, 2.6f});
+  column.SetSize({0.5f, 2.6f});
   column.SetTrigger(true);
   area.AddComponent<LayerSwitch>();  // in the rift the box is out of its reach
   SpiderTrigger& trigger = area.AddComponent<SpiderTrigger>();

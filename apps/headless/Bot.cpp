@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -15,9 +16,12 @@
 #include "obstacles/Dog.h"
 #include "obstacles/Dogie.h"
 #include "obstacles/Fist.h"
+#include "obstacles/Saw.h"
+#include "obstacles/Spike.h"
 #include "obstacles/Spider.h"
 #include "obstacles/SpiderTrigger.h"
 #include "obstacles/WaterDrop.h"
+#include "obstacles/WaterTap.h"
 
 namespace hm {
 
@@ -37,14 +41,20 @@ namespace {
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass
 constexpr float kMinSupport = 0.13f; // tread under the box at landing: more than the edge probes need
-constexpr float kMargin = 0.08f;     // room kept between the box and an obstacle
+constexpr float kMargin = 0.05f;     // room kept between the box and an obstacle
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
-constexpr float kNever = 1e9f;      // no contact in sight
+constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
+constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
 constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
+constexpr float kSpikeHeight = 0.24f;  // how far a spike's tips stand above its step when out
+constexpr float kSwell = 1.732f;     // a drop swells from nothing to full size over this, by the tap's speed
+constexpr float kDropFall = 0.25f;   // seconds at least from a drop's letting go to the box below
+constexpr float kDropHalfWidth = 0.08f;
+constexpr float kTapReach = 4;       // how far below its spout a tap's drops are looked at
 
 // Every enabled collider in an obstacle's objects, depth first.
 template <class Visit>
@@ -90,6 +100,21 @@ void Bot::LookAtObstacles(Vec2 box) {
     GameObject& root = o->gameObject();
     const Spider* spider = root.GetComponent<Spider>();
     const Fist* fist = root.GetComponent<Fist>();
+    const Saw* saw = root.GetComponent<Saw>();
+    if (const Spike* spike = root.GetComponent<Spike>(); spike && spike->spike) {
+      // A hidden spike shows only its groove; it comes out no sooner than its shortest wait hidden, and
+      // from then on the place it comes out at is in the way.
+      Watch& w = watch(spike, spike->hidden() ? 1.0f : 0.0f);
+      for (const Watch& was : lastWatches_)
+        if (was.id == spike) w.ground = was.ground;
+      Danger out;
+      out.id = spike;
+      const Vec3 base = root.transform().position() + spike->drawPosition();
+      out.lo = {base.x - spike->width / 2, base.y - 0.01f};
+      out.hi = {base.x + spike->width / 2, base.y + kSpikeHeight};
+      if (spike->hidden()) out.harmlessUntil = std::max(0.0f, spike->drawDelay.min - static_cast<float>(w.still) * dt);
+      dangers_.push_back(out);
+    }
     float zoneHarmless = 0;
     if (spider && spider->spiderT && spider->crackStart) {
       // In its hole and resting at the top it can only come out after its pause (a player learns how short
@@ -124,8 +149,9 @@ void Bot::LookAtObstacles(Vec2 box) {
     const Dogie* pup = root.GetComponent<Dogie>();
     const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
     Danger column;
+    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
     if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
-      const bool grounded = dog ? dog->grounded() : pup->grounded();
+      const bool grounded = dogStands;
       const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
       const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
       Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
@@ -139,29 +165,63 @@ void Bot::LookAtObstacles(Vec2 box) {
       if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
       dangers_.push_back(column);
     }
+    if (const WaterTap* tap = root.GetComponent<WaterTap>(); tap && tap->spawner && tap->speed > 0) {
+      // Under a tap the next drop comes down the same line: the column below the spout is in the way
+      // from when the hanging drop lets go (or, with none hanging, no sooner than a new one swells).
+      const Vec3 spout = tap->spawner->position();
+      float letGo = kSwell / tap->speed;
+      for (const auto& drop : tap->drops)
+        if (drop && drop->gameObject().activeSelf())
+          if (const Rigidbody* rb = drop->gameObject().GetComponent<Rigidbody>(); rb && rb->isKinematic())
+            letGo = std::min(letGo, (1 - drop->localScale().x) * kSwell / tap->speed);
+      Danger column;
+      column.id = tap;
+      column.lo = {spout.x - kDropHalfWidth, spout.y - kTapReach};
+      column.hi = {spout.x + kDropHalfWidth, spout.y};
+      column.harmlessUntil = letGo + kDropFall;
+      column.lingers = true;  // a drop on the box hides the cat, and a hidden cat cannot hop away
+      dangers_.push_back(column);
+    }
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
-      // Of the sensing areas only a drop and a spider's column do anything to the box.
-      if (col.isTrigger() && !zone && !part.GetComponent<WaterDrop>()) return;
+      // Of the sensing areas only a saw's blade, a drop and a spider's column do anything to the box.
+      if (col.isTrigger() && !zone && !saw && !part.GetComponent<WaterDrop>()) return;
       Danger d;
       if (!col.WorldBounds(d.lo, d.hi)) return;
       d.id = &col;
-      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic &&
-                !spider;  // a spider hangs on its thread
-      if (zone) d.harmlessUntil = zoneHarmless;
+      // Loose bodies fall, but a spider hangs on its thread and a dog on its step stays there.
+      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic && !spider &&
+                !dogStands;
+      if (zone) {
+        d.harmlessUntil = zoneHarmless;
+        d.lingers = true;
+      }
       add(d);
+      if (dogStands) dangers_.back().velocity = {};  // landed: its last fall is over
+      if (saw && saw->curSpeed > 0 && !saw->waypoints.empty()) {
+        // A saw runs its track at one speed and rests at every waypoint: it goes on to the waypoint it is
+        // heading for, and from a rest no sooner than its shortest pause.
+        Danger& blade = dangers_.back();
+        const Vec3 target = saw->waypoints[static_cast<size_t>(saw->currentWaypoint()) % saw->waypoints.size()];
+        const Vec2 to = target.xy() - saw->transform().position().xy();
+        const float dist = to.Length();
+        const Watch& w = watch(saw, saw->transform().position().x + 7 * saw->transform().position().y);
+        blade.velocity = dist > 1e-4f ? to * (saw->curSpeed / dist) : Vec2{};
+        blade.moveFor = dist / saw->curSpeed;
+        if (w.still > 0) blade.startAfter = std::max(0.0f, saw->stopDelay.min - static_cast<float>(w.still) * dt);
+      }
     });
   }
 }
 
-bool Bot::Meets(Vec2 centre, float seconds) const {
+bool Bot::Meets(Vec2 centre, float seconds, bool lingeringOnly) const {
   const float t = std::min(seconds, kLookAhead);
   // Less room above and below: what lies under the tread the box stands on cannot reach it.
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
   for (const Danger& d : dangers_) {
-    if (seconds < d.harmlessUntil) continue;
-    Vec2 shift = d.velocity * t;
+    if (seconds < d.harmlessUntil || (lingeringOnly && !d.lingers)) continue;
+    Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
     if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
     const Vec2 lo = d.lo + shift, hi = d.hi + shift;
     if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
@@ -171,21 +231,22 @@ bool Bot::Meets(Vec2 centre, float seconds) const {
   return false;
 }
 
-float Bot::HopContact(const Plan& plan) const {
-  for (size_t i = 0; i < path_.size(); ++i) {
-    const float t = static_cast<float>(i) * model_.frameSeconds;
-    if (Meets(path_[i], t)) return t;
-  }
+float Bot::HopExposure(const Plan& plan) const {
+  // Seconds the box would spend touching an obstacle: in the air frame by frame, then standing where it
+  // lands.
+  float exposed = 0;
+  for (size_t i = 0; i < path_.size(); ++i)
+    if (Meets(path_[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
   const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
-  for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(plan.landing, landed + t)) return landed + t;
-  return kNever;
+  return exposed + StandExposure(plan.landing, landed);
 }
 
-float Bot::StandContact(Vec2 centre) const {
-  for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(centre, t)) return t;
-  return kNever;
+float Bot::StandExposure(Vec2 centre, float from) const {
+  // A spot under a spider must stay clear for as long as the box needs to get out from under it again.
+  float exposed = 0;
+  for (float t = 0; t <= kLeaveZone; t += kStandStep)
+    if (Meets(centre, from + t, t > kStandAfter)) exposed += kStandStep;
+  return exposed;
 }
 
 Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
@@ -275,9 +336,10 @@ InputFrame Bot::Decide() {
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1, latest = -1;
-  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, latestContact = -1, latestScore = -1e9f;
-  bool safeClimbs = false;
+  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1;
+  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
+  float leastUpExposure = 1e9f, leastUpScore = -1e9f;
+  bool safeClimbs = false, anyClimbs = false;
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     Plan plan = Simulate(start, hold, stairs);
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
@@ -285,38 +347,51 @@ InputFrame Bot::Decide() {
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
     const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
-    if (stepUp > 0.05f) score += 10;                // a new step up scores
+    if (climbs) score += 10;                        // a new step scores
+    anyClimbs = anyClimbs || climbs;
     if (score > bestAnyScore) {
       bestAnyScore = score;
       bestAny = hold;
     }
-    const float contact = HopContact(plan);
-    if (contact == kNever && score > bestSafeScore) {
+    const float exposure = HopExposure(plan);
+    if (exposure == 0 && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
       safeClimbs = climbs;
     }
-    if (contact > latestContact || (contact == latestContact && score > latestScore)) {
-      latestContact = contact;
-      latestScore = score;
-      latest = hold;
+    if (exposure < leastExposure || (exposure == leastExposure && score > leastScore)) {
+      leastExposure = exposure;
+      leastScore = score;
+      least = hold;
     }
+    if (climbs && (exposure < leastUpExposure || (exposure == leastUpExposure && score > leastUpScore))) {
+      leastUpExposure = exposure;
+      leastUpScore = score;
+      leastUp = hold;
+    }
+  }
+  if (trace) {
+    std::fprintf(stderr, "bot: safe %d%s any %d least %d (exposed %.2f s) waited %d\n", bestSafe,
+                 safeClimbs ? " to a new step" : "", bestAny, least, leastExposure, waited_);
+    for (const Danger& d : dangers_)
+      std::fprintf(stderr, "bot:   (%.2f,%.2f)-(%.2f,%.2f) moving (%.2f,%.2f)%s harmless %.2f s\n", d.lo.x, d.lo.y,
+                   d.hi.x, d.hi.y, d.velocity.x, d.velocity.y, d.falls ? " falling" : "", d.harmlessUntil);
   }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {
     // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
-    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that meets an obstacle
-    // last, unless staying meets it later still.
-    const float stand = StandContact(start);
-    if (stand == kNever && waited_ < kPatience && bestAny >= 0) {
+    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that touches an obstacle
+    // least, unless staying touches it less.
+    const float stand = StandExposure(start, 0);
+    if (stand == 0 && waited_ < kPatience && anyClimbs) {
       ++waited_;
       return f;
     }
-    if (stand == kNever) {
-      best = bestAny;
+    if (stand == 0) {
+      best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
     } else if (bestSafe < 0) {
-      if (latest < 0 || stand >= latestContact) return f;
-      best = latest;
+      if (least < 0 || stand <= leastExposure) return f;
+      best = least;
     }
   }
   waited_ = 0;

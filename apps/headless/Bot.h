@@ -27,6 +27,8 @@ struct BotModel {
 class Bot {
  public:
   explicit Bot(BotModel model) : model_(model) {}
+  /// When set, each decision and the obstacles it saw are described on stderr.
+  bool trace = false;
   /// This frame's input, from what is on screen.
   InputFrame Decide();
   /// Frames pressed so far in this run (for the summary).
@@ -47,8 +49,11 @@ class Bot {
     const void* id = nullptr;  // the collider, to follow it from frame to frame
     Vec2 lo{}, hi{};
     Vec2 velocity{};
+    float startAfter = 0;       // seconds from now before it moves at `velocity`...
+    float moveFor = 1e9f;       // ...and for how long
     bool falls = false;  // a loose body: gravity bends its path
     float harmlessUntil = 0;  // seconds from now during which it cannot strike
+    bool lingers = false;     // a spider's or a tap's column: a box caught in it stays there a while
   };
   /// Something followed from frame to frame: a spider's height, a glove's progress.
   struct Watch {
@@ -61,13 +66,14 @@ class Bot {
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
-  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now.
-  bool Meets(Vec2 centre, float seconds) const;
-  /// Seconds from now until the hop of `plan` (its path in `path_`) meets a danger, in the air or standing
-  /// after it; kNever when it meets none.
-  float HopContact(const Plan& plan) const;
-  /// Seconds until the box standing at `centre` meets a danger; kNever when it meets none.
-  float StandContact(Vec2 centre) const;
+  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now
+  /// (`lingeringOnly`: only the columns under spiders and taps).
+  bool Meets(Vec2 centre, float seconds, bool lingeringOnly = false) const;
+  /// Seconds the hop of `plan` (its path in `path_`) spends touching a danger, in the air and standing
+  /// where it lands; 0 when it is clear.
+  float HopExposure(const Plan& plan) const;
+  /// Seconds the box standing at `centre` from `from` seconds on spends touching a danger.
+  float StandExposure(Vec2 centre, float from) const;
 
   BotModel model_;
   std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame

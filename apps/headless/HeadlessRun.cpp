@@ -186,6 +186,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
 
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record) {
   Bot bot(BotModel::FromTuning(frameSeconds));
+  bot.trace = g_trace;
   return Play(seed, mode, frameSeconds, maxFrames,
               [&](int, InputFrame& in) {
                 in = bot.Decide();
