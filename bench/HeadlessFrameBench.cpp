@@ -1,5 +1,5 @@
 // One headless frame of a run with the bot playing: the bot's decision and the scene's frame (physics
-// steps, the box, the staircase, the obstacles, the camera). Two runs side by side in one program, so
+// steps, the box, the staircase, the obstacles, the camera); the scene's frame is also timed alone. Two runs side by side in one program, so
 // their figures compare: a classic run, and a hardcore run at the obstacle density a run of 300 stairs
 // reaches (the generator's chance at its cap from the first batch on). Reports the median and the 99th
 // percentile frame, the obstacles alive, and the heap allocations per frame beside the game's own: a batch
@@ -40,8 +40,9 @@ void PlayFrames(benchmark::State& state, float mode) {
     scene.Tick(1.0f / 60);
     if (gm.gameOver) gm.Restart();
   }
-  std::vector<double> micros;
+  std::vector<double> micros, tickMicros;
   micros.reserve(1 << 20);
+  tickMicros.reserve(1 << 20);
   long allocations = 0, frames = 0, batches = 0, created = 0, strayFrames = 0, alive = 0, lastStairFrame = -10;
   bool wasBuilding = level.building();
   for (auto _ : state) {
@@ -53,10 +54,12 @@ void PlayFrames(benchmark::State& state, float mode) {
       test::AllocationCount counting;
       auto t0 = std::chrono::steady_clock::now();
       scene.input().Override(bot.Decide());
+      auto tDecided = std::chrono::steady_clock::now();
       scene.Tick(1.0f / 60);
       auto t1 = std::chrono::steady_clock::now();
       count = counting.count();
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      tickMicros.push_back(std::chrono::duration<double, std::micro>(t1 - tDecided).count());
     }
     allocations += count;
     ++frames;
@@ -79,9 +82,13 @@ void PlayFrames(benchmark::State& state, float mode) {
     }
   }
   std::sort(micros.begin(), micros.end());
+  std::sort(tickMicros.begin(), tickMicros.end());
   const double n = static_cast<double>(frames);
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  // The scene's frame alone, without the bot's decision (its hop simulations while it waits).
+  state.counters["tick_median_us"] = tickMicros[tickMicros.size() / 2];
+  state.counters["tick_p99_us"] = tickMicros[tickMicros.size() * 99 / 100];
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["batches_per_frame"] = static_cast<double>(batches) / n;
   state.counters["obstacles_created_per_frame"] = static_cast<double>(created) / n;
