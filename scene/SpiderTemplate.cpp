@@ -47,6 +47,7 @@ constexpr SpiderBreed kBreeds[] = {
 // The opening's centre sits a little below the anchor: a box held at the top of the thread (0.25 below
 // the anchor, half a unit tall) and the spider round it are then wholly inside.
 constexpr float kHoleDrop = 0.15f;
+constexpr int kHoleOrder = -3;     // under the spike rows' mask range (-2, -1] and the stairs (0)
 constexpr int kBubbleOrder = 30;   // over the box and the sparks
 
 // A speech bubble beside the spider, to its right so it stays clear of the hole; starts hidden.
@@ -96,12 +97,13 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
   GameObject& anchor = scene.CreateObject("Anchor", &root);
   Rigidbody& anchorBody = anchor.AddComponent<Rigidbody>(BodyType::Kinematic);
 
-  // The hole, drawn behind everything but the stairs, with the two masks of its opening.
+  // The hole, a crack in the sky: drawn behind the stairs (and the spikes' rows and the box in the rift),
+  // so a staircase passing in front of it never disappears. With the two masks of its opening.
   GameObject& hole = scene.CreateObject("Hole", &root);
   hole.transform().SetLocalPosition({0, -kHoleDrop, 0});
   SpriteRenderer& holeSprite = hole.AddComponent<SpriteRenderer>();
   holeSprite.sprite = &SpiderArt::Hole();
-  holeSprite.sortingOrder = 1;
+  holeSprite.sortingOrder = kHoleOrder;
   // Hides the spider inside: its range holds only the spider's own order (SpiderVisuals sets it).
   SpriteMask& spiderMask = hole.AddComponent<SpriteMask>();
   spiderMask.sprite = &SpiderArt::HoleMask();
