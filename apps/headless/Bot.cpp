@@ -303,7 +303,7 @@ void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
   const Clock& clock = Scene::Current().clock();
   const double phase = clock.frameTime - clock.fixedTime;
   for (const PlanSlot& slot : slots_)
-    if (slot.valid && slot.start == start && std::fabs(slot.phase - phase) < 1e-5 && !stairs.empty() &&
+    if (slot.valid && (slot.start - start).Length() < 1e-4f && std::fabs(slot.phase - phase) < 1e-5 && !stairs.empty() &&
         slot.stairs == stairs.size() && slot.front == stairs.front() && slot.back == stairs.back()) {
       plan_ = &slot;
       return;
@@ -344,6 +344,12 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   bool grounded = true;
   Plan plan;
   path_.clear();
+  // The box only ever moves right, so stairs wholly behind its left side can neither stop nor carry it.
+  // (The points run left to right.)
+  const float behind = start.x - hw - 0.01f;
+  size_t first = static_cast<size_t>(
+      std::lower_bound(p.begin(), p.end(), behind, [](const Vec3& q, float x) { return q.x < x; }) - p.begin());
+  first = std::max<size_t>(first, 1);
   for (int frame = 0; frame < kSimulatedFrames; ++frame) {
     path_.push_back(pos);
     frameTime += model_.frameSeconds;
@@ -354,7 +360,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
       if (frame == 0) vy = 0;  // still standing: the hop starts in this frame's control step
       grounded = frame == 0;
       Vec2 next{pos.x + walk * dt, pos.y + vy * dt};
-      for (size_t i = 1; i < p.size(); ++i) {
+      for (size_t i = first; i < p.size(); ++i) {
         const Vec3 a = p[i - 1], b = p[i];
         if (a.x == b.x) {
           // A riser: reaching it with the box's bottom below its top is a bump.
