@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -38,6 +39,8 @@ BotModel BotModel::FromTuning(float frameSeconds) {
 }
 
 namespace {
+constexpr int kSimulatedFrames = 240;  // the longest hop looked at, in frames
+constexpr size_t kMostDangers = 256;  // room for the parts of the obstacles in sight (more only grows it)
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass
 constexpr float kMinSupport = 0.13f; // tread under the box at landing: more than the edge probes need
@@ -215,38 +218,117 @@ void Bot::LookAtObstacles(Vec2 box) {
   }
 }
 
-bool Bot::Meets(Vec2 centre, float seconds, bool lingeringOnly) const {
+void Bot::MarkReach() {
+  // Where each danger can be over the time looked ahead: its box now and where its motion takes it.
+  const float t = kLookAhead;
+  for (Danger& d : dangers_) {
+    Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
+    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+    d.reachLo = {std::min(d.lo.x, d.lo.x + shift.x), std::min(d.lo.y, d.lo.y + shift.y)};
+    d.reachHi = {std::max(d.hi.x, d.hi.x + shift.x), std::max(d.hi.y, d.hi.y + shift.y)};
+  }
+}
+
+bool Bot::Touches(const Danger& d, Vec2 centre, float seconds, bool lingeringOnly) const {
+  if (seconds < d.harmlessUntil || (lingeringOnly && !d.lingers)) return false;
   const float t = std::min(seconds, kLookAhead);
   // Less room above and below: what lies under the tread the box stands on cannot reach it.
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
-  for (const Danger& d : dangers_) {
-    if (seconds < d.harmlessUntil || (lingeringOnly && !d.lingers)) continue;
-    Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
-    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
-    const Vec2 lo = d.lo + shift, hi = d.hi + shift;
-    if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
-      return true;
-    }
-  }
+  Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
+  if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+  const Vec2 lo = d.lo + shift, hi = d.hi + shift;
+  return centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y;
+}
+
+bool Bot::Meets(Vec2 centre, float seconds, bool lingeringOnly) const {
+  for (const Danger& d : dangers_)
+    if (Touches(d, centre, seconds, lingeringOnly)) return true;
   return false;
 }
 
-float Bot::HopExposure(const Plan& plan) const {
+bool Bot::MeetsNear(Vec2 centre, float seconds, bool lingeringOnly) const {
+  for (const Danger* d : near_)
+    if (Touches(*d, centre, seconds, lingeringOnly)) return true;
+  return false;
+}
+
+float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path) const {
   // Seconds the box would spend touching an obstacle: in the air frame by frame, then standing where it
-  // lands.
+  // lands. Obstacles whose reach lies nowhere near the hop are not looked at frame by frame.
+  Vec2 lo = plan.landing, hi = plan.landing;
+  for (Vec2 p : path) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin;
+  near_.clear();
+  for (const Danger& d : dangers_)
+    if (d.reachHi.x > lo.x - hw && d.reachLo.x < hi.x + hw && d.reachHi.y > lo.y - hh && d.reachLo.y < hi.y + hh)
+      near_.push_back(&d);
+  if (near_.empty()) return 0;
   float exposed = 0;
-  for (size_t i = 0; i < path_.size(); ++i)
-    if (Meets(path_[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
+  for (size_t i = 0; i < path.size(); ++i)
+    if (MeetsNear(path[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
   const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
-  return exposed + StandExposure(plan.landing, landed);
+  for (float t = 0; t <= kLeaveZone; t += kStandStep)
+    if (MeetsNear(plan.landing, landed + t, t > kStandAfter)) exposed += kStandStep;
+  return exposed;
 }
 
 float Bot::StandExposure(Vec2 centre, float from) const {
-  // A spot under a spider must stay clear for as long as the box needs to get out from under it again.
+  // A spot under a spider or a tap must stay clear for as long as the box needs to get out again.
   float exposed = 0;
   for (float t = 0; t <= kLeaveZone; t += kStandStep)
     if (Meets(centre, from + t, t > kStandAfter)) exposed += kStandStep;
   return exposed;
+}
+
+void Bot::Reserve() {
+  // Once, room for everything the bot looks at and plans, so deciding never allocates.
+  if (reserved_) return;
+  reserved_ = true;
+  for (PlanSlot& slot : slots_) {
+    slot.hops.reserve(static_cast<size_t>(model_.maxHoldFrames));
+    slot.paths.reserve(static_cast<size_t>(model_.maxHoldFrames) * kSimulatedFrames);
+  }
+  path_.reserve(kSimulatedFrames);
+  for (auto* v : {&dangers_, &lastDangers_}) v->reserve(kMostDangers);
+  for (auto* v : {&watches_, &lastWatches_}) v->reserve(kMostDangers);
+  near_.reserve(kMostDangers);
+}
+
+void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
+  // The hops depend only on where the box stands, the stairs and where the frame falls between physics
+  // steps; while the box waits they stay the same, and only the obstacles need looking at again.
+  const Clock& clock = Scene::Current().clock();
+  const double phase = clock.frameTime - clock.fixedTime;
+  for (const PlanSlot& slot : slots_)
+    if (slot.valid && (slot.start - start).Length() < 1e-4f && std::fabs(slot.phase - phase) < 1e-5 && !stairs.empty() &&
+        slot.stairs == stairs.size() && slot.front == stairs.front() && slot.back == stairs.back()) {
+      plan_ = &slot;
+      return;
+    }
+  PlanSlot& slot = slots_[nextSlot_];
+  nextSlot_ = (nextSlot_ + 1) % kPlanSlots;
+  slot.valid = !stairs.empty();
+  slot.start = start;
+  slot.phase = phase;
+  slot.stairs = stairs.size();
+  if (!stairs.empty()) {
+    slot.front = stairs.front();
+    slot.back = stairs.back();
+  }
+  slot.hops.clear();
+  slot.paths.clear();
+  for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
+    Hop hop;
+    hop.plan = Simulate(start, hold, stairs);
+    hop.pathBegin = slot.paths.size();
+    slot.paths.insert(slot.paths.end(), path_.begin(), path_.end());
+    hop.pathEnd = slot.paths.size();
+    slot.hops.push_back(hop);
+  }
+  plan_ = &slot;
 }
 
 Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
@@ -262,7 +344,13 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   bool grounded = true;
   Plan plan;
   path_.clear();
-  for (int frame = 0; frame < 240; ++frame) {
+  // The box only ever moves right, so stairs wholly behind its left side can neither stop nor carry it.
+  // (The points run left to right.)
+  const float behind = start.x - hw - 0.01f;
+  size_t first = static_cast<size_t>(
+      std::lower_bound(p.begin(), p.end(), behind, [](const Vec3& q, float x) { return q.x < x; }) - p.begin());
+  first = std::max<size_t>(first, 1);
+  for (int frame = 0; frame < kSimulatedFrames; ++frame) {
     path_.push_back(pos);
     frameTime += model_.frameSeconds;
     while (fixedTime + step <= frameTime + 1e-9) {
@@ -272,7 +360,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
       if (frame == 0) vy = 0;  // still standing: the hop starts in this frame's control step
       grounded = frame == 0;
       Vec2 next{pos.x + walk * dt, pos.y + vy * dt};
-      for (size_t i = 1; i < p.size(); ++i) {
+      for (size_t i = first; i < p.size(); ++i) {
         const Vec3 a = p[i - 1], b = p[i];
         if (a.x == b.x) {
           // A riser: reaching it with the box's bottom below its top is a bump.
@@ -309,6 +397,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
 }
 
 InputFrame Bot::Decide() {
+  Reserve();
   InputFrame f;
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
@@ -331,6 +420,7 @@ InputFrame Bot::Decide() {
   }
   const Vec2 start = player->Position().xy();
   LookAtObstacles(start);
+  MarkReach();
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
@@ -340,8 +430,10 @@ InputFrame Bot::Decide() {
   float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
+  PlanHops(start, stairs);
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
-    Plan plan = Simulate(start, hold, stairs);
+    const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
+    const Plan& plan = hop.plan;
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
     const float stepUp = plan.landY - (start.y - model_.boxSize.y / 2);
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
@@ -353,7 +445,8 @@ InputFrame Bot::Decide() {
       bestAnyScore = score;
       bestAny = hold;
     }
-    const float exposure = HopExposure(plan);
+    const float exposure =
+        HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
     if (exposure == 0 && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
