@@ -1,7 +1,6 @@
 #include "obstacles/ObstacleKind.h"
 
-#include "obstacles/Dog.h"
-#include "obstacles/Dogie.h"
+#include "obstacles/DogBase.h"
 #include "obstacles/Fist.h"
 #include "obstacles/Saw.h"
 #include "obstacles/Spider.h"
@@ -17,7 +16,7 @@ std::string_view ObstacleKind(const GameObject* part) {
   while (t->parent()) t = t->parent();
   const GameObject& root = t->gameObject();
   if (root.GetComponent<Saw>()) return "saw";
-  if (root.GetComponent<Dog>() || root.GetComponent<Dogie>()) return "dog";
+  if (root.GetComponent<DogBase>()) return "dog";
   if (root.GetComponent<Spike>()) return "spike";
   if (root.GetComponent<Fist>()) return "fist";
   if (root.GetComponent<WaterTap>()) return "tap";
