@@ -1,5 +1,8 @@
 #include "obstacles/Spider.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Chance.h"
 #include "core/Core.h"
 #include "flow/GameManager.h"
@@ -121,6 +124,15 @@ void Spider::SpiderBehaviuor() {
       spiderT->SetPosition(Mathf::MoveTowards(spiderT->position(), player_->position(), attackSpeed * dt));
     } else {
       if (Player::instance && player_) Player::instance->CatchPlayer(*spiderT);
+      // The thread takes the length of the spider's height under its anchor where it caught the box.
+      // The joint kept its roaming length through the flight, and pulled back to that the spider was
+      // flung out along its thread in one step, the box in its legs, down into the stairs. At no more
+      // than that height the swing back under the hole never carries the box lower than where it was
+      // caught. The first stop only takes it up, by the flight's last draw, and never below the lowest.
+      const float below = thisT->position().y - spiderT->position().y;
+      curDistance_ = std::max(below, kTop);
+      const float jitter = std::fabs(targetDistance_ - joint->distance());
+      targetDistance_ = std::max(std::min(curDistance_ - jitter, points_[1]), kTop);
       delay_ = now + Random::Range(0.0f, 0.1f);
       curSpeed_ = Random::Range(liftSpeed.min, liftSpeed.max);
       spiderBody->SetKinematic(false);

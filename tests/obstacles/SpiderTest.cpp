@@ -3,6 +3,7 @@
 // Spiders are copies of the scene's own templates hanging over the game's own box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -233,6 +234,39 @@ TEST(Spider, CatchesTheBoxAndLiftsItEachStopHigherUntilTheTop) {
   EXPECT_TRUE(w.Held(s));
   EXPECT_NEAR(s.spiderT->position().y, kAnchor.y - kTop, 0.02f);
   EXPECT_EQ(w.pos(), s.spiderT->position().xy()) << "the box goes where the spider goes";
+}
+
+TEST(Spider, ABoxCaughtAboveItsLowestStopIsNeverDraggedBelowWhereItWasCaught) {
+  // The spider waits at its lowest stop, 2.15 below its anchor; the box stands on a ledge to one side,
+  // higher up and inside the trigger. The spider flies up to it: from the catch on, neither the thread
+  // nor the swing back under the hole may carry the box away from the anchor or down into the ledge.
+  struct Case {
+    const char* name;
+    std::vector<Vec2> ledge;  // clear of the ground probe under the anchor
+    Vec2 box;
+  } cases[] = {{"ledge on the right", {{4.2f, 1}, {6, 1}}, {4.5f, 1.26f}},
+               {"ledge on the left", {{2, 1}, {3.8f, 1}}, {3.5f, 1.26f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpiderWorld w;
+    w.AddEdge(c.ledge);
+    Spider& s = w.Place();
+    ASSERT_TRUE(w.WaitOut(s));
+    ASSERT_NEAR(s.joint->distance(), 2.15f, 0.01f) << "waiting at its lowest stop, below the ledge";
+    w.player->Respawn({c.box.x, c.box.y, 0}, false);
+    ASSERT_TRUE(w.Until([&] { return w.Held(s); }, 90));
+    const Vec2 anchor = kAnchor.xy();
+    const float caughtAt = Distance(w.pos(), anchor);
+    const float caughtY = w.pos().y;
+    float farthest = 0, lowest = caughtY;
+    for (int i = 0; i < 120 && w.Held(s); ++i) {
+      w.Frame(false);
+      farthest = std::max(farthest, Distance(w.pos(), anchor));
+      lowest = std::min(lowest, w.pos().y);
+    }
+    EXPECT_LE(farthest, caughtAt + 0.01f) << "flung out along the thread";
+    EXPECT_GE(lowest, caughtY - 0.01f) << "let down towards the ledge";
+  }
 }
 
 TEST(Spider, TheEatenBoxEndsTheRunAfterOneSecondOrTwoWithTheEatBubbleAndOnlyOnce) {
