@@ -73,6 +73,15 @@ float Spider::GroundDistance() const {
   return hit ? hit.distance : 0;
 }
 
+float Spider::HoldLength() const {
+  // A circle as wide as the box stops on the highest stair under it; the box's centre must stay half its
+  // height above that.
+  PhysicsWorld* world = PhysicsWorld::Of(scene());
+  if (!world || !thisT) return kUnlimited;
+  const CastHit hit = world->CircleCast(thisT->position().xy(), holdRadius, {0, -1}, kUnlimited, ~ignoreMask);
+  return hit ? hit.distance - holdRadius : kUnlimited;
+}
+
 float Spider::RandomPoint() const {
   return points_[static_cast<size_t>(Random::Range(0, static_cast<int>(points_.size())))];
 }
@@ -128,9 +137,10 @@ void Spider::SpiderBehaviuor() {
       // The joint kept its roaming length through the flight, and pulled back to that the spider was
       // flung out along its thread in one step, the box in its legs, down into the stairs. At no more
       // than that height the swing back under the hole never carries the box lower than where it was
-      // caught. The first stop only takes it up, by the flight's last draw, and never below the lowest.
-      const float below = thisT->position().y - spiderT->position().y;
-      curDistance_ = std::max(below, kTop);
+      // caught; and no longer than lets the box hang clear of the stairs under the hole, which may rise
+      // above where it was caught. The first stop only takes it up, by the flight's last draw.
+      curDistance_ = std::min(thisT->position().y - spiderT->position().y, HoldLength());
+      curDistance_ = std::max(curDistance_, kTop);
       const float jitter = std::fabs(targetDistance_ - joint->distance());
       targetDistance_ = std::max(std::min(curDistance_ - jitter, points_[1]), kTop);
       delay_ = now + Random::Range(0.0f, 0.1f);
