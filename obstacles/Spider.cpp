@@ -74,12 +74,13 @@ float Spider::GroundDistance() const {
 }
 
 float Spider::HoldLength() const {
-  // A circle as wide as the box stops on the highest stair under it; the box's centre must stay half its
-  // height above that.
+  // A circle round the box's corners stops on the highest stair within its reach; the box's centre must
+  // stay half its height above that. Wider than the box, it also sees a step the swing may carry it to.
   PhysicsWorld* world = PhysicsWorld::Of(scene());
   if (!world || !thisT) return kUnlimited;
-  const CastHit hit = world->CircleCast(thisT->position().xy(), holdRadius, {0, -1}, kUnlimited, ~ignoreMask);
-  return hit ? hit.distance - holdRadius : kUnlimited;
+  const float radius = holdSize.Length() / 2;
+  const CastHit hit = world->CircleCast(thisT->position().xy(), radius, {0, -1}, kUnlimited, ~ignoreMask);
+  return hit ? hit.distance - holdSize.y / 2 : kUnlimited;
 }
 
 float Spider::RandomPoint() const {

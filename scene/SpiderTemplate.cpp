@@ -86,7 +86,7 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed, const GameTuning
   spider.liftSpeed = breed.liftSpeed;
   spider.groundOffset = 0.35f;
   spider.checkRadius = 0.1f;
-  spider.holdRadius = t.boxSize.x / 2;
+  spider.holdSize = t.boxSize;
   spider.adChance = 15;
   spider.dialogueChance = 50;
   spider.minDialogueOffset = 0.15f;

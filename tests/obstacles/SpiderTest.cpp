@@ -248,12 +248,15 @@ TEST(Spider, TheThreadThatHoldsTheBoxNeverCarriesItAwayFromTheAnchorOrIntoTheSta
   } cases[] = {{"on a ledge to the right, above the lowest stop", {{4.2f, 1}, {6, 1}}, {4.5f, 1.26f}},
                {"on a ledge to the left, above the lowest stop", {{2, 1}, {3.8f, 1}}, {3.5f, 1.26f}},
                // Held under the hole at the length it was caught the box would stand in this step.
-               {"on the floor beside a step under the hole", {{4.15f, 0}, {4.15f, 0.4f}, {6, 0.4f}}, {3.7f, 0.26f}}};
+               {"on the floor beside a step under the hole", {{4.15f, 0}, {4.15f, 0.4f}, {6, 0.4f}}, {3.7f, 0.26f}},
+               // Clear of a box hanging straight under the hole, not of one swinging past it.
+               {"on the floor, a step just past the hole", {{4.27f, 0}, {4.27f, 0.3f}, {6, 0.3f}}, {3.55f, 0.26f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SpiderWorld w;
     w.AddEdge(c.step);
     Spider& s = w.Place();
+    s.liftSpeed = {0.35f, 0.35f};  // the slowest lift: the swing plays out before the box is raised
     ASSERT_TRUE(w.WaitOut(s));
     ASSERT_NEAR(s.joint->distance(), 2.15f, 0.01f) << "waiting at its lowest stop";
     w.player->Respawn({c.box.x, c.box.y, 0}, false);
@@ -262,7 +265,7 @@ TEST(Spider, TheThreadThatHoldsTheBoxNeverCarriesItAwayFromTheAnchorOrIntoTheSta
     const float caughtAt = Distance(w.pos(), anchor);
     const float caughtY = w.pos().y;
     float farthest = 0, lowest = caughtY, deepest = 0;
-    for (int i = 0; i < 120 && w.Held(s); ++i) {
+    for (int i = 0; i < 180 && w.Held(s); ++i) {
       w.Frame(false);
       farthest = std::max(farthest, Distance(w.pos(), anchor));
       lowest = std::min(lowest, w.pos().y);
