@@ -1,5 +1,5 @@
 // One headless frame of a run with the bot playing: the bot's decision and the scene's frame (physics
-// steps, the box, the staircase, the obstacles, the camera). Two runs side by side in one program, so
+// steps, the box, the staircase, the obstacles, the camera); the scene's frame is also timed alone. Two runs side by side in one program, so
 // their figures compare: a classic run, and a hardcore run at the obstacle density a run of 300 stairs
 // reaches (the generator's chance at its cap from the first batch on). Reports the median and the 99th
 // percentile frame, the obstacles alive, and the heap allocations per frame beside the game's own: a batch
@@ -40,8 +40,9 @@ void PlayFrames(benchmark::State& state, float mode) {
     scene.Tick(1.0f / 60);
     if (gm.gameOver) gm.Restart();
   }
-  std::vector<double> micros;
+  std::vector<double> micros, tickMicros;
   micros.reserve(1 << 20);
+  tickMicros.reserve(1 << 20);
   long allocations = 0, frames = 0, batches = 0, created = 0, strayFrames = 0, alive = 0, lastStairFrame = -10;
   bool wasBuilding = level.building();
   for (auto _ : state) {
@@ -53,10 +54,12 @@ void PlayFrames(benchmark::State& state, float mode) {
       test::AllocationCount counting;
       auto t0 = std::chrono::steady_clock::now();
       scene.input().Override(bot.Decide());
+      auto tDecided = std::chrono::steady_clock::now();
       scene.Tick(1.0f / 60);
       auto t1 = std::chrono::steady_clock::now();
       count = counting.count();
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      tickMicros.push_back(std::chrono::duration<double, std::micro>(t1 - tDecided).count());
     }
     allocations += count;
     ++frames;
@@ -79,9 +82,13 @@ void PlayFrames(benchmark::State& state, float mode) {
     }
   }
   std::sort(micros.begin(), micros.end());
+  std::sort(tickMicros.begin(), tickMicros.end());
   const double n = static_cast<double>(frames);
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  // The scene's frame alone, without the bot's decision (its hop simulations while it waits).
+  state.counters["tick_median_us"] = tickMicros[tickMicros.size() / 2];
+  state.counters["tick_p99_us"] = tickMicros[tickMicros.size() * 99 / 100];
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["batches_per_frame"] = static_cast<double>(batches) / n;
   state.counters["obstacles_created_per_frame"] = static_cast<double>(created) / n;
@@ -90,10 +97,87 @@ void PlayFrames(benchmark::State& state, float mode) {
   state.counters["score"] = gm.GetScore();
 }
 
+int CountTree(const GameObject& o, int& components) {
+  components += static_cast<int>(o.components().size());
+  int objects = 1;
+  for (const Transform* child : o.transform().children()) objects += CountTree(child->gameObject(), components);
+  return objects;
+}
+
+// What one copy of a kind's template costs when the generator creates it: the objects and components in
+// the copy, the heap allocations and the time of the copy itself (with its Awake and OnEnable), and what
+// its first two frames (its Start, its first updates and physics steps) allocate besides. The copies stand
+// far above the run, so nothing meets them, and are destroyed again after their frames.
+void BM_CopyObstacle(benchmark::State& state) {
+  Prefs::Install(nullptr);
+  GameManager::gameMode = 1;
+  Scene scene(7);
+  GameSceneHandles h = BuildGameScene(scene);
+  LevelGenerator& level = *h.level;
+  scene.Load();
+  const Obstacle* kinds[] = {&level.saw, &level.dog, &level.spike, &level.fist, &level.tap, &level.spider};
+  static constexpr const char* kNames[] = {"saw", "dog", "spike", "fist", "tap", "spider"};
+  const Obstacle& kind = *kinds[state.range(0)];
+  state.SetLabel(kNames[state.range(0)]);
+  if (kind.obj.empty() || !kind.obj[0]) {
+    state.SkipWithError("no template");
+    return;
+  }
+  const GameObject& tmpl = kind.obj[0]->gameObject();
+  int components = 0;
+  const int objects = CountTree(tmpl, components);
+  for (int i = 0; i < 120; ++i) scene.Tick(1.0f / 60);  // the first batches and every reused buffer
+  long copyAllocs = 0, laterAllocs = 0, copies = 0, quietCopies = 0;
+  std::vector<double> micros;
+  micros.reserve(1 << 16);
+  for (auto _ : state) {
+    const Vec3 far = h.player->transform().position() + Vec3{0, 200, 0};
+    long count;
+    GameObject* copy;
+    {
+      test::AllocationCount counting;
+      auto t0 = std::chrono::steady_clock::now();
+      copy = &scene.Instantiate(tmpl, far);
+      auto t1 = std::chrono::steady_clock::now();
+      count = counting.count();
+      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    copyAllocs += count;
+    ++copies;
+    state.PauseTiming();
+    // Only frames where nothing else of the game allocates (no batch of stairs, no point, no run end).
+    const int scoreBefore = GameManager::instance->GetScore();
+    const bool buildingBefore = level.building();
+    {
+      test::AllocationCount counting;
+      scene.Tick(1.0f / 60);
+      scene.Tick(1.0f / 60);
+      count = counting.count();
+    }
+    if (!buildingBefore && !level.building() && GameManager::instance->GetScore() == scoreBefore &&
+        !GameManager::instance->gameOver) {
+      laterAllocs += count;
+      ++quietCopies;
+    }
+    scene.Destroy(*copy);
+    scene.Tick(1.0f / 60);
+    if (GameManager::instance->gameOver) GameManager::instance->Restart();
+    state.ResumeTiming();
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["objects"] = objects;
+  state.counters["components"] = components;
+  state.counters["copy_allocs"] = static_cast<double>(copyAllocs) / static_cast<double>(copies);
+  state.counters["first_frames_allocs"] =
+      quietCopies ? static_cast<double>(laterAllocs) / static_cast<double>(quietCopies) : -1;
+  state.counters["copy_median_us"] = micros[micros.size() / 2];
+}
+
 void BM_HeadlessFrameWithBot(benchmark::State& state) { PlayFrames(state, 0); }
 void BM_HardcoreFrameWithBot(benchmark::State& state) { PlayFrames(state, 1); }
 BENCHMARK(BM_HeadlessFrameWithBot)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HardcoreFrameWithBot)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyObstacle)->DenseRange(0, 5)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

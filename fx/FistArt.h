@@ -20,7 +20,8 @@ class FistArt {
   /// The plate in the riser the glove hides behind, from x -0.02 to 0.2, 0.2 high.
   static const Sprite& Base();
 
-  static constexpr Rgba kArm{0.36f, 0.38f, 0.44f, 1};
+  /// The rod inside the coil: a shade under the coil's steel, light enough to read against the sky.
+  static constexpr Rgba kArm{0.52f, 0.56f, 0.63f, 1};
   static constexpr float kArmWidth = 0.035f;
 };
 

@@ -14,17 +14,25 @@ constexpr Rgba kStone{0.43f, 0.44f, 0.52f, 1};
 constexpr Rgba kStoneDark{0.30f, 0.31f, 0.38f, 1};
 constexpr Rgba kOpening{0.04f, 0.04f, 0.07f, 1};
 constexpr Rgba kFang{0.96f, 0.94f, 0.88f, 1};
+constexpr float kRim = 0.014f;  // the dark rim round body and head, as on the dogs
 
 struct Breed {
   Rgba body, legs, mark;  // the mark: the pattern on the abdomen
   float scale;
 };
 constexpr Breed kBreed[SpiderArt::kBreeds] = {
-    {{0.16f, 0.13f, 0.22f, 1}, {0.10f, 0.08f, 0.14f, 1}, {0.62f, 0.36f, 0.86f, 1}, 0.9f},  // small, quick
+    // A violet body on dark legs: an all-dark spider vanished against the night sky on a small screen.
+    {{0.40f, 0.29f, 0.54f, 1}, {0.12f, 0.09f, 0.16f, 1}, {0.93f, 0.86f, 1.0f, 1}, 0.9f},  // small, quick
     {{0.55f, 0.22f, 0.14f, 1}, {0.32f, 0.12f, 0.08f, 1}, {0.98f, 0.78f, 0.22f, 1}, 1.1f},  // big, slow
 };
 
 Vec2 S(Vec2 p, float s) { return {p.x * s, p.y * s}; }
+
+// A body part with a dark rim, so it stands out from the legs and the sky.
+void Part(ShapeBuilder& b, Vec2 c, Vec2 r, Rgba fill) {
+  b.Ellipse(c, {r.x + kRim, r.y + kRim}, kInk, 32);
+  b.Ellipse(c, r, fill, 32);
+}
 
 // Eight legs, four a side, each a stroke through hip, knee and foot (right side; the left mirrors it).
 void Legs(ShapeBuilder& b, const std::array<std::array<Vec2, 3>, 4>& right, float width, Rgba color, float s) {
@@ -59,11 +67,11 @@ Sprite MakeIdle(int breed) {
          {{{0.09f, -0.03f}, {0.30f, -0.04f}, {0.33f, -0.24f}}},
          {{{0.07f, -0.08f}, {0.22f, -0.14f}, {0.24f, -0.32f}}}}},
        0.035f, k.legs, s);
-  b.Ellipse(S({0, 0.08f}, s), S({0.17f, 0.15f}, s), k.body, 32);  // abdomen, nearest the thread
+  Part(b, S({0, 0.08f}, s), S({0.17f, 0.15f}, s), k.body);  // abdomen, nearest the thread
   const Vec2 stripe[] = {S({0, 0.18f}, s), S({0, 0.0f}, s)};
   b.Stroke(stripe, 0.03f * s, k.mark);
   b.Arc(S({-0.05f, 0.12f}, s), 0.08f * s, 100, 170, 0.025f * s, {1, 1, 1, 0.25f}, 8);
-  b.Circle(S({0, -0.1f}, s), 0.1f * s, k.body, 28);  // head
+  Part(b, S({0, -0.1f}, s), S({0.1f, 0.1f}, s), k.body);  // head
   Eyes(b, S({0, -0.09f}, s), s, false);
   return b.Build();
 }
@@ -79,10 +87,10 @@ Sprite MakeAttack(int breed) {
          {{{0.08f, 0.26f}, {0.46f, 0.18f}, {0.40f, -0.14f}}},
          {{{0.06f, 0.22f}, {0.40f, 0.00f}, {0.34f, -0.30f}}}}},
        0.04f, k.legs, s);
-  b.Ellipse(S({0, 0.44f}, s), S({0.16f, 0.13f}, s), k.body, 32);
+  Part(b, S({0, 0.44f}, s), S({0.16f, 0.13f}, s), k.body);
   const Vec2 stripe[] = {S({0, 0.53f}, s), S({0, 0.37f}, s)};
   b.Stroke(stripe, 0.03f * s, k.mark);
-  b.Circle(S({0, 0.29f}, s), 0.1f * s, k.body, 28);
+  Part(b, S({0, 0.29f}, s), S({0.1f, 0.1f}, s), k.body);
   Eyes(b, S({0, 0.31f}, s), s, true);
   // Fangs over the box's top edge.
   for (float side : {-1.0f, 1.0f}) {

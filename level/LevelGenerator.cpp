@@ -42,6 +42,9 @@ void LevelGenerator::Start() {
   levelPoints_.reserve(256);
   pointsArray_.reserve(256);
   colliderPoints_.reserve(256);
+  // The line and the collider copy these buffers at every batch's end: room for as many points once.
+  if (line) line->Reserve(256);
+  if (lineCol) lineCol->Reserve(256);
   BuildStart();
 }
 

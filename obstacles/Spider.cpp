@@ -40,9 +40,12 @@ void Spider::RemapReferences(const CloneMap& map) {
   player_.Remap(map);
 }
 
-void Spider::Start() {
-  // Sized once here, so drawing the stops later allocates nothing.
+void Spider::Awake() {
+  // Sized when the copy is made, so drawing the stops later allocates nothing.
   points_.reserve(static_cast<size_t>(2 + (pointsCount.max > 0 ? pointsCount.max : 0)));
+}
+
+void Spider::Start() {
   Invoke(&Spider::InitSpider, kInitDelay);
   const float games = GameManager::instance ? static_cast<float>(GameManager::instance->gamesCount) : 0;
   videoSpiderChance_ = Mathf::Clamp(games, 0.0f, adChance);

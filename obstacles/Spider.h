@@ -65,6 +65,7 @@ class Spider : public Behaviour<Spider> {
   Ref<GameObject> eatDialogue;
   Ref<GameObject> adDialogue;
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   void FixedUpdate() override;

@@ -12,6 +12,11 @@ void SpiderWeb::RemapReferences(const CloneMap& map) {
   spiderT.Remap(map);
 }
 
+// Room for the thread's two points when the copy is made, not at its first frame.
+void SpiderWeb::Awake() {
+  if (web) web->Reserve(webPos_.size());
+}
+
 void SpiderWeb::Update() {
   if (!web || !thisT || !spiderT) return;
   webPos_[0] = thisT->position() + topOffset;

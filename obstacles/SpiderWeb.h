@@ -24,6 +24,7 @@ class SpiderWeb : public Behaviour<SpiderWeb> {
   Vec3 topOffset{};
   Vec3 botOffset{};
 
+  void Awake() override;
   void Update() override;
   void RemapReferences(const CloneMap& map) override;
 

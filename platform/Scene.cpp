@@ -94,7 +94,7 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, Clon
                             std::vector<Component*>& copies) {
   objects_.push_back(std::make_unique<GameObject>(*this, original.name()));
   GameObject& copy = *objects_.back();
-  map.objects_[&original] = &copy;
+  map.objects_.emplace_back(&original, &copy);
   copy.activeSelf_ = original.activeSelf_;
   copy.tag_ = original.tag_;
   copy.layer_ = original.layer_;
@@ -103,11 +103,13 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, Clon
   copy.transform().SetLocalPosition(from.localPosition());
   copy.transform().SetLocalRotation(from.localRotation());
   copy.transform().SetLocalScale(from.localScale());
+  copy.components_.reserve(original.components_.size());
+  copy.transform().ReserveChildren(from.children().size());
   for (auto& c : original.components_) {
     if (c->destroyed_) continue;
     std::unique_ptr<Component> clone = c->CloneComponent();
     clone->owner_ = &copy;
-    map.components_[c.get()] = clone.get();
+    map.components_.emplace_back(c.get(), clone.get());
     copies.push_back(clone.get());
     components_.push_back(clone.get());
     copy.components_.push_back(std::move(clone));
@@ -117,9 +119,13 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, Clon
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, Vec3 position) {
-  CloneMap map;
-  std::vector<Component*> copies;
+  // The map and the list are done with before the copy wakes, so an Awake that copies again may reuse them.
+  CloneMap& map = cloneMap_;
+  std::vector<Component*>& copies = cloneCopies_;
+  map.Clear();
+  copies.clear();
   GameObject& root = CopyTree(original, nullptr, map, copies);
+  map.Sort();
   root.activeSelf_ = true;
   root.transform().SetLocalRotation(0);
   root.transform().SetPosition(position);

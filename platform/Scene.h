@@ -2,11 +2,12 @@
 // copies templates. One scene is current at a time; game code reaches it through Scene::Current().
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -34,7 +35,8 @@ class SceneSystem {
   virtual void Render() {}
 };
 
-/// Old-to-new pointers of one template copy, for Ref::Remap.
+/// Old-to-new pointers of one template copy, for Ref::Remap. Sorted pairs in storage the scene keeps from
+/// copy to copy, so a copy's map allocates nothing once the largest template has been copied.
 class CloneMap {
  public:
   GameObject* Find(const GameObject* o) const { return Lookup(objects_, o); }
@@ -44,12 +46,25 @@ class CloneMap {
  private:
   friend class Scene;
   template <class T>
-  static T* Lookup(const std::unordered_map<const T*, T*>& m, const T* key) {
-    auto it = m.find(key);
-    return it == m.end() ? nullptr : it->second;
+  using Pairs = std::vector<std::pair<const T*, T*>>;
+  template <class T>
+  static T* Lookup(const Pairs<T>& m, const T* key) {
+    auto it = std::lower_bound(m.begin(), m.end(), key,
+                               [](const std::pair<const T*, T*>& p, const T* k) { return std::less<>{}(p.first, k); });
+    return it != m.end() && it->first == key ? it->second : nullptr;
   }
-  std::unordered_map<const GameObject*, GameObject*> objects_;
-  std::unordered_map<const Component*, Component*> components_;
+  void Clear() {
+    objects_.clear();
+    components_.clear();
+  }
+  /// After the last pair is in: lookups search by the original's address.
+  void Sort() {
+    auto byKey = [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); };
+    std::sort(objects_.begin(), objects_.end(), byKey);
+    std::sort(components_.begin(), components_.end(), byKey);
+  }
+  Pairs<GameObject> objects_;
+  Pairs<Component> components_;
 };
 
 class Scene {
@@ -149,6 +164,8 @@ class Scene {
   std::vector<SceneSystem*> systems_;
   std::vector<std::unique_ptr<SceneSystem>> owned_;  // destroyed after the objects
   GameObject* templateRoot_ = nullptr;
+  CloneMap cloneMap_;                  // reused by every Instantiate
+  std::vector<Component*> cloneCopies_;
   Routine::Handle running_{};
   bool stopRunning_ = false;
   bool loaded_ = false;

@@ -21,6 +21,8 @@ class Transform {
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
+  /// Room for `count` children, so parenting up to that many here later allocates nothing.
+  void ReserveChildren(size_t count) { children_.reserve(count); }
   /// Re-parents this transform; with `worldPositionStays` the world pose is kept, else the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
 

@@ -17,7 +17,11 @@ void Spring::OnDestroy() {
 
 void Spring::Start() {
   thisT_ = &transform();
-  if (player) curPos_.y = player->position().y + springPos.y;
+  if (player) {
+    curPos_.y = player->position().y + springPos.y;
+    // A caught box carries the spring as its child: room for it now rather than in the middle of a run.
+    player->ReserveChildren(static_cast<size_t>(player->childCount()) + 1);
+  }
 }
 
 void Spring::Update() {

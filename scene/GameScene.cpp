@@ -54,7 +54,29 @@ const GameTuning& GameTuning::Default() {
 namespace {
 
 constexpr int kCoinPool = 12;  // coins that can lie on the stairs at once
-// Sorting orders: stairs 0, coins 2, head 8, box 10-12, particles 20 (spider visuals start at 5).
+// The coins label on the box, over the box's sprites at any raise: PlayerMask raises them by 1000 for
+// play, and a box painted while raised keeps the raised orders as its base, so the next raise adds 1000
+// more. At 12 the label vanished behind the box at its first hit. It is hidden whenever the box is
+// masked or in the rift, so nothing else needs to cover it.
+constexpr int kBoxLabelOrder = 100000;
+// Sorting orders, back to front (equal orders draw in creation order):
+//   -3  spider holes (a crack in the sky, behind everything on the stairs)
+//   -1  spike rows, seen only inside their slots' masks, whose range is (-2, -1]
+//    0  stairs; in the rift the box's body 0 and details 1 (its black silhouette in the crack)
+//    1  saw tracks, spike grooves, fist arms
+//    2  coins, fist springs
+//    3  saw blades, pup legs, fist gloves, water drops, video spider marks
+//    4  dogs, fist plates, taps, spider threads
+//    5, 7, 9...  spiders, two orders each from GameManager::spriteIndex (a hole's mask takes only its
+//        own spider's order); they climb through a run, so a late spider draws over what lies above 5
+//    8  the cat's head, behind the box so it ducks into it
+//   10, 11  the box's body and details, until play first raises them and while a spider holds it
+//   14-16  bark lines, the pup's bubble and its text
+//   20  particles (the box's sparks, splashes)
+//   30  spider speech bubbles
+//   1010, 1011  the box's body and details once PlayerMask raises them for play: in front of everything
+//   100000  the coins label on the box (kBoxLabelOrder)
+// The HUD and the water over the screen are a screen canvas, drawn after the whole world.
 
 }  // namespace
 
@@ -99,7 +121,7 @@ void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   gen.pitClearance = t.PitClearance();
   gen.coinChance = {30, 45};      // classic, hardcore: a coin on about every third stair
   gen.obstacleChance = {15, 45};  // after the first batch, growing to the cap
-  gen.chanceMultiplier = 2;
+  gen.chanceMultiplier = 1;
   // Hardcore mode's obstacles; the generator places them only in that mode.
   gen.enableObstacles = true;
   gen.saw = BuildSawTemplate(scene, t);
@@ -189,7 +211,7 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   boxCanvas.worldSpace = true;
   boxCanvas.referenceResolution = {100, 60};
   boxCanvas.worldScale = 0.01f * t.boxSize.x;  // 100 reference units across the box
-  boxCanvas.sortingOrder = 12;
+  boxCanvas.sortingOrder = kBoxLabelOrder;
   GameObject& coinsLabel = scene.CreateObject("CoinsCount", &coinsHud);
   UIRect& coinsRect = coinsLabel.AddComponent<UIRect>();
   coinsRect.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});

@@ -36,15 +36,18 @@ struct SpiderBreed {
   Length stopTime, speed, liftSpeed;
 };
 
-// A small dark one that roams quickly and pounces fast, and a big rusty one that takes its time.
+// A small dark one that roams quickly and pounces fast, and a big rusty one that takes its time. Few
+// stops and long rests: the top of the thread, in the hole, comes round often and lasts long enough to
+// slip under with a hop or two.
 constexpr SpiderBreed kBreeds[] = {
-    {"SpiderQuick", 0, {2, 5}, 10, {0.6f, 1.6f}, {0.9f, 1.6f}, {0.5f, 0.8f}},
-    {"SpiderSlow", 1, {1, 3}, 7, {1.0f, 2.4f}, {0.5f, 0.9f}, {0.35f, 0.6f}},
+    {"SpiderQuick", 0, {1, 3}, 10, {1.0f, 2.0f}, {0.9f, 1.6f}, {0.5f, 0.8f}},
+    {"SpiderSlow", 1, {0, 2}, 7, {1.4f, 2.6f}, {0.5f, 0.9f}, {0.35f, 0.6f}},
 };
 
 // The opening's centre sits a little below the anchor: a box held at the top of the thread (0.25 below
 // the anchor, half a unit tall) and the spider round it are then wholly inside.
 constexpr float kHoleDrop = 0.15f;
+constexpr int kHoleOrder = -3;     // under the spike rows' mask range (-2, -1] and the stairs (0)
 constexpr int kBubbleOrder = 30;   // over the box and the sparks
 
 // A speech bubble beside the spider, to its right so it stays clear of the hole; starts hidden.
@@ -95,12 +98,13 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed, const GameTuning
   GameObject& anchor = scene.CreateObject("Anchor", &root);
   Rigidbody& anchorBody = anchor.AddComponent<Rigidbody>(BodyType::Kinematic);
 
-  // The hole, drawn behind everything but the stairs, with the two masks of its opening.
+  // The hole, a crack in the sky: drawn behind the stairs (and the spikes' rows and the box in the rift),
+  // so a staircase passing in front of it never disappears. With the two masks of its opening.
   GameObject& hole = scene.CreateObject("Hole", &root);
   hole.transform().SetLocalPosition({0, -kHoleDrop, 0});
   SpriteRenderer& holeSprite = hole.AddComponent<SpriteRenderer>();
   holeSprite.sprite = &SpiderArt::Hole();
-  holeSprite.sortingOrder = 1;
+  holeSprite.sortingOrder = kHoleOrder;
   // Hides the spider inside: its range holds only the spider's own order (SpiderVisuals sets it).
   SpriteMask& spiderMask = hole.AddComponent<SpriteMask>();
   spiderMask.sprite = &SpiderArt::HoleMask();
@@ -173,7 +177,7 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed, const GameTuning
   area.SetTag(Tags::Id("obstacle"));
   area.transform().SetLocalPosition({0, -2.0f, 0});
   BoxCollider& column = area.AddComponent<BoxCollider>();
-  column.SetSize({0.6f, 2.6f});
+  column.SetSize({0.5f, 2.6f});
   column.SetTrigger(true);
   area.AddComponent<LayerSwitch>();  // in the rift the box is out of its reach
   SpiderTrigger& trigger = area.AddComponent<SpiderTrigger>();

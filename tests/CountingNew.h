@@ -1,25 +1,12 @@
 // Counts allocations through the global operator new, which this header replaces for the whole program:
-// include it in exactly one source file of a program (a test or a benchmark that checks "no allocation").
+// include it in exactly one source file of a program (a test or a benchmark that checks "no allocation");
+// other sources of the program that count include AllocationCount.h.
 #pragma once
 
 #include <cstdlib>
 #include <new>
 
-namespace hm::test {
-inline bool g_countAllocations = false;
-inline long g_allocations = 0;
-
-/// Counts the allocations made while it lives.
-class AllocationCount {
- public:
-  AllocationCount() {
-    g_allocations = 0;
-    g_countAllocations = true;
-  }
-  ~AllocationCount() { g_countAllocations = false; }
-  long count() const { return g_allocations; }
-};
-}  // namespace hm::test
+#include "AllocationCount.h"
 
 // Plain malloc and free underneath, so the pairs match whatever the compiler inlines.
 #pragma GCC diagnostic push

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <span>
 
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -15,9 +17,12 @@
 #include "obstacles/Dog.h"
 #include "obstacles/Dogie.h"
 #include "obstacles/Fist.h"
+#include "obstacles/Saw.h"
+#include "obstacles/Spike.h"
 #include "obstacles/Spider.h"
 #include "obstacles/SpiderTrigger.h"
 #include "obstacles/WaterDrop.h"
+#include "obstacles/WaterTap.h"
 
 namespace hm {
 
@@ -34,17 +39,25 @@ BotModel BotModel::FromTuning(float frameSeconds) {
 }
 
 namespace {
+constexpr int kSimulatedFrames = 240;  // the longest hop looked at, in frames
+constexpr size_t kMostDangers = 256;  // room for the parts of the obstacles in sight (more only grows it)
 constexpr float kSkin = 0.01f;       // the body keeps this much away from surfaces
 constexpr float kClearance = 0.03f;  // how far above a riser's top the box must pass
 constexpr float kMinSupport = 0.13f; // tread under the box at landing: more than the edge probes need
-constexpr float kMargin = 0.08f;     // room kept between the box and an obstacle
+constexpr float kMargin = 0.05f;     // room kept between the box and an obstacle
 constexpr float kLookAhead = 0.7f;   // seconds an obstacle's motion is carried forward; past that, it stays
 constexpr float kStandAfter = 0.35f; // seconds after a landing the spot must stay clear
 constexpr float kSight = 6;          // obstacles this far ahead of the box (or 2 behind) are looked at
-constexpr float kNever = 1e9f;      // no contact in sight
+constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
+constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
 constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
+constexpr float kSpikeHeight = 0.24f;  // how far a spike's tips stand above its step when out
+constexpr float kSwell = 1.732f;     // a drop swells from nothing to full size over this, by the tap's speed
+constexpr float kDropFall = 0.25f;   // seconds at least from a drop's letting go to the box below
+constexpr float kDropHalfWidth = 0.08f;
+constexpr float kTapReach = 4;       // how far below its spout a tap's drops are looked at
 
 // Every enabled collider in an obstacle's objects, depth first.
 template <class Visit>
@@ -90,6 +103,21 @@ void Bot::LookAtObstacles(Vec2 box) {
     GameObject& root = o->gameObject();
     const Spider* spider = root.GetComponent<Spider>();
     const Fist* fist = root.GetComponent<Fist>();
+    const Saw* saw = root.GetComponent<Saw>();
+    if (const Spike* spike = root.GetComponent<Spike>(); spike && spike->spike) {
+      // A hidden spike shows only its groove; it comes out no sooner than its shortest wait hidden, and
+      // from then on the place it comes out at is in the way.
+      Watch& w = watch(spike, spike->hidden() ? 1.0f : 0.0f);
+      for (const Watch& was : lastWatches_)
+        if (was.id == spike) w.ground = was.ground;
+      Danger out;
+      out.id = spike;
+      const Vec3 base = root.transform().position() + spike->drawPosition();
+      out.lo = {base.x - spike->width / 2, base.y - 0.01f};
+      out.hi = {base.x + spike->width / 2, base.y + kSpikeHeight};
+      if (spike->hidden()) out.harmlessUntil = std::max(0.0f, spike->drawDelay.min - static_cast<float>(w.still) * dt);
+      dangers_.push_back(out);
+    }
     float zoneHarmless = 0;
     if (spider && spider->spiderT && spider->crackStart) {
       // In its hole and resting at the top it can only come out after its pause (a player learns how short
@@ -124,8 +152,9 @@ void Bot::LookAtObstacles(Vec2 box) {
     const Dogie* pup = root.GetComponent<Dogie>();
     const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
     Danger column;
+    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
     if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
-      const bool grounded = dog ? dog->grounded() : pup->grounded();
+      const bool grounded = dogStands;
       const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
       const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
       Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
@@ -139,53 +168,167 @@ void Bot::LookAtObstacles(Vec2 box) {
       if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
       dangers_.push_back(column);
     }
+    if (const WaterTap* tap = root.GetComponent<WaterTap>(); tap && tap->spawner && tap->speed > 0) {
+      // Under a tap the next drop comes down the same line: the column below the spout is in the way
+      // from when the hanging drop lets go (or, with none hanging, no sooner than a new one swells).
+      const Vec3 spout = tap->spawner->position();
+      float letGo = kSwell / tap->speed;
+      for (const auto& drop : tap->drops)
+        if (drop && drop->gameObject().activeSelf())
+          if (const Rigidbody* rb = drop->gameObject().GetComponent<Rigidbody>(); rb && rb->isKinematic())
+            letGo = std::min(letGo, (1 - drop->localScale().x) * kSwell / tap->speed);
+      Danger column;
+      column.id = tap;
+      column.lo = {spout.x - kDropHalfWidth, spout.y - kTapReach};
+      column.hi = {spout.x + kDropHalfWidth, spout.y};
+      column.harmlessUntil = letGo + kDropFall;
+      column.lingers = true;  // a drop on the box hides the cat, and a hidden cat cannot hop away
+      dangers_.push_back(column);
+    }
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
-      // Of the sensing areas only a drop and a spider's column do anything to the box.
-      if (col.isTrigger() && !zone && !part.GetComponent<WaterDrop>()) return;
+      // Of the sensing areas only a saw's blade, a drop and a spider's column do anything to the box.
+      if (col.isTrigger() && !zone && !saw && !part.GetComponent<WaterDrop>()) return;
       Danger d;
       if (!col.WorldBounds(d.lo, d.hi)) return;
       d.id = &col;
-      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic &&
-                !spider;  // a spider hangs on its thread
-      if (zone) d.harmlessUntil = zoneHarmless;
+      // Loose bodies fall, but a spider hangs on its thread and a dog on its step stays there.
+      d.falls = col.attachedRigidbody() && col.attachedRigidbody()->bodyType() == BodyType::Dynamic && !spider &&
+                !dogStands;
+      if (zone) {
+        d.harmlessUntil = zoneHarmless;
+        d.lingers = true;
+      }
       add(d);
+      if (dogStands) dangers_.back().velocity = {};  // landed: its last fall is over
+      if (saw && saw->curSpeed > 0 && !saw->waypoints.empty()) {
+        // A saw runs its track at one speed and rests at every waypoint: it goes on to the waypoint it is
+        // heading for, and from a rest no sooner than its shortest pause.
+        Danger& blade = dangers_.back();
+        const Vec3 target = saw->waypoints[static_cast<size_t>(saw->currentWaypoint()) % saw->waypoints.size()];
+        const Vec2 to = target.xy() - saw->transform().position().xy();
+        const float dist = to.Length();
+        const Watch& w = watch(saw, saw->transform().position().x + 7 * saw->transform().position().y);
+        blade.velocity = dist > 1e-4f ? to * (saw->curSpeed / dist) : Vec2{};
+        blade.moveFor = dist / saw->curSpeed;
+        if (w.still > 0) blade.startAfter = std::max(0.0f, saw->stopDelay.min - static_cast<float>(w.still) * dt);
+      }
     });
   }
 }
 
-bool Bot::Meets(Vec2 centre, float seconds) const {
+void Bot::MarkReach() {
+  // Where each danger can be over the time looked ahead: its box now and where its motion takes it.
+  const float t = kLookAhead;
+  for (Danger& d : dangers_) {
+    Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
+    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+    d.reachLo = {std::min(d.lo.x, d.lo.x + shift.x), std::min(d.lo.y, d.lo.y + shift.y)};
+    d.reachHi = {std::max(d.hi.x, d.hi.x + shift.x), std::max(d.hi.y, d.hi.y + shift.y)};
+  }
+}
+
+bool Bot::Touches(const Danger& d, Vec2 centre, float seconds, bool lingeringOnly) const {
+  if (seconds < d.harmlessUntil || (lingeringOnly && !d.lingers)) return false;
   const float t = std::min(seconds, kLookAhead);
   // Less room above and below: what lies under the tread the box stands on cannot reach it.
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
-  for (const Danger& d : dangers_) {
-    if (seconds < d.harmlessUntil) continue;
-    Vec2 shift = d.velocity * t;
-    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
-    const Vec2 lo = d.lo + shift, hi = d.hi + shift;
-    if (centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y) {
-      return true;
-    }
-  }
+  Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
+  if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+  const Vec2 lo = d.lo + shift, hi = d.hi + shift;
+  return centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y;
+}
+
+bool Bot::Meets(Vec2 centre, float seconds, bool lingeringOnly) const {
+  for (const Danger& d : dangers_)
+    if (Touches(d, centre, seconds, lingeringOnly)) return true;
   return false;
 }
 
-float Bot::HopContact(const Plan& plan) const {
-  for (size_t i = 0; i < path_.size(); ++i) {
-    const float t = static_cast<float>(i) * model_.frameSeconds;
-    if (Meets(path_[i], t)) return t;
-  }
-  const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
-  for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(plan.landing, landed + t)) return landed + t;
-  return kNever;
+bool Bot::MeetsNear(Vec2 centre, float seconds, bool lingeringOnly) const {
+  for (const Danger* d : near_)
+    if (Touches(*d, centre, seconds, lingeringOnly)) return true;
+  return false;
 }
 
-float Bot::StandContact(Vec2 centre) const {
-  for (float t = 0; t <= kStandAfter; t += 0.05f)
-    if (Meets(centre, t)) return t;
-  return kNever;
+float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path) const {
+  // Seconds the box would spend touching an obstacle: in the air frame by frame, then standing where it
+  // lands. Obstacles whose reach lies nowhere near the hop are not looked at frame by frame.
+  Vec2 lo = plan.landing, hi = plan.landing;
+  for (Vec2 p : path) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin;
+  near_.clear();
+  for (const Danger& d : dangers_)
+    if (d.reachHi.x > lo.x - hw && d.reachLo.x < hi.x + hw && d.reachHi.y > lo.y - hh && d.reachLo.y < hi.y + hh)
+      near_.push_back(&d);
+  if (near_.empty()) return 0;
+  float exposed = 0;
+  for (size_t i = 0; i < path.size(); ++i)
+    if (MeetsNear(path[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
+  const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
+  for (float t = 0; t <= kLeaveZone; t += kStandStep)
+    if (MeetsNear(plan.landing, landed + t, t > kStandAfter)) exposed += kStandStep;
+  return exposed;
+}
+
+float Bot::StandExposure(Vec2 centre, float from) const {
+  // A spot under a spider or a tap must stay clear for as long as the box needs to get out again.
+  float exposed = 0;
+  for (float t = 0; t <= kLeaveZone; t += kStandStep)
+    if (Meets(centre, from + t, t > kStandAfter)) exposed += kStandStep;
+  return exposed;
+}
+
+void Bot::Reserve() {
+  // Once, room for everything the bot looks at and plans, so deciding never allocates.
+  if (reserved_) return;
+  reserved_ = true;
+  for (PlanSlot& slot : slots_) {
+    slot.hops.reserve(static_cast<size_t>(model_.maxHoldFrames));
+    slot.paths.reserve(static_cast<size_t>(model_.maxHoldFrames) * kSimulatedFrames);
+  }
+  path_.reserve(kSimulatedFrames);
+  for (auto* v : {&dangers_, &lastDangers_}) v->reserve(kMostDangers);
+  for (auto* v : {&watches_, &lastWatches_}) v->reserve(kMostDangers);
+  near_.reserve(kMostDangers);
+}
+
+void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
+  // The hops depend only on where the box stands, the stairs and where the frame falls between physics
+  // steps; while the box waits they stay the same, and only the obstacles need looking at again.
+  const Clock& clock = Scene::Current().clock();
+  const double phase = clock.frameTime - clock.fixedTime;
+  for (const PlanSlot& slot : slots_)
+    if (slot.valid && (slot.start - start).Length() < 1e-4f && std::fabs(slot.phase - phase) < 1e-5 && !stairs.empty() &&
+        slot.stairs == stairs.size() && slot.front == stairs.front() && slot.back == stairs.back()) {
+      plan_ = &slot;
+      return;
+    }
+  PlanSlot& slot = slots_[nextSlot_];
+  nextSlot_ = (nextSlot_ + 1) % kPlanSlots;
+  slot.valid = !stairs.empty();
+  slot.start = start;
+  slot.phase = phase;
+  slot.stairs = stairs.size();
+  if (!stairs.empty()) {
+    slot.front = stairs.front();
+    slot.back = stairs.back();
+  }
+  slot.hops.clear();
+  slot.paths.clear();
+  for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
+    Hop hop;
+    hop.plan = Simulate(start, hold, stairs);
+    hop.pathBegin = slot.paths.size();
+    slot.paths.insert(slot.paths.end(), path_.begin(), path_.end());
+    hop.pathEnd = slot.paths.size();
+    slot.hops.push_back(hop);
+  }
+  plan_ = &slot;
 }
 
 Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
@@ -201,7 +344,13 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   bool grounded = true;
   Plan plan;
   path_.clear();
-  for (int frame = 0; frame < 240; ++frame) {
+  // The box only ever moves right, so stairs wholly behind its left side can neither stop nor carry it.
+  // (The points run left to right.)
+  const float behind = start.x - hw - 0.01f;
+  size_t first = static_cast<size_t>(
+      std::lower_bound(p.begin(), p.end(), behind, [](const Vec3& q, float x) { return q.x < x; }) - p.begin());
+  first = std::max<size_t>(first, 1);
+  for (int frame = 0; frame < kSimulatedFrames; ++frame) {
     path_.push_back(pos);
     frameTime += model_.frameSeconds;
     while (fixedTime + step <= frameTime + 1e-9) {
@@ -211,7 +360,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
       if (frame == 0) vy = 0;  // still standing: the hop starts in this frame's control step
       grounded = frame == 0;
       Vec2 next{pos.x + walk * dt, pos.y + vy * dt};
-      for (size_t i = 1; i < p.size(); ++i) {
+      for (size_t i = first; i < p.size(); ++i) {
         const Vec3 a = p[i - 1], b = p[i];
         if (a.x == b.x) {
           // A riser: reaching it with the box's bottom below its top is a bump.
@@ -248,6 +397,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
 }
 
 InputFrame Bot::Decide() {
+  Reserve();
   InputFrame f;
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
@@ -270,53 +420,71 @@ InputFrame Bot::Decide() {
   }
   const Vec2 start = player->Position().xy();
   LookAtObstacles(start);
+  MarkReach();
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1, latest = -1;
-  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, latestContact = -1, latestScore = -1e9f;
-  bool safeClimbs = false;
+  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1;
+  float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
+  float leastUpExposure = 1e9f, leastUpScore = -1e9f;
+  bool safeClimbs = false, anyClimbs = false;
+  PlanHops(start, stairs);
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
-    Plan plan = Simulate(start, hold, stairs);
+    const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
+    const Plan& plan = hop.plan;
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
     const float stepUp = plan.landY - (start.y - model_.boxSize.y / 2);
     // Room ahead matters up to what the next hop needs; past that, prefer the nearer step.
     float score = std::min(plan.room, 0.6f) - 0.05f * stepUp;
     const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
-    if (stepUp > 0.05f) score += 10;                // a new step up scores
+    if (climbs) score += 10;                        // a new step scores
+    anyClimbs = anyClimbs || climbs;
     if (score > bestAnyScore) {
       bestAnyScore = score;
       bestAny = hold;
     }
-    const float contact = HopContact(plan);
-    if (contact == kNever && score > bestSafeScore) {
+    const float exposure =
+        HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
+    if (exposure == 0 && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
       safeClimbs = climbs;
     }
-    if (contact > latestContact || (contact == latestContact && score > latestScore)) {
-      latestContact = contact;
-      latestScore = score;
-      latest = hold;
+    if (exposure < leastExposure || (exposure == leastExposure && score > leastScore)) {
+      leastExposure = exposure;
+      leastScore = score;
+      least = hold;
     }
+    if (climbs && (exposure < leastUpExposure || (exposure == leastUpExposure && score > leastUpScore))) {
+      leastUpExposure = exposure;
+      leastUpScore = score;
+      leastUp = hold;
+    }
+  }
+  if (trace) {
+    std::fprintf(stderr, "bot: safe %d%s any %d least %d (exposed %.2f s) waited %d\n", bestSafe,
+                 safeClimbs ? " to a new step" : "", bestAny, least, leastExposure, waited_);
+    for (const Danger& d : dangers_)
+      std::fprintf(stderr, "bot:   (%.2f,%.2f)-(%.2f,%.2f) moving (%.2f,%.2f)%s harmless %.2f s\n", d.lo.x, d.lo.y,
+                   d.hi.x, d.hi.y, d.velocity.x, d.velocity.y, d.falls ? " falling" : "", d.harmlessUntil);
   }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {
     // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
-    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that meets an obstacle
-    // last, unless staying meets it later still.
-    const float stand = StandContact(start);
-    if (stand == kNever && waited_ < kPatience && bestAny >= 0) {
+    // blade to pass, though not for ever. Where it is not safe, dodge: the hop that touches an obstacle
+    // least, unless staying touches it less.
+    const float stand = StandExposure(start, 0);
+    if (stand == 0 && waited_ < kPatience && anyClimbs) {
       ++waited_;
       return f;
     }
-    if (stand == kNever) {
-      best = bestAny;
+    if (stand == 0) {
+      best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
     } else if (bestSafe < 0) {
-      if (latest < 0 || stand >= latestContact) return f;
-      best = latest;
+      if (least < 0 || stand <= leastExposure) return f;
+      best = least;
     }
   }
   waited_ = 0;

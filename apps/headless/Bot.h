@@ -5,6 +5,7 @@
 // where it stands, it waits (up to a patience limit).
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "platform/Input.h"
@@ -27,6 +28,8 @@ struct BotModel {
 class Bot {
  public:
   explicit Bot(BotModel model) : model_(model) {}
+  /// When set, each decision and the obstacles it saw are described on stderr.
+  bool trace = false;
   /// This frame's input, from what is on screen.
   InputFrame Decide();
   /// Frames pressed so far in this run (for the summary).
@@ -47,8 +50,12 @@ class Bot {
     const void* id = nullptr;  // the collider, to follow it from frame to frame
     Vec2 lo{}, hi{};
     Vec2 velocity{};
+    float startAfter = 0;       // seconds from now before it moves at `velocity`...
+    float moveFor = 1e9f;       // ...and for how long
     bool falls = false;  // a loose body: gravity bends its path
     float harmlessUntil = 0;  // seconds from now during which it cannot strike
+    bool lingers = false;     // a spider's or a tap's column: a box caught in it stays there a while
+    Vec2 reachLo{}, reachHi{};  // everywhere it can be over the time looked ahead
   };
   /// Something followed from frame to frame: a spider's height, a glove's progress.
   struct Watch {
@@ -61,18 +68,49 @@ class Bot {
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
-  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now.
-  bool Meets(Vec2 centre, float seconds) const;
-  /// Seconds from now until the hop of `plan` (its path in `path_`) meets a danger, in the air or standing
-  /// after it; kNever when it meets none.
-  float HopContact(const Plan& plan) const;
-  /// Seconds until the box standing at `centre` meets a danger; kNever when it meets none.
-  float StandContact(Vec2 centre) const;
+  /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now
+  /// (`lingeringOnly`: only the columns under spiders and taps).
+  bool Meets(Vec2 centre, float seconds, bool lingeringOnly = false) const;
+  /// The same, among the dangers in `near_` only.
+  bool MeetsNear(Vec2 centre, float seconds, bool lingeringOnly = false) const;
+  bool Touches(const Danger& d, Vec2 centre, float seconds, bool lingeringOnly) const;
+  /// Sets every danger's reach.
+  void MarkReach();
+  /// Room for all the bot's buffers, once.
+  void Reserve();
+  /// Seconds the hop of `plan` along `path` spends touching a danger, in the air and standing where it
+  /// lands; 0 when it is clear.
+  float HopExposure(const Plan& plan, std::span<const Vec2> path) const;
+  /// Every hold time's hop from `start` into a slot (`plan_`), unless one holds them already.
+  void PlanHops(Vec2 start, const std::vector<Vec3>& stairs);
+  /// Seconds the box standing at `centre` from `from` seconds on spends touching a danger.
+  float StandExposure(Vec2 centre, float from) const;
 
   BotModel model_;
   std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame
   std::vector<Watch> watches_, lastWatches_;
+  mutable std::vector<const Danger*> near_;  // the dangers a hop being judged may meet
+  bool reserved_ = false;
   std::vector<Vec2> path_;                      // the simulated hop's centre per frame
+  struct Hop {
+    Plan plan;
+    size_t pathBegin = 0, pathEnd = 0;  // its path in the slot's paths
+  };
+  /// The hops from where the box stands, for one place of the frame between physics steps (the frame
+  /// and the step rarely divide evenly, so a few such places take turns).
+  struct PlanSlot {
+    bool valid = false;
+    Vec2 start{};
+    double phase = 0;
+    size_t stairs = 0;
+    Vec3 front{}, back{};
+    std::vector<Hop> hops;  // one per hold time
+    std::vector<Vec2> paths;
+  };
+  static constexpr int kPlanSlots = 8;
+  PlanSlot slots_[kPlanSlots];
+  const PlanSlot* plan_ = nullptr;  // the slot of this frame's decision
+  int nextSlot_ = 0;
   int waited_ = 0;                              // frames waited for an obstacle to clear
   bool holding_ = false;
   int holdFor_ = 0;

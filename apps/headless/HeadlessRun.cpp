@@ -12,13 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/physics/Rigidbody.h"
-#include "obstacles/Dog.h"
-#include "obstacles/Dogie.h"
-#include "obstacles/Fist.h"
-#include "obstacles/Saw.h"
-#include "obstacles/Spider.h"
-#include "obstacles/Spike.h"
-#include "obstacles/WaterTap.h"
+#include "obstacles/ObstacleKind.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
 
@@ -32,21 +26,6 @@ uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
   return h;
-}
-
-// An obstacle's kind, told by the component on the root object it belongs to; "" for none.
-std::string ObstacleKind(GameObject* o) {
-  if (!o) return "";
-  Transform* t = &o->transform();
-  while (t->parent()) t = t->parent();
-  const GameObject& root = t->gameObject();
-  if (root.GetComponent<Saw>()) return "saw";
-  if (root.GetComponent<Dog>() || root.GetComponent<Dogie>()) return "dog";
-  if (root.GetComponent<Spike>()) return "spike";
-  if (root.GetComponent<Fist>()) return "fist";
-  if (root.GetComponent<WaterTap>()) return "tap";
-  if (root.GetComponent<Spider>()) return "spider";
-  return root.name();
 }
 
 // Every active rigid body among an object's own and its descendants'.
@@ -186,6 +165,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
 
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record) {
   Bot bot(BotModel::FromTuning(frameSeconds));
+  bot.trace = g_trace;
   return Play(seed, mode, frameSeconds, maxFrames,
               [&](int, InputFrame& in) {
                 in = bot.Decide();

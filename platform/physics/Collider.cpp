@@ -9,14 +9,20 @@
 
 namespace hm {
 
-Collider::Collider() = default;
+// Every collider holds at least one shape: room for it from the start, so one that first switches on in the
+// middle of a run (a pooled coin, a water drop, a glove's stop) builds its shape without allocating.
+Collider::Collider() { fixtures_.reserve(1); }
 
 Collider::Collider(const Collider& other)
     : Component(other),
       friction(other.friction),
       bounciness(other.bounciness),
       density(other.density),
-      isTrigger_(other.isTrigger_) {}
+      isTrigger_(other.isTrigger_) {
+  fixtures_.reserve(1);  // the copy of an obstacle is where its allocations belong
+}
+
+void Collider::ReserveShapes(size_t count) { fixtures_.reserve(count); }
 
 Collider::~Collider() {
   if (world_ && registered_) world_->Unregister(*this);

@@ -67,6 +67,8 @@ class Collider : public Component {
   virtual void BuildShapes(ShapeSink& sink) const = 0;
   /// Call after a shape parameter changed: the world rebuilds the collider before its next use.
   void MarkShapeChanged();
+  /// Room for `count` shapes, so building up to that many later allocates nothing.
+  void ReserveShapes(size_t count);
 
  private:
   friend class PhysicsWorld;

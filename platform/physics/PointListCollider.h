@@ -16,10 +16,18 @@ class PointListCollider : public Collider {
     MarkShapeChanged();
   }
   std::span<const Vec2> points() const { return points_; }
+  /// Room for `count` points and the shapes between them, so replacing the points with up to that many
+  /// later allocates nothing (a staircase that grows and is trimmed as it goes).
+  void Reserve(size_t count) {
+    points_.reserve(count);
+    ReserveShapes(count);
+  }
 
  protected:
   PointListCollider() = default;
-  PointListCollider(const PointListCollider&) = default;
+  PointListCollider(const PointListCollider& other) : Collider(other), points_(other.points_) {
+    ReserveShapes(points_.size());
+  }
   std::vector<Vec2> points_;
 };
 

@@ -28,6 +28,8 @@ class PolylineRenderer : public Behaviour<PolylineRenderer> {
   void SetPosition(int index, Vec3 point) { points_[static_cast<size_t>(index)] = point; }
   /// Resizes the point list, keeping the first points (new ones at the origin).
   void SetPositionCount(int count) { points_.resize(static_cast<size_t>(count < 0 ? 0 : count)); }
+  /// Room for `count` points, so setting up to that many later allocates nothing.
+  void Reserve(size_t count) { points_.reserve(count); }
   std::span<const Vec3> positions() const { return points_; }
   int positionCount() const { return static_cast<int>(points_.size()); }
 

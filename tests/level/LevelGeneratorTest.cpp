@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "AllocationCount.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "obstacles/Saw.h"
@@ -414,6 +415,41 @@ TEST(LevelGenerator, StandingStillStopsBuildingAndWalkingTrimsOnePointPerFrame) 
   ls.Run(60);
   EXPECT_LE(ls.player->transform().position().x - ls.gen->levelPoints().front().x, 10);
   EXPECT_EQ(ls.gen->levelPoints().size(), before - 7) << "points at most 10 behind stay";
+}
+
+// The line and the collider take a copy of the points at every batch's end. A staircase longer than any
+// before it (a longer build distance here; a run of short treads in play) must not make them allocate.
+TEST(LevelGenerator, ALongerStaircaseThanEverBeforeAllocatesNothing) {
+  LevelScene ls(0, 3);
+  ls.gen->buildDistance = 3;
+  ls.scene.Load();
+  int f = 0;
+  auto walk = [&](int frames) {
+    for (int i = 0; i < frames; ++i, ++f) {
+      ls.player->transform().SetPosition({f * 0.05f, 0, 0});
+      ls.Run(1);
+    }
+  };
+  walk(600);
+  const size_t before = ls.gen->levelPoints().size();
+  {
+    test::AllocationCount probe;
+    std::vector<int> v(3);
+    volatile int sink = v[1];
+    (void)sink;
+    ASSERT_EQ(probe.count(), 1) << "the counter counts in this program";
+  }
+  ls.gen->buildDistance = 20;
+  long allocations;
+  {
+    test::AllocationCount count;
+    walk(600);
+    allocations = count.count();
+  }
+  ASSERT_GT(ls.gen->levelPoints().size(), before + 20) << "the staircase grew well past its old length";
+  EXPECT_GT(ls.line->positionCount(), static_cast<int>(before) + 20) << "the line took the longer staircase";
+  EXPECT_GT(ls.col->points().size(), before + 20) << "so did the collider";
+  EXPECT_EQ(allocations, 0);
 }
 
 TEST(LevelGenerator, BuildsAheadOfAWalkingBoxForever) {

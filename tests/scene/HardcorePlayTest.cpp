@@ -8,13 +8,7 @@
 #include <string>
 
 #include "apps/Showcase.h"
-#include "obstacles/Dog.h"
-#include "obstacles/Dogie.h"
-#include "obstacles/Fist.h"
-#include "obstacles/Saw.h"
-#include "obstacles/Spider.h"
-#include "obstacles/Spike.h"
-#include "obstacles/WaterTap.h"
+#include "obstacles/ObstacleKind.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "platform/GameObject.h"
@@ -30,18 +24,6 @@ std::string RootName(const Transform& t) {
   const Transform* r = &t;
   while (r->parent()) r = r->parent();
   return r->gameObject().name();
-}
-
-// The kind by the component that runs it.
-std::string Kind(const Transform& t) {
-  const GameObject& o = t.gameObject();
-  if (o.GetComponent<Saw>()) return "saw";
-  if (o.GetComponent<Dog>() || o.GetComponent<Dogie>()) return "dog";
-  if (o.GetComponent<Spike>()) return "spike";
-  if (o.GetComponent<Fist>()) return "fist";
-  if (o.GetComponent<WaterTap>()) return "tap";
-  if (o.GetComponent<Spider>()) return "spider";
-  return "unknown " + o.name();
 }
 
 // A tread a few stairs ahead of x: the middle of the first one whose start lies more than `ahead` past x.
@@ -76,7 +58,7 @@ TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSiz
     scene.Tick(1.0f / 60);
     for (const auto& o : level.obstacles()) {
       ASSERT_TRUE(o);
-      kinds.insert(Kind(*o));
+      kinds.insert(std::string(ObstacleKind(&o->gameObject())));
     }
     if (frame > 600) {
       size_t& most = frame < kFrames / 2 ? firstHalfMost : secondHalfMost;

@@ -4,6 +4,7 @@
 
 #include "CountingNew.h"
 #include "PhysicsTestSupport.h"
+#include "platform/physics/PolygonCollider.h"
 #include "player/Physics.h"
 
 namespace hm {
@@ -48,6 +49,102 @@ TEST(PhysicsAllocation, AStepAllocatesNothingAfterWarmUp) {
   w.Step(300);
   EXPECT_EQ(count.count(), 0);
   EXPECT_GT(box.transform().position().x, 10) << "still hopping up the stairs";
+}
+
+// A collider that first switches on in the middle of a run: a part of an obstacle's copy that starts off (a
+// water drop, a glove's stop) or a pooled object (a coin). Building its shape then allocates nothing.
+enum class Shape { Box, Circle, Polygon };
+struct LateCase {
+  const char* name;
+  Shape shape;
+  bool copied;  // part of a copy of a template, else an object of the scene from the start
+};
+
+class LateCollider : public ::testing::TestWithParam<LateCase> {};
+
+void AddShape(GameObject& o, Shape shape) {
+  switch (shape) {
+    case Shape::Box: o.AddComponent<BoxCollider>().size = {0.3f, 0.3f}; break;
+    case Shape::Circle: o.AddComponent<CircleCollider>().radius = 0.2f; break;
+    case Shape::Polygon: {
+      const Vec2 triangle[] = {{-0.2f, 0}, {0.2f, 0}, {0, 0.3f}};
+      o.AddComponent<PolygonCollider>().SetPoints(triangle);
+      break;
+    }
+  }
+}
+
+TEST_P(LateCollider, BuildsItsShapeWithoutAllocating) {
+  const LateCase& c = GetParam();
+  PhysicsScene w;
+  w.Stairs(4);
+  // Objects that come and go first, so the world's own lists have room for one more.
+  std::vector<GameObject*> decoys;
+  for (int i = 0; i < 3; ++i) {
+    GameObject& d = w.scene.CreateObject("decoy");
+    d.transform().SetPosition({20.0f + i, 20, 0});
+    AddShape(d, c.shape);
+    decoys.push_back(&d);
+  }
+  GameObject* late = nullptr;
+  if (c.copied) {
+    GameObject& tmpl = w.scene.CreateObject("obstacle", &w.scene.TemplateRoot());
+    GameObject& part = w.scene.CreateObject("part", &tmpl);
+    AddShape(part, c.shape);
+    part.SetActive(false);
+    w.Step(2);
+    GameObject& copy = w.scene.Instantiate(tmpl, {30, 30, 0});
+    late = &copy.transform().GetChild(0)->gameObject();
+  } else {
+    GameObject& pooled = w.scene.CreateObject("pooled");
+    pooled.transform().SetPosition({30, 30, 0});
+    AddShape(pooled, c.shape);
+    pooled.SetActive(false);
+    late = &pooled;
+  }
+  ASSERT_FALSE(late->activeSelf()) << "the part starts switched off";
+  w.Step(2);
+  for (GameObject* d : decoys) d->SetActive(false);
+  w.Step(2);
+
+  test::AllocationCount count;
+  late->SetActive(true);
+  w.Step(2);
+  EXPECT_EQ(count.count(), 0);
+  Vec2 lo, hi;
+  EXPECT_TRUE(late->GetComponent<Collider>()->WorldBounds(lo, hi)) << "the shape was built";
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsAllocation, LateCollider,
+                         ::testing::Values(LateCase{"CopiedBox", Shape::Box, true},
+                                           LateCase{"CopiedCircle", Shape::Circle, true},
+                                           LateCase{"CopiedPolygon", Shape::Polygon, true},
+                                           LateCase{"PooledBox", Shape::Box, false},
+                                           LateCase{"PooledCircle", Shape::Circle, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A staircase that grows by a few points at a time and is trimmed behind: with room reserved once, neither
+// its points nor its shapes allocate again.
+TEST(PhysicsAllocation, AReservedEdgeChainGrowsWithoutAllocating) {
+  PhysicsScene w;
+  EdgeCollider& e = w.Stairs(1);
+  e.Reserve(64);
+  w.Step(1);
+  std::vector<Vec2> pts;
+  pts.reserve(64);
+  for (int i = 0; i < 31; ++i) {
+    pts.push_back({static_cast<float>(i), static_cast<float>(i)});
+    pts.push_back({static_cast<float>(i + 1), static_cast<float>(i)});
+  }
+  test::AllocationCount count;
+  for (size_t n : {4, 16, 40, 62}) {
+    e.SetPoints(std::span<const Vec2>(pts).first(n));
+    w.Step(1);
+  }
+  EXPECT_EQ(count.count(), 0);
+  Vec2 lo, hi;
+  ASSERT_TRUE(e.WorldBounds(lo, hi));
+  EXPECT_GT(hi.x, 30) << "the last points are in the shape";
 }
 
 }  // namespace
