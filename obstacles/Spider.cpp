@@ -1,5 +1,8 @@
 #include "obstacles/Spider.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Chance.h"
 #include "core/Core.h"
 #include "flow/GameManager.h"
@@ -73,6 +76,16 @@ float Spider::GroundDistance() const {
   return hit ? hit.distance : 0;
 }
 
+float Spider::HoldLength() const {
+  // A circle round the box's corners stops on the highest stair within its reach; the box's centre must
+  // stay half its height above that. Wider than the box, it also sees a step the swing may carry it to.
+  PhysicsWorld* world = PhysicsWorld::Of(scene());
+  if (!world || !thisT) return kUnlimited;
+  const float radius = holdSize.Length() / 2;
+  const CastHit hit = world->CircleCast(thisT->position().xy(), radius, {0, -1}, kUnlimited, ~ignoreMask);
+  return hit ? hit.distance - holdSize.y / 2 : kUnlimited;
+}
+
 float Spider::RandomPoint() const {
   return points_[static_cast<size_t>(Random::Range(0, static_cast<int>(points_.size())))];
 }
@@ -124,6 +137,16 @@ void Spider::SpiderBehaviuor() {
       spiderT->SetPosition(Mathf::MoveTowards(spiderT->position(), player_->position(), attackSpeed * dt));
     } else {
       if (Player::instance && player_) Player::instance->CatchPlayer(*spiderT);
+      // The thread takes the length of the spider's height under its anchor where it caught the box.
+      // The joint kept its roaming length through the flight, and pulled back to that the spider was
+      // flung out along its thread in one step, the box in its legs, down into the stairs. At no more
+      // than that height the swing back under the hole never carries the box lower than where it was
+      // caught; and no longer than lets the box hang clear of the stairs under the hole, which may rise
+      // above where it was caught. The first stop only takes it up, by the flight's last draw.
+      curDistance_ = std::min(thisT->position().y - spiderT->position().y, HoldLength());
+      curDistance_ = std::max(curDistance_, kTop);
+      const float jitter = std::fabs(targetDistance_ - joint->distance());
+      targetDistance_ = std::max(std::min(curDistance_ - jitter, points_[1]), kTop);
       delay_ = now + Random::Range(0.0f, 0.1f);
       curSpeed_ = Random::Range(liftSpeed.min, liftSpeed.max);
       spiderBody->SetKinematic(false);

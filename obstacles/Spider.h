@@ -50,6 +50,9 @@ class Spider : public Behaviour<Spider> {
   float groundOffset = 0.35f;
   /// Radius of the ground probe.
   float checkRadius = 0.1f;
+  /// Size of the box it catches: a thread that holds the box is never longer than lets it hang clear of
+  /// the stairs under the anchor, and of those a little to either side, where its swing carries it.
+  Vec2 holdSize{0.5f, 0.5f};
   /// Cap, in percent, of the chance of a video spider.
   float adChance = 15;
   /// Marks a video spider; enabled only on one.
@@ -97,6 +100,8 @@ class Spider : public Behaviour<Spider> {
   float videoSpiderChance() const { return videoSpiderChance_; }
 
  private:
+  /// The longest thread that holds the box clear of the stairs under the anchor.
+  float HoldLength() const;
   /// A stop drawn from the list.
   float RandomPoint() const;
   void ShowDialogue(GameObject* bubble);

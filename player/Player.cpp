@@ -466,9 +466,10 @@ void Player::GameOverCheck() {
     }
   }
   // Stuck: tilted, slow and lying on something for too long. A knocked box wedged between two corners
-  // counts whether or not its own cast calls it grounded; it may creep there, never quite at rest.
+  // counts whether or not its own cast calls it grounded; it may creep there, never quite at rest. One
+  // that a spider holds in the air is neither: it is out of control and tilted all the way up.
   if (curAngle_ > kStuckTilt && rb2d->speed() < kStuckSpeed && !GameManager::instance->gameOver &&
-      (grounded || !canControl)) {
+      (grounded || (!canControl && !Catched()))) {
     turnedTime_ += dt;
     if (turnedTime_ > kStuckTime) {
       Log::Write("Stucked");

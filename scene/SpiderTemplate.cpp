@@ -76,7 +76,7 @@ GameObject& Bubble(Scene& scene, GameObject& parent, const char* name, const cha
   return bubble;
 }
 
-GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
+GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed, const GameTuning& t) {
   GameObject& root = scene.CreateObject(breed.name, &scene.TemplateRoot());
   Spider& spider = root.AddComponent<Spider>();
   spider.thisT = &root.transform();
@@ -89,6 +89,7 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
   spider.liftSpeed = breed.liftSpeed;
   spider.groundOffset = 0.35f;
   spider.checkRadius = 0.1f;
+  spider.holdSize = t.boxSize;
   spider.adChance = 15;
   spider.dialogueChance = 50;
   spider.minDialogueOffset = 0.15f;
@@ -188,9 +189,9 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed) {
 
 }  // namespace
 
-Obstacle BuildSpiderTemplates(Scene& scene, const GameTuning&) {
+Obstacle BuildSpiderTemplates(Scene& scene, const GameTuning& t) {
   Obstacle record;
-  for (const SpiderBreed& breed : kBreeds) record.obj.push_back(&BuildSpider(scene, breed).transform());
+  for (const SpiderBreed& breed : kBreeds) record.obj.push_back(&BuildSpider(scene, breed, t).transform());
   record.offset = SpiderArt::kOpeningRadii.x;
   return record;
 }

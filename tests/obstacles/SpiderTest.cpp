@@ -3,6 +3,7 @@
 // Spiders are copies of the scene's own templates hanging over the game's own box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -233,6 +234,52 @@ TEST(Spider, CatchesTheBoxAndLiftsItEachStopHigherUntilTheTop) {
   EXPECT_TRUE(w.Held(s));
   EXPECT_NEAR(s.spiderT->position().y, kAnchor.y - kTop, 0.02f);
   EXPECT_EQ(w.pos(), s.spiderT->position().xy()) << "the box goes where the spider goes";
+}
+
+TEST(Spider, TheThreadThatHoldsTheBoxNeverCarriesItAwayFromTheAnchorOrIntoTheStairs) {
+  // The spider waits at its lowest stop, 2.15 below its anchor (the stairs stay clear of the ground probe
+  // under it). It flies at the box inside its trigger, to one side: from the catch on neither the thread
+  // nor the swing back under the hole may carry the box further from the anchor, lower than where it
+  // was caught, or into a step.
+  struct Case {
+    const char* name;
+    std::vector<Vec2> step;  // besides the floor at y 0
+    Vec2 box;                // where the box stands when the spider goes for it
+  } cases[] = {{"on a ledge to the right, above the lowest stop", {{4.2f, 1}, {6, 1}}, {4.5f, 1.26f}},
+               {"on a ledge to the left, above the lowest stop", {{2, 1}, {3.8f, 1}}, {3.5f, 1.26f}},
+               // Held under the hole at the length it was caught the box would stand in this step.
+               {"on the floor beside a step under the hole", {{4.15f, 0}, {4.15f, 0.4f}, {6, 0.4f}}, {3.7f, 0.26f}},
+               // Clear of a box hanging straight under the hole, not of one swinging past it.
+               {"on the floor, a step just past the hole", {{4.27f, 0}, {4.27f, 0.3f}, {6, 0.3f}}, {3.55f, 0.26f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpiderWorld w;
+    w.AddEdge(c.step);
+    Spider& s = w.Place();
+    s.liftSpeed = {0.35f, 0.35f};  // the slowest lift: the swing plays out before the box is raised
+    ASSERT_TRUE(w.WaitOut(s));
+    ASSERT_NEAR(s.joint->distance(), 2.15f, 0.01f) << "waiting at its lowest stop";
+    w.player->Respawn({c.box.x, c.box.y, 0}, false);
+    ASSERT_TRUE(w.Until([&] { return w.Held(s); }, 90));
+    const Vec2 anchor = kAnchor.xy();
+    const float caughtAt = Distance(w.pos(), anchor);
+    const float caughtY = w.pos().y;
+    float farthest = 0, lowest = caughtY, deepest = 0;
+    for (int i = 0; i < 180 && w.Held(s); ++i) {
+      w.Frame(false);
+      farthest = std::max(farthest, Distance(w.pos(), anchor));
+      lowest = std::min(lowest, w.pos().y);
+      // How far the box's bottom lies below the top of a step that reaches in under it.
+      for (size_t k = 1; k < c.step.size(); ++k) {
+        const Vec2 p = c.step[k - 1], q = c.step[k];
+        if (p.y != q.y || w.pos().x + 0.25f <= p.x || w.pos().x - 0.25f >= q.x) continue;
+        deepest = std::max(deepest, p.y - (w.pos().y - 0.25f));
+      }
+    }
+    EXPECT_LE(farthest, caughtAt + 0.01f) << "flung out along the thread";
+    EXPECT_GE(lowest, caughtY - 0.01f) << "let down";
+    EXPECT_LE(deepest, 0.01f) << "carried into a step";
+  }
 }
 
 TEST(Spider, TheEatenBoxEndsTheRunAfterOneSecondOrTwoWithTheEatBubbleAndOnlyOnce) {

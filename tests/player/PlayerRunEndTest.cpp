@@ -128,6 +128,24 @@ TEST(PlayerRunEnd, ABoxHeldTiltedOnTheGroundForFiveSecondsIsStuck) {
   EXPECT_TRUE(Log::Contains("Stucked"));
 }
 
+TEST(PlayerRunEnd, ABoxHeldTiltedInTheAirIsNotStuckHoweverLongTheSpiderTakes) {
+  // Knocked, tilted and caught: the spider lifts it clear of everything. It is slow and tilted and out
+  // of control all that time, but neither lying on anything nor wedged.
+  PlayerWorld w(Flat(), kOnFloor);
+  w.SettleHeadOut();
+  GameObject& spider = w.scene.CreateObject("Spider");
+  spider.transform().SetPosition({0.6f, 1.5f, 0});
+  w.box->transform().SetRotation(-92);
+  w.player->CatchPlayer(spider.transform());
+  w.Frame(false);
+  ASSERT_TRUE(w.player->Catched());
+  ASSERT_FALSE(w.player->canControl);
+  w.Wait(6);
+  EXPECT_FALSE(w.player->Grounded());
+  EXPECT_FALSE(w.gm->gameOver);
+  EXPECT_FALSE(Log::Contains("Stucked"));
+}
+
 TEST(PlayerRunEnd, APushWhileStandingDropsTheBoxThroughTheStairsAndEndsTheRunThreeSecondsLater) {
   PlayerWorld w(Flat(), kOnFloor);
   w.SettleHeadOut();

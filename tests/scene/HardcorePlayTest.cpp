@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "apps/Showcase.h"
@@ -47,7 +48,8 @@ TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSiz
   // The box is carried up the stairs (set down a little ahead every third of a second, whatever hit it),
   // so the level keeps building and passing obstacles at a steady pace; every minute a new run starts.
   constexpr int kFrames = 60 * 60 * 8;  // eight minutes of play
-  size_t firstHalfMost = 0, secondHalfMost = 0;
+  std::vector<size_t> afterRebuild;  // the scene's size on the frame after each new run began
+  bool rebuilt = false;
   std::set<std::string> kinds;
   int runs = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
@@ -60,13 +62,12 @@ TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSiz
       ASSERT_TRUE(o);
       kinds.insert(std::string(ObstacleKind(&o->gameObject())));
     }
-    if (frame > 600) {
-      size_t& most = frame < kFrames / 2 ? firstHalfMost : secondHalfMost;
-      most = std::max(most, scene.objects().size());
-    }
+    if (rebuilt) afterRebuild.push_back(scene.objects().size());
+    rebuilt = false;
     if (gm.gameOver || frame % 3600 == 3599) {
       gm.Restart();
       ++runs;
+      rebuilt = true;
       // A rebuild switches every obstacle of the last run off.
       for (const auto& o : level.obstacles()) EXPECT_FALSE(o && o->gameObject().activeInHierarchy());
     }
@@ -77,8 +78,11 @@ TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSiz
   }
   EXPECT_GT(level.obstaclesCreated(), 500) << "the session met many obstacles";
   EXPECT_EQ(kinds, (std::set<std::string>{"saw", "dog", "spike", "fist", "tap", "spider"})) << "every kind is placed";
-  // The session is the same size at its end as after its start: passed and cleared obstacles are released.
-  EXPECT_LE(secondHalfMost, firstHalfMost + firstHalfMost / 10) << runs << " runs";
+  // The session is the same size at its end as after its start: passed and cleared obstacles are
+  // released, so every new run starts from exactly as many objects as the first new run did. (The most
+  // objects within a run follow how densely the obstacles happen to come, not what is left over.)
+  ASSERT_GE(afterRebuild.size(), 7u) << runs << " runs";
+  for (size_t i = 1; i < afterRebuild.size(); ++i) EXPECT_EQ(afterRebuild[i], afterRebuild[0]) << "run " << i + 2;
 }
 
 TEST(HardcorePlay, TheShowcasePlacesEachKindFromTheScenesOwnTemplates) {
