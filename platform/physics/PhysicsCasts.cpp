@@ -218,22 +218,55 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
   box.upperBound = b2Max(p1, p2) + b2Vec2(radius, radius);
   CandidateQuery query(w.candidates);
   w.world.QueryAABB(&query, box);
-  b2CircleShape circle;
-  circle.m_radius = radius;
-  b2Transform xfA(p1, b2Rot(0));
-  float bestDist = len;
+  // The shapes in the order the circle's path enters their boxes: a shape lies inside its box, so once
+  // the path enters a box beyond the nearest hit so far, nothing further on can be nearer.
+  auto& order = w.castOrder;
+  order.clear();
+  int index = 0;
   for (b2Fixture* f : w.candidates) {
     Collider* c = ColliderOf(f);
     if (!c || f->IsSensor() || !((layerMask >> (c->layer() & 31)) & 1u)) continue;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-      CastHit h;
-      if (PhysicsWorldImpl::TimeOfImpact(&circle, 0, xfA, f->GetShape(), child, f->GetBody()->GetTransform(),
-                                         ToB2(dir), bestDist, h) &&
-          (!best.collider || h.distance < best.distance)) {
-        h.collider = c;
-        best = h;
-        bestDist = h.distance;
+      const b2AABB& b = f->GetAABB(child);
+      float enter = 0, leave = len;
+      bool misses = false;
+      for (int axis = 0; axis < 2 && !misses; ++axis) {
+        const float o = axis == 0 ? p1.x : p1.y, d = axis == 0 ? dir.x : dir.y;
+        const float lo = (axis == 0 ? b.lowerBound.x : b.lowerBound.y) - radius;
+        const float hi = (axis == 0 ? b.upperBound.x : b.upperBound.y) + radius;
+        if (d == 0) {
+          misses = o < lo || o > hi;
+        } else {
+          float t0 = (lo - o) / d, t1 = (hi - o) / d;
+          if (t0 > t1) std::swap(t0, t1);
+          enter = std::max(enter, t0);
+          leave = std::min(leave, t1);
+          misses = enter > leave;
+        }
       }
+      if (!misses) order.push_back({enter, f, child, c, index});
+      ++index;
+    }
+  }
+  std::sort(order.begin(), order.end(), [](const CastCandidate& a, const CastCandidate& b) { return a.enter < b.enter; });
+  b2CircleShape circle;
+  circle.m_radius = radius;
+  b2Transform xfA(p1, b2Rot(0));
+  float bestDist = len;
+  int bestIndex = 0;
+  for (const CastCandidate& k : order) {
+    // Past the nearest hit (with room for the boxes' rounding), nothing nearer is left.
+    if (best.collider && k.enter > bestDist + 1e-3f) break;
+    CastHit h;
+    // Shapes met at the same distance (two edges at a corner) go to the one the world lists first, as
+    // when every shape was tried in that order.
+    if (PhysicsWorldImpl::TimeOfImpact(&circle, 0, xfA, k.fixture->GetShape(), k.child,
+                                       k.fixture->GetBody()->GetTransform(), ToB2(dir), bestDist, h) &&
+        (!best.collider || h.distance < best.distance || (h.distance == best.distance && k.index < bestIndex))) {
+      h.collider = k.collider;
+      best = h;
+      bestDist = h.distance;
+      bestIndex = k.index;
     }
   }
   return best;

@@ -49,6 +49,15 @@ class CandidateQuery final : public b2QueryCallback {
 };
 
 /// One touching collider pair in one step, `a` registered before `b`.
+/// One shape a circle cast may meet, with the distance at which the cast's path enters its box.
+struct CastCandidate {
+  float enter;
+  b2Fixture* fixture;
+  int child;
+  Collider* collider;
+  int index;  // its place among the shapes the world listed
+};
+
 struct ContactPair {
   Collider* a = nullptr;
   Collider* b = nullptr;
@@ -138,6 +147,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   };
   std::vector<Began> began;
   std::vector<b2Fixture*> candidates;  // scratch for queries
+  std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
 };
 
 }  // namespace hm

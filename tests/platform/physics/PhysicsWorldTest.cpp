@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
@@ -200,6 +202,32 @@ TEST(PhysicsCast, RayAndCircleCastsGiveTheFirstHitWithinTheirLengthAndMask) {
   EXPECT_NEAR(circle.point.y, 1, 1e-4f);
   EXPECT_FALSE(w.world.CircleCast({1, 5}, 0.25f, {0, -1}, 3.7f, ~(1u << 9)));
   EXPECT_FALSE(w.world.CircleCast({-1, 100}, 0.25f, {0, 1})) << "nothing above";
+}
+
+TEST(PhysicsCast, ACircleCastFindsTheNearestShapeWhateverOrderTheyWereMadeIn) {
+  // Boxes in the circle's way at about 1.4, 2.4 and 3.4 along it, a tall one further on, and one just
+  // beside the path: made in every order, the nearest is always the one found.
+  struct Block {
+    const char* name;
+    Vec2 pos, size;
+  };
+  const Block blocks[] = {{"near", {1.5f, 0}, {0.2f, 0.2f}},
+                          {"mid", {2.5f, 0}, {0.2f, 0.2f}},
+                          {"far", {3.5f, 0}, {0.2f, 0.2f}},
+                          {"beside", {0.8f, 0.4f}, {0.2f, 0.2f}},
+                          {"tall", {4.4f, 0}, {0.2f, 6}}};
+  int order[] = {0, 1, 2, 3, 4};
+  do {
+    PhysicsScene w;
+    for (int i : order) w.Box(blocks[i].name, blocks[i].pos, BodyType::Static, blocks[i].size);
+    w.scene.Load();
+    CastHit hit = w.world.CircleCast({0, 0}, 0.25f, {1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name(), "near");
+    EXPECT_NEAR(hit.distance, 1.4f - 0.25f, 1e-4f);
+    CastHit short_ = w.world.CircleCast({0, 0}, 0.25f, {1, 0}, 1.0f);
+    EXPECT_FALSE(short_) << "within its length only";
+  } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
 TEST(PhysicsCast, PolygonsAndCirclesAreHitAtTheirSurfaces) {
