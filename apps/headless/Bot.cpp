@@ -70,9 +70,9 @@ void ForEachCollider(Transform& t, Visit&& visit) {
 }  // namespace
 
 void Bot::LookAtObstacles(Vec2 box) {
-  // What a player sees: where each part of each obstacle near the box is, how it moved since the last
-  // frame, and for the two that strike from a distance the reach of the strike and whether it can come
-  // now: a spider inside its hole, a glove on its way back into its riser.
+  // What a player sees: where each part of each obstacle near the box is and how it moved since the last
+  // frame; and, for the kinds whose strike comes from where nothing is yet, the place it will come and
+  // when it can come, as a player learns each kind's rhythm (see the README).
   lastDangers_.swap(dangers_);
   dangers_.clear();
   lastWatches_.swap(watches_);
@@ -85,7 +85,7 @@ void Bot::LookAtObstacles(Vec2 box) {
       if (was.id == d.id) d.velocity = ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / dt);
     dangers_.push_back(d);
   };
-  // How long a spider or a glove has been seen as it is now (frames), and how it moved.
+  // How long something has been seen as it is now (frames), and how it changed since the last frame.
   auto watch = [&](const void* id, float value) -> Watch& {
     Watch w{id, value, 0, 0, 0};
     for (const Watch& was : lastWatches_)
@@ -107,9 +107,7 @@ void Bot::LookAtObstacles(Vec2 box) {
     if (const Spike* spike = root.GetComponent<Spike>(); spike && spike->spike) {
       // A hidden spike shows only its groove; it comes out no sooner than its shortest wait hidden, and
       // from then on the place it comes out at is in the way.
-      Watch& w = watch(spike, spike->hidden() ? 1.0f : 0.0f);
-      for (const Watch& was : lastWatches_)
-        if (was.id == spike) w.ground = was.ground;
+      const Watch& w = watch(spike, spike->hidden() ? 1.0f : 0.0f);
       Danger out;
       out.id = spike;
       const Vec3 base = root.transform().position() + spike->drawPosition();
