@@ -92,6 +92,7 @@ void Bot::LookAtObstacles(Vec2 box) {
       if (was.id == id) {
         w.change = value - was.value;
         w.still = std::fabs(w.change) < 1e-4f ? was.still + 1 : 0;
+        w.ground = was.ground;
       }
     watches_.push_back(w);
     return watches_.back();
@@ -156,8 +157,6 @@ void Bot::LookAtObstacles(Vec2 box) {
       const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
       const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
       Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
-      for (const Watch& was : lastWatches_)
-        if (was.id == &root) w.ground = was.ground;
       if (grounded) w.ground = column.lo.y;
       const float height = column.hi.y - column.lo.y;
       column.id = &root;
