@@ -62,7 +62,11 @@ constexpr float kCoinSolidRadius = 0.2f;  // local units: the art's rim
 // With a mass of 1 a throw's impulse is the coin's take-off speed: a hit's kick of 4.5 upwards lifts it
 // about half a unit, over the box's own height.
 constexpr float kCoinMass = 1;
-constexpr float kCoinBounciness = 0.5f;
+// A bounce adds this share of the speed the coin came in with, along the reflected direction, sideways
+// part and all, on top of the engine's own response: at 0.3 a coin rises again about a tenth of its fall
+// and rolls down the stairs hardly faster than one that never bounces. From 0.4 the sideways parts add
+// up from tread to tread; at 1 a coin ends at the engine's speed limit.
+constexpr float kCoinBounciness = 0.3f;
 // The coins label on the box, over the box's sprites at any raise: PlayerMask raises them by 1000 for
 // play, and a box painted while raised keeps the raised orders as its base, so the next raise adds 1000
 // more. At 12 the label vanished behind the box at its first hit. It is hidden whenever the box is
@@ -143,8 +147,6 @@ void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count) {
     behaviour.throwSource = &coin.AddComponent<AudioSource>();
     behaviour.coinLayer = SceneLayers::Coin;
     behaviour.playerLalyer = SceneLayers::ThrownCoin;
-    // Half the speed it comes in with: bounces die out within a tread or two, and a coin rolling down
-    // the stairs never speeds up from one tread to the next.
     behaviour.bounciness = kCoinBounciness;
     coin.SetActive(false);  // free until placed
     gen.coins.push_back(&coin.transform());
