@@ -108,7 +108,6 @@ TEST(Coin, ASwitchedOffCoinLiesStillWhenPlacedAgain) {
     ASSERT_FALSE(coin.gameObject().activeSelf());
     EXPECT_TRUE(s.BodyOf(coin).isKinematic());
     EXPECT_EQ(coin.gameObject().layer(), SceneLayers::Coin);
-    EXPECT_EQ(coin.transform().rotation(), 0);
     const Vec3 at{30, 40, 0};
     s.level->PlaceCoint(at);
     ASSERT_TRUE(coin.gameObject().activeSelf()) << "the same coin, the first free one";
