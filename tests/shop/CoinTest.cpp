@@ -118,7 +118,7 @@ TEST(Coin, ASwitchedOffCoinLiesStillWhenPlacedAgain) {
 
 // Coins thrown every few frames from a box carried up a long staircase, rising and falling (hardcore,
 // with no obstacles), at the game's own step: none ever goes through a tread, none speeds up from
-// bounce to bounce, and each is pooled once passed.
+// bounce to bounce, and those left behind come back to the pool.
 TEST(Coin, ThrownCoinsStayOnTheStairs) {
   CoinScene s(1, 21);
   s.level->enableObstacles = false;
@@ -127,7 +127,7 @@ TEST(Coin, ThrownCoinsStayOnTheStairs) {
   const std::vector<Vec3>& points = s.level->levelPoints();
   int downward = 0;  // falling risers among the first stairs
   for (size_t i = 1; i < points.size(); ++i) downward += points[i].y < points[i - 1].y;
-  int checked = 0, bounced = 0;
+  int checked = 0, through = 0, bounced = 0, throws = 0, found = 0;
   float fastest = 0, fastestSideways = 0;
   for (int frame = 0; frame < 60 * 90; ++frame) {
     if (frame % 20 == 0) {
@@ -143,6 +143,8 @@ TEST(Coin, ThrownCoinsStayOnTheStairs) {
       s.Collect(1);
       const float side = (frame / 7) % 2 == 0 ? 1.0f : -1.0f;
       s.coins->LoseCoin({side * (0.35f + 0.65f * static_cast<float>(frame % 5) / 4), 4.5f, 0});
+      ++throws;
+      found += s.coins->LastThrown() != nullptr;
     }
     s.Frames(1);
     for (Coin* coin : s.ActiveCoins()) {
@@ -152,16 +154,21 @@ TEST(Coin, ThrownCoinsStayOnTheStairs) {
       const float tread = TreadHeightAt(points, c.x);
       if (std::isnan(tread)) continue;
       ++checked;
-      EXPECT_GT(c.y, tread + 0.08f) << "coin at (" << c.x << ", " << c.y << ") through the tread at " << tread;
+      // Resting, a coin's centre lies its radius (0.12) above the tread.
+      if (c.y < tread + 0.08f && through++ == 0)
+        ADD_FAILURE() << "frame " << frame << ": coin at (" << c.x << ", " << c.y << ") below the tread at " << tread;
       fastest = std::max(fastest, body.speed());
       bounced += coin->bounceDirection().y > 0;
       fastestSideways = std::max(fastestSideways, std::fabs(body.velocity().x));
     }
-    ASSERT_LE(s.ActiveCoins().size(), s.level->coins.size());
   }
   EXPECT_GT(downward, 0) << "the staircase also falls somewhere";
   EXPECT_GT(checked, 5000) << "the test saw coins in flight";
+  EXPECT_EQ(through, 0);
   EXPECT_GT(bounced, 0);
+  // Thrown far faster than the box climbs, the pool runs dry now and then; the coins left behind come
+  // back to it.
+  EXPECT_GT(found, throws / 2);
   // Thrown at most 1 sideways, rolling off the treads adds a few units a second; bounces that add up from
   // tread to tread double that and more.
   EXPECT_LT(fastestSideways, 6) << "bounces never add up";
