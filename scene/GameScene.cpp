@@ -101,12 +101,13 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   layers.Define(SceneLayers::Coin, "Coin");
   layers.Define(SceneLayers::Fist, "Fist");
   layers.Define(SceneLayers::Blade, "Blade");
-  // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
-  physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
   layers.Define(SceneLayers::CoinBody, "CoinBody");
   layers.Define(SceneLayers::ThrownCoin, "ThrownCoin");
+  // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
+  physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
   // A coin's trigger meets only the box; its solid part only the stairs, which a thrown coin bounces on;
-  // a coin just thrown, nothing.
+  // a coin just thrown, nothing. (On the box's own layer, which never meets the box either, a thrown
+  // coin would meet the saws, and a saw takes any contact for the box.)
   for (int l = 0; l < Layers::kCount; ++l) {
     physics.SetLayerCollision(SceneLayers::Coin, l, l == SceneLayers::Player);
     physics.SetLayerCollision(SceneLayers::CoinBody, l, l == SceneLayers::Level);
