@@ -11,6 +11,7 @@
 #include "platform/ui/UIText.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "shop/PlayerCoins.h"
 #include "platform/Prefs.h"
 #include "platform/Time.h"
 
@@ -86,12 +87,15 @@ void GameManager::Restart() {
   UpdateGamesCount();
   score_ = 0;
   UpdateScore();
+  if (PlayerCoins::instance) PlayerCoins::instance->ResetCoins();
   gameOver = false;
   menu = false;
 }
 
 void GameManager::UpdateGamesCount() {
   if (score_ > 10) ++gamesCount;
+  const float runCoins = PlayerCoins::instance ? static_cast<float>(PlayerCoins::instance->CoinsCount()) : 0.0f;
+  adCoinsChance = Mathf::Clamp(runCoins + (static_cast<float>(gamesCount) * 0.5f + 50), 20.0f, 100.0f);
   continueChance_ = Mathf::Clamp(static_cast<float>(gamesCount), 0.0f, 100.0f);
 }
 

@@ -46,6 +46,9 @@ class GameManager : public Behaviour<GameManager> {
   Ref<FadeOut> loadFade;
   /// Games counted since the app started; more games, more offers.
   int gamesCount = 0;
+  /// Percent chance of the coin-bonus offer: recomputed at every restart from the ended run's coins and
+  /// `gamesCount`, within [20, 100].
+  float adCoinsChance = 20;
 
   void Awake() override;
   void Start() override;

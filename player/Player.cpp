@@ -24,6 +24,7 @@
 #include "player/PlayerInput.h"
 #include "player/PlayerMask.h"
 #include "player/SpringEffect.h"
+#include "shop/PlayerCoins.h"
 
 namespace hm {
 
@@ -42,6 +43,9 @@ constexpr float kHeadTimeout = 1.0f;
 constexpr float kStuckTilt = 5, kStuckSpeed = 1, kStuckTime = 5;
 constexpr float kTorqueFactor = 1.65f;
 constexpr float kPushSink = 0.1f;
+// A hit throws a coin when a random value in [0, 1] is above kCoinLossChance. The coin's kick, an
+// impulse: between kCoinKickMin and 1 sideways, towards the box's last contact, and kCoinKickUp upwards.
+constexpr float kCoinLossChance = 0.5f, kCoinKickMin = 0.35f, kCoinKickUp = 4.5f;
 
 float SignOrPlus(float v) { return v < 0 ? -1.0f : 1.0f; }
 }  // namespace
@@ -329,6 +333,7 @@ void Player::Hit(GameObject* hit_obj, Vec2 hit_position, float hit_power, int so
   hitVelocity_ = pos.xy() - hit_position;
   rb2d->SetVelocity(hitVelocity_.Normalized() * hit_power);
   hitDirection_ = SignOrPlus(hitPoint.x - pos.x);
+  LoseCoinOnHit();
   hitTorque_ = (hitPoint.y < pos.y ? -torque : torque) * kTorqueFactor;
   rb2d->AddTorque(hitTorque_);
 }
@@ -340,6 +345,13 @@ void Player::Hit(GameObject* hit_obj, Vec2 hit_position, Vec2 hit_direction, flo
   hitVelocity_ = hit_direction;
   rb2d->SetVelocity(hit_direction * hit_power);
   hitDirection_ = SignOrPlus(hitPoint.x - thisT_->position().x);
+  LoseCoinOnHit();
+}
+
+void Player::LoseCoinOnHit() {
+  // Every other hit or so knocks a coin out of the box, towards the side of the box's last contact.
+  if (Random::Value() > kCoinLossChance && !GameManager::instance->gameOver && PlayerCoins::instance)
+    PlayerCoins::instance->LoseCoin({Random::Range(kCoinKickMin, 1.0f) * hitDirection_, kCoinKickUp, 0});
 }
 
 void Player::WaterHit(bool videoTap) {

@@ -108,6 +108,8 @@ class Player : public Behaviour<Player, Physics> {
   void EnableColliders(bool enabled);
   void HitStart(Vec2 hit_position, int sound_index);
   void HitSide();
+  /// A hit's chance of throwing one of the run's coins out of the box.
+  void LoseCoinOnHit();
   void GameOver();
   void HitsCounter();
   void GameOverCheck();

@@ -97,7 +97,8 @@ Obstacle BuildFistTemplate(Scene& scene, const GameTuning& t) {
   fist.punchZone = &punchZone;
   fist.checkRadius = kCheckRadius;
   // It measures walls and other obstacles, never the box, coins or its own parts.
-  fist.ignoreLayer = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin) | (1u << SceneLayers::Fist);
+  fist.ignoreLayer = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin) | (1u << SceneLayers::CoinBody) |
+                     (1u << SceneLayers::Fist);
   fist.fist = &glove.transform();
   fist.spring = &spring.transform();
   fist.offset = {-1, 0, 0};

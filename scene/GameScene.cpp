@@ -1,6 +1,7 @@
 #include "scene/GameScene.h"
 
 #include <cmath>
+#include <numbers>
 
 #include <string>
 
@@ -38,6 +39,8 @@
 #include "player/Spring.h"
 #include "player/SpringEffect.h"
 #include "scene/ObstacleTemplates.h"
+#include "shop/Coin.h"
+#include "shop/PlayerCoins.h"
 
 namespace hm {
 
@@ -54,6 +57,16 @@ const GameTuning& GameTuning::Default() {
 namespace {
 
 constexpr int kCoinPool = 12;  // coins that can lie on the stairs at once
+constexpr float kCoinScale = 0.6f;
+constexpr float kCoinSolidRadius = 0.2f;  // local units: the art's rim
+// With a mass of 1 a throw's impulse is the coin's take-off speed: a hit's kick of 4.5 upwards lifts it
+// about half a unit, over the box's own height.
+constexpr float kCoinMass = 1;
+// A bounce adds this share of the speed the coin came in with, along the reflected direction, sideways
+// part and all, on top of the engine's own response: at 0.3 a coin rises again about a tenth of its fall
+// and rolls down the stairs hardly faster than one that never bounces. From 0.4 the sideways parts add
+// up from tread to tread; at 1 a coin ends at the engine's speed limit.
+constexpr float kCoinBounciness = 0.3f;
 // The coins label on the box, over the box's sprites at any raise: PlayerMask raises them by 1000 for
 // play, and a box painted while raised keeps the raised orders as its base, so the next raise adds 1000
 // more. At 12 the label vanished behind the box at its first hit. It is hidden whenever the box is
@@ -88,15 +101,57 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   layers.Define(SceneLayers::Coin, "Coin");
   layers.Define(SceneLayers::Fist, "Fist");
   layers.Define(SceneLayers::Blade, "Blade");
+  layers.Define(SceneLayers::CoinBody, "CoinBody");
+  layers.Define(SceneLayers::ThrownCoin, "ThrownCoin");
   // Obstacles that move onto the Player layer while the box is in the rift must not touch it.
   physics.SetLayerCollision(SceneLayers::Player, SceneLayers::Player, false);
-  // Coins meet only the box (as triggers) and the stairs (thrown coins bounce on them).
-  for (int l = 0; l < Layers::kCount; ++l)
-    physics.SetLayerCollision(SceneLayers::Coin, l,
-                              l == SceneLayers::Player || l == SceneLayers::Level || l == SceneLayers::Default);
+  // A coin's trigger meets only the box; its solid part only the stairs, which a thrown coin bounces on;
+  // a coin just thrown, nothing. (On the box's own layer, which never meets the box either, a thrown
+  // coin would meet the saws, and a saw takes any contact for the box.)
+  for (int l = 0; l < Layers::kCount; ++l) {
+    physics.SetLayerCollision(SceneLayers::Coin, l, l == SceneLayers::Player);
+    physics.SetLayerCollision(SceneLayers::CoinBody, l, l == SceneLayers::Level);
+    physics.SetLayerCollision(SceneLayers::ThrownCoin, l, false);
+  }
   // A blade sits on the stairs and beside other obstacles and takes every contact for a hit on the box:
   // it meets the box alone.
   for (int l = 0; l < Layers::kCount; ++l) physics.SetLayerCollision(SceneLayers::Blade, l, l == SceneLayers::Player);
+}
+
+void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count) {
+  AudioSource& collectSound = scene.CreateObject("CoinSounds").AddComponent<AudioSource>();
+  for (int i = 0; i < count; ++i) {
+    GameObject& coin = scene.CreateObject("Coin" + std::to_string(i));
+    coin.SetTag(Tags::Id("coin"));
+    coin.SetLayer(SceneLayers::Coin);
+    coin.transform().SetLocalScale({kCoinScale, kCoinScale, 1});
+    Rigidbody& body = coin.AddComponent<Rigidbody>(BodyType::Kinematic);
+    body.angularDamping = 1;
+    CircleCollider& c = coin.AddComponent<CircleCollider>();
+    c.radius = 0.24f;  // a little over the art: a touch at the rim counts
+    c.density = 0;     // the solid part alone gives the mass
+    c.SetTrigger(true);
+    // The solid part, the art's size, on a layer of its own: only the stairs meet it.
+    GameObject& solid = scene.CreateObject("CoinBody", &coin);
+    solid.SetLayer(SceneLayers::CoinBody);
+    CircleCollider& s = solid.AddComponent<CircleCollider>();
+    s.radius = kCoinSolidRadius;
+    const float worldRadius = kCoinSolidRadius * kCoinScale;
+    s.density = kCoinMass / (std::numbers::pi_v<float> * worldRadius * worldRadius);
+    s.friction = 0.4f;
+    SpriteRenderer& sprite = coin.AddComponent<SpriteRenderer>();
+    sprite.sprite = &GameArt::Coin();
+    sprite.sortingOrder = 2;
+    Coin& behaviour = coin.AddComponent<Coin>();
+    behaviour.body = &body;
+    behaviour.collectSource = &collectSound;
+    behaviour.throwSource = &coin.AddComponent<AudioSource>();
+    behaviour.coinLayer = SceneLayers::Coin;
+    behaviour.playerLalyer = SceneLayers::ThrownCoin;
+    behaviour.bounciness = kCoinBounciness;
+    coin.SetActive(false);  // free until placed
+    gen.coins.push_back(&coin.transform());
+  }
 }
 
 namespace {
@@ -133,20 +188,7 @@ void BuildLevel(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   h.level = &gen;
   h.staircaseLine = &line;
 
-  for (int i = 0; i < kCoinPool; ++i) {
-    GameObject& coin = scene.CreateObject("Coin" + std::to_string(i));
-    coin.SetTag(Tags::Id("coin"));
-    coin.SetLayer(SceneLayers::Coin);
-    coin.transform().SetLocalScale({0.6f, 0.6f, 1});
-    CircleCollider& c = coin.AddComponent<CircleCollider>();
-    c.radius = 0.24f;
-    c.SetTrigger(true);
-    SpriteRenderer& sprite = coin.AddComponent<SpriteRenderer>();
-    sprite.sprite = &GameArt::Coin();
-    sprite.sortingOrder = 2;
-    coin.SetActive(false);  // free until placed
-    gen.coins.push_back(&coin.transform());
-  }
+  BuildCoinPool(scene, gen, kCoinPool);
 }
 
 // The head rides on a holder that trails the box; the animator poses the head inside the holder,
@@ -237,6 +279,8 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   colours.boxSprites = {&bodySprite};
   colours.coinsHud = &coinsText;
   colours.color = GameArt::kCardboard;  // the plain box, until the shop dresses it
+  PlayerCoins& runCoins = box.AddComponent<PlayerCoins>();
+  runCoins.coinsHUD = &coinsText;
 
   GameObject& hit = scene.CreateObject("HitFX");
   ParticleEffect& sparks = hit.AddComponent<ParticleEffect>();
@@ -259,7 +303,7 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   // was a step earlier, in the air beside a tread, and the rift opens on ordinary steps.
   PlayerBounds& bounds = box.AddComponent<PlayerBounds>();
   bounds.boxSize = t.boxSize;
-  bounds.ignoreMask = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin);
+  bounds.ignoreMask = (1u << SceneLayers::Player) | (1u << SceneLayers::Coin) | (1u << SceneLayers::CoinBody);
   bounds.coinsHud = &coinsHud;
   h.player = &box;
 }

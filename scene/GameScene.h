@@ -45,6 +45,11 @@ inline constexpr int Coin = 11;
 inline constexpr int Fist = 12;
 /// Obstacles that hit whatever they touch (the saw): they meet the box and nothing else.
 inline constexpr int Blade = 13;
+/// A coin's solid part, which a thrown coin bounces on: it meets the stairs and nothing else, so it never
+/// gets in the box's way.
+inline constexpr int CoinBody = 14;
+/// A coin just thrown out of the box: it meets nothing, so the box cannot take it straight back.
+inline constexpr int ThrownCoin = 15;
 }  // namespace SceneLayers
 
 /// The values the scene is built with that others need to know too (the bot's model of the box).
@@ -86,8 +91,11 @@ struct GameTuning {
 
 /// The scene's layers and which of them meet.
 void DefineSceneLayers(Scene& scene, PhysicsWorld& physics);
-/// The box the user plays, with its head and visuals, at `t.spawn`; fills `h.player`, `h.headHolder`,
-/// `h.headAnimator`, `h.boxBody` and `h.coinsLabel`. Tests stand this same box on their own stairs.
+/// The level's pool of `count` coins, switched off until placed, in `gen.coins`. They share one source
+/// for the sound of a collected coin, on an object of its own.
+void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count);
+/// The box the user plays, with its head, visuals and the run's coins, at `t.spawn`; fills `h.player`,
+/// `h.headHolder`, `h.headAnimator`, `h.boxBody` and `h.coinsLabel`. Tests stand this same box on their own stairs.
 GameObject& BuildPlayer(Scene& scene, GameSceneHandles& h, const GameTuning& t);
 /// The camera following the box built by BuildPlayer; fills `h.camera`.
 PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTuning& t);

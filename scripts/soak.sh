@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Soak: many bot runs per mode on fresh seeds, then how they ended, the score distribution, the deepest
 # landing, rift entries, and every run that locked up (reached the frame limit without climbing) or
-# tunnelled (fell through the staircase), and every run where a dog or a drop went through the stairs. Exit
-# status 1 when a run locked up or tunnelled, an obstacle went through the stairs, a landing sank
-# more than 1 mm into its tread, or a classic run entered the rift (classic stairs have no cracks).
+# tunnelled (fell through the staircase), and every run where a dog, a drop or a thrown coin went through
+# the stairs. Exit status 1 when a run locked up or tunnelled, an obstacle or a coin went through the
+# stairs, a landing sank more than 1 mm into its tread, or a classic run entered the rift (classic stairs
+# have no cracks).
 #   scripts/soak.sh [-n RUNS_PER_MODE] [-j PROCESSES] [-s FIRST_SEED] [-b BUILD_DIR] [-f FRAME_LIMIT]
 # Defaults: 1000 runs per mode, 6 processes, a seed drawn from the clock (printed, to repeat a soak),
 # build/ (Release; -b build-asan for the sanitizer build), the headless app's own frame limit.
@@ -91,7 +92,7 @@ for mode in classic hardcore; do
   echo "  locked up:${locked:- none}"
   echo "  tunnelled:${tunnelled:- none}"
   sunk=$(awk '$10 > 0 {printf " %s (%d sightings)", $1, $10}' "$work/$mode.runs")
-  echo "  obstacles through the stairs:${sunk:- none}"
+  echo "  obstacles or coins through the stairs:${sunk:- none}"
 
   [[ -z "$locked" && -z "$tunnelled" && -z "$sunk" ]] || status=1
   awk '$4 + 0 > 0.001 {bad = 1} END {exit bad ? 0 : 1}' "$work/$mode.runs" && status=1

@@ -15,6 +15,7 @@
 #include "obstacles/ObstacleKind.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
+#include "shop/PlayerCoins.h"
 
 namespace hm {
 
@@ -60,19 +61,22 @@ float SinkBelowTread(const std::vector<Vec3>& p, Vec2 centre, Vec2 size) {
   return deepest;
 }
 
-// Obstacle parts that fall freely (dogs, drops) and lie well below the tread under them: they went through
-// the staircase.
+// Obstacle parts that fall freely (dogs, drops) and thrown coins that lie well below the tread under them:
+// they went through the staircase.
 int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
   int count = 0;
+  auto check = [&](Rigidbody& rb) {
+    if (rb.bodyType() != BodyType::Dynamic) return;
+    const Vec2 p = rb.position();
+    const float tread = TreadHeightAt(points, p.x);
+    if (!std::isnan(tread) && p.y < tread - 0.3f) ++count;
+  };
   for (const auto& o : LevelGenerator::instance->obstacles()) {
     if (!o || !o->gameObject().activeInHierarchy()) continue;
-    ForEachBody(*o, [&](Rigidbody& rb) {
-      if (rb.bodyType() != BodyType::Dynamic) return;
-      const Vec2 p = rb.position();
-      const float tread = TreadHeightAt(points, p.x);
-      if (!std::isnan(tread) && p.y < tread - 0.3f) ++count;
-    });
+    ForEachBody(*o, check);
   }
+  for (const auto& c : LevelGenerator::instance->coins)
+    if (c) ForEachBody(*c, check);
   return count;
 }
 
@@ -127,6 +131,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   }
   r.frames = frame;
   r.score = GameManager::instance->GetScore();
+  r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
   Player& player = *Player::instance;
   r.finalPosition = player.Position();
   if (GameManager::instance->gameOver) {

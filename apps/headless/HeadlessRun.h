@@ -24,8 +24,8 @@ struct RunResult {
   std::string by;
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
-  /// Checks (every tenth frame) that found a dog or a drop well below the tread under it: through the
-  /// staircase.
+  /// Checks (every tenth frame) that found a dog, a drop or a thrown coin well below the tread under it:
+  /// through the staircase.
   int obstacleTunnels = 0;
   /// The worst landing: how far the box's bottom sank below the tread it stood on, world units (0 when
   /// it never went below the surface; a box standing normally keeps its skin above it).

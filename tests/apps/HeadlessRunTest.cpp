@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0xf41d03f0b9f62dcdULL;
+constexpr uint64_t kPinnedHash = 0x248995709d8a8b51ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
@@ -27,6 +27,15 @@ TEST_F(HeadlessRunFixture, ASeededBotRunIsPinned) {
   EXPECT_EQ(a.stateHash, b.stateHash);
   EXPECT_EQ(a.score, kPinnedScore);
   EXPECT_EQ(a.stateHash, kPinnedHash) << std::hex << a.stateHash;
+}
+
+// The summary's coins are the run's own count: those the box picked up on its way, as its label shows.
+TEST_F(HeadlessRunFixture, ARunReportsTheCoinsItCollected) {
+  RunResult r = BotRun(3, 0, 1.0f / 60, 2000, nullptr);
+  ASSERT_GT(r.score, 20);
+  EXPECT_GT(r.coins, 0);
+  EXPECT_LT(r.coins, r.score + 1) << "a coin on a stair at most, and only those the box reached";
+  EXPECT_NE(ToJson(r).find("\"coins\":" + std::to_string(r.coins) + ","), std::string::npos);
 }
 
 TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
