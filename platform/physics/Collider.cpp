@@ -32,7 +32,7 @@ void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
   for (b2Fixture* f : fixtures_) f->SetSensor(trigger);
-  if (world_) ++world_->impl().structureVersion;
+  if (world_) world_->impl().Restructured(*this);
 }
 
 bool Collider::WorldBounds(Vec2& min, Vec2& max) const {

@@ -213,7 +213,7 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
-  ++structureVersion;
+  Restructured(c);
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
     if (c.attached_ && c.attached_->body_ == c.body_) c.attached_->Apply();  // mass changed
@@ -261,6 +261,35 @@ void PhysicsWorldImpl::BuildCollider(Collider& c) {
     c.relRot_ = t.rotation() - bt.rotation();
   }
   c.relScale_ = t.lossyScale();
+  Restructured(c);
+}
+
+b2AABB PhysicsWorldImpl::RegionOf(const Collider& c) {
+  b2AABB region;
+  region.lowerBound = b2Vec2(FLT_MAX, FLT_MAX);
+  region.upperBound = b2Vec2(-FLT_MAX, -FLT_MAX);
+  for (b2Fixture* f : c.fixtures_)
+    for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) region.Combine(f->GetAABB(child));
+  return region;
+}
+
+void PhysicsWorldImpl::Restructured(const b2AABB& region) {
+  if (region.lowerBound.x > region.upperBound.x) return;  // no shapes
+  for (Rigidbody* rb : bodies) {
+    if (rb->type_ != BodyType::Kinematic || !rb->body_ || !rb->queryValid_) continue;
+    for (b2Fixture* f = rb->body_->GetFixtureList(); f && rb->queryValid_; f = f->GetNext())
+      for (int child = 0; child < f->GetShape()->GetChildCount(); ++child)
+        if (b2TestOverlap(f->GetAABB(child), region)) {
+          rb->queryValid_ = false;
+          break;
+        }
+  }
+}
+
+void PhysicsWorldImpl::Restructured(const Collider& c) {
+  // Dynamic bodies' pairs are the engine's own, found afresh every step.
+  if (c.body_ && c.body_->GetType() == b2_dynamicBody) return;
+  Restructured(RegionOf(c));
 }
 
 bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
@@ -291,7 +320,7 @@ bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
     c.relPos_ = bt.InverseTransformPoint(t.position());
     c.relRot_ = t.rotation() - bt.rotation();
   } else {
-    ++structureVersion;  // a static shape changed: every kinematic body may meet it differently
+    Restructured(c);  // where it was; where it is now once its boxes follow, at the end of the sync
   }
   c.relScale_ = t.lossyScale();
   return true;
@@ -308,8 +337,9 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
   }
   if (c.ownStatic_) {
     Vec3 p = t.position();
+    Restructured(c);  // kinematic bodies where it was, and below where it is now
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
-    ++structureVersion;
+    Restructured(c);
   } else if (c.attached_ && &c.attached_->gameObject() != &c.gameObject()) {
     // A collider on a child of the body: rebuild only when it moved relative to the body.
     const Transform& bt = c.attached_->transform();
@@ -356,10 +386,15 @@ void PhysicsWorldImpl::Sync() {
     if (lv != c->layerVersion_) {
       c->layerVersion_ = lv;
       for (b2Fixture* f : c->fixtures_) f->Refilter();
-      ++structureVersion;
+      Restructured(*c);
     }
   }
-  for (b2Body* body : reshaped) body->SetTransform(body->GetPosition(), body->GetAngle());
+  for (b2Body* body : reshaped) {
+    body->SetTransform(body->GetPosition(), body->GetAngle());
+    if (body->GetType() == b2_staticBody)
+      for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) Restructured(f->GetAABB(child));
+  }
   reshaped.clear();
   if (matrixDirty) {
     matrixDirty = false;
@@ -542,6 +577,7 @@ void PhysicsWorld::Register(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
   assert(!w.stepping && "bodies cannot be added while the engine steps");
   rb.world_ = this;
+  rb.queryValid_ = false;  // switched on again: its pairs are found afresh
   if (rb.id_ == 0) rb.id_ = w.nextId++;
   w.bodies.push_back(&rb);
   if (rb.body_) {

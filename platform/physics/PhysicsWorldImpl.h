@@ -96,6 +96,12 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   /// New shapes for a collider whose scale or place on its body changed, in its existing fixtures; false
   /// when they no longer match (the caller rebuilds it).
   bool ReshapeCollider(Collider& c);
+  /// The colliders in `region` changed shape, place or filter: kinematic bodies whose shapes overlap it
+  /// look for their static and kinematic pairs again at the next step; the others keep theirs.
+  void Restructured(const b2AABB& region);
+  /// The same for the region of one collider's shapes (nothing for a dynamic body's: the engine's own).
+  void Restructured(const Collider& c);
+  static b2AABB RegionOf(const Collider& c);
   void SyncColliderPose(Collider& c);
   void CreateJoint(DistanceJoint& j);
   void RefilterAll();
