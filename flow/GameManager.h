@@ -1,5 +1,5 @@
-// The singleton that owns the run: game speed and frame rate, the game mode, and (as the game grows)
-// the score, the end of a run and the restart in place.
+// The singleton that owns the run: game speed and frame rate, the game mode, the score, the end of a run
+// (which opens the end-of-run menu) and the restart in place.
 #pragma once
 
 #include <string_view>
@@ -46,6 +46,8 @@ class GameManager : public Behaviour<GameManager> {
   Ref<FadeOut> loadFade;
   /// Games counted since the app started; more games, more offers.
   int gamesCount = 0;
+  /// The least score for the continue offer; recomputed at every restart from the menu's best.
+  int continumScore = 15;
 
   void Awake() override;
   void Start() override;

@@ -46,9 +46,13 @@ void Send(GameObject* o, Want w, Fn&& fn) {
 
 }  // namespace
 
+void UIEventSystem::LayoutAll() {
+  for (UICanvas* c : RenderRegistry::Get().canvases) c->Layout(Screen::width(), Screen::height());
+}
+
 UIRect* UIEventSystem::RaycastAll(Vec2 pixel) {
   auto& canvases = RenderRegistry::Get().canvases;  // in drawing order: the last one is on top
-  for (UICanvas* c : canvases) c->Layout(Screen::width(), Screen::height());
+  LayoutAll();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
     if (UIRect* r = (*it)->Raycast(pixel)) return r;
   return nullptr;
