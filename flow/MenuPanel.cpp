@@ -5,6 +5,7 @@
 #include "core/Core.h"
 #include "core/PrefKeys.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Prefs.h"
@@ -72,7 +73,7 @@ void MenuPanel::Update() {
     EnableShop(!painting);
     // A locked hardcore mode shows its lock instead of the play button.
     if (playBtn)
-      playBtn->SetActive(!painting && !(bonusWindow && bonusWindow->activeSelf()) && ModePlayable());
+      playBtn->SetActive(!painting && !(bonusWindow && bonusWindow->activeSelf()) && ModHud::ModePlayable());
     shopCanvas->alpha = Mathf::Lerp(shopCanvas->alpha, 1.0f, d * 1.5f * dt);
   } else if (hint && hint->activeSelf()) {
     // The first frame after a restart: the menu vanishes at once; only its appearance is faded.
@@ -115,10 +116,6 @@ void MenuPanel::SwitchMode(int switchDirection) {
   BonusPopup();
 }
 
-bool MenuPanel::ModePlayable() {
-  return GameManager::gameMode == 0 || (GameManager::instance && GameManager::instance->ModeUnlocked());
-}
-
 void MenuPanel::BonusPopup() {
   GameManager* gm = GameManager::instance;
   if (!gm || gm->ModeUnlocked() || bestScore < 100) return;
@@ -144,7 +141,7 @@ void MenuPanel::EnableShop(bool enabled) {
 
 void MenuPanel::Restart() {
   GameManager* gm = GameManager::instance;
-  if (!gm || !gm->menu || !ModePlayable()) return;
+  if (!gm || !gm->menu || !ModHud::ModePlayable()) return;
   gm->Restart();
 }
 

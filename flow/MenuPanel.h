@@ -78,8 +78,6 @@ class MenuPanel : public Behaviour<MenuPanel> {
   bool shown() const { return hint && hint->activeSelf(); }
   /// Times the run's coins have been credited to the balance since the scene loaded.
   int coinCredits() const { return coinCredits_; }
-  /// The selected mode may be played: classic, or hardcore once unlocked.
-  static bool ModePlayable();
 
  private:
   /// Adds the run's coins to the shop balance, once per shown menu.

@@ -26,16 +26,20 @@ void ModHud::Start() { UpdateMode(); }
 void ModHud::SwitchMode(int direction) {
   if (MenuPanel::instance) MenuPanel::instance->SwitchMode(direction);
   Prefs::Current().SetFloat(PrefKeys::mode, GameManager::gameMode);
-  if (forcedMode) forcedMode = GameManager::gameMode;
   UpdateMode();
+}
+
+bool ModHud::ModePlayable() {
+  if (GameManager::gameMode == 0 || (forcedMode && *forcedMode == GameManager::gameMode)) return true;
+  return GameManager::instance && GameManager::instance->ModeUnlocked();
 }
 
 void ModHud::UpdateMode() {
   const bool classic = GameManager::gameMode == 0;
-  const bool unlocked = GameManager::instance && GameManager::instance->ModeUnlocked();
+  const bool playable = ModePlayable();
   if (modText) modText->text = classic ? "CLASSIC MODE" : "HARDCORE MODE";
-  if (lockedHint) lockedHint->SetActive(!classic && !unlocked);
-  if (playHint) playHint->SetEnabled(classic || unlocked);
+  if (lockedHint) lockedHint->SetActive(!playable);
+  if (playHint) playHint->SetEnabled(playable);
   if (colorize && modText) modText->color = classic ? classicColor : hardcoreColor;
 }
 

@@ -16,8 +16,8 @@ class UIText;
 
 class ModHud : public Behaviour<ModHud> {
  public:
-  /// The mode this process plays in instead of the stored one (a command line's --mode), if any. A switch
-  /// in the menu moves it along, so a scene reloaded later starts in the mode last chosen.
+  /// The mode this process plays in instead of the stored one (a command line's --mode), if any: every
+  /// scene load starts in it, and it may be played even while it is locked (a bot, a test, a picture).
   static std::optional<float> forcedMode;
 
   /// The mode's name.
@@ -42,6 +42,8 @@ class ModHud : public Behaviour<ModHud> {
   /// The mode to start in: the forced one, else the stored one. A stored hardcore mode that is still
   /// locked (chosen in the menu, never earned) starts in classic: a locked mode is not played.
   static float LoadMode();
+  /// The selected mode may be played: classic, hardcore once unlocked, or the mode forced on the process.
+  static bool ModePlayable();
 };
 
 }  // namespace hm

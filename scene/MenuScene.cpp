@@ -220,9 +220,9 @@ void BuildQuitDialog(Scene& scene, GameObject& canvas, MenuHandles& h) {
   auto click = [] {
     if (MenuPanel::instance) MenuPanel::instance->Click();
   };
-  Button(scene, box, "Quit", {10, 230}, {160, 90}, "QUIT", 32, {click, [&quit] { quit.Quit(); }});
-  Button(scene, box, "Restart", {190, 230}, {160, 90}, "RESTART", 32, {click, [&quit] { quit.Restart(); }});
-  Button(scene, box, "Back", {370, 230}, {160, 90}, "BACK", 32, {click, [&quit] { quit.QuitMenuPopup(); }});
+  Button(scene, box, "DialogQuit", {10, 230}, {160, 90}, "QUIT", 32, {click, [&quit] { quit.Quit(); }});
+  Button(scene, box, "DialogRestart", {190, 230}, {160, 90}, "RESTART", 32, {click, [&quit] { quit.Restart(); }});
+  Button(scene, box, "DialogBack", {370, 230}, {160, 90}, "BACK", 32, {click, [&quit] { quit.QuitMenuPopup(); }});
   panel.SetActive(false);
   quit.quitPanel = &panel;
   h.quitMenu = &quit;

@@ -7,6 +7,7 @@
 
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIRect.h"
 #include "level/LevelGenerator.h"
@@ -405,15 +406,20 @@ InputFrame Bot::PressPlay() {
     return f;
   }
   const MenuPanel* menu = MenuPanel::instance;
-  if (!menu || !menu->playBtn || !menu->playBtn->activeInHierarchy()) return f;
+  if (!menu) return f;
+  // The pop-up of a newly unlocked mode hides play until it is closed: its button first.
+  const GameObject* target = menu->playBtn.get();
+  if (menu->bonusWindow && menu->bonusWindow->activeInHierarchy())
+    if (const UIButton* ok = menu->bonusWindow->GetComponentInChildren<UIButton>(false)) target = &ok->gameObject();
+  if (!target || !target->activeInHierarchy()) return f;
   UIEventSystem::LayoutAll();
-  const UIRect* rect = UIRect::Of(*menu->playBtn);
+  const UIRect* rect = UIRect::Of(*target);
   if (!rect || !rect->interactable() || rect->alpha() < 0.5f) return f;  // not yet shown: a person waits too
   playAt_ = rect->toPixels().Apply((rect->rectMin() + rect->rectMax()) * 0.5f);
   f.down = f.held = true;
   f.pointer = playAt_;
   playDown_ = true;
-  ++playPresses_;
+  if (target == menu->playBtn.get()) ++playPresses_;
   return f;
 }
 

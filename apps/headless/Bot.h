@@ -34,7 +34,8 @@ class Bot {
   InputFrame Decide();
   /// Frames pressed so far in this run (for the summary).
   int hops() const { return hops_; }
-  /// In the end-of-run menu, tap its play button as a player would (off: leave the menu up).
+  /// In the end-of-run menu, tap its play button as a player would, closing the pop-up of a newly
+  /// unlocked mode first (off: leave the menu up).
   bool pressPlay = true;
   /// Taps on the play button so far.
   int playPresses() const { return playPresses_; }
