@@ -118,7 +118,9 @@ void MenuPanel::SwitchMode(int switchDirection) {
 
 void MenuPanel::BonusPopup() {
   GameManager* gm = GameManager::instance;
-  if (!gm || gm->ModeUnlocked() || bestScore < 100) return;
+  // Only a classic best earns the hardcore mode: a hardcore best can exist while it is locked (a run the
+  // command line forced), and showing it must not unlock the mode.
+  if (!gm || gm->ModeUnlocked() || GameManager::gameMode != 0 || bestScore < 100) return;
   if (bonusWindow) bonusWindow->SetActive(true);
   gm->UnlockHardkMode();
 }

@@ -57,7 +57,7 @@ class MenuPanel : public Behaviour<MenuPanel> {
   void UpdateScores(int current_score, int best_score, bool newMode);
   /// Steps the game mode by +1 or -1, wrapping around the two modes.
   void SwitchMode(int switchDirection);
-  /// Unlocks the hardcore mode when the shown best has reached 100 and it is still locked.
+  /// Unlocks the hardcore mode when the shown classic best has reached 100 and it is still locked.
   void BonusPopup();
   /// Shows the rate and share buttons once a hardcore best exists.
   void DrawShareCats();

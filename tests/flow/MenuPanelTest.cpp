@@ -208,6 +208,20 @@ TEST_F(MenuTest, ABestOf100InClassicUnlocksHardcoreWithThePopUpAndABestOf99DoesN
   }
 }
 
+// A hardcore best (of a run the command line forced) shown while the mode is locked earns nothing.
+TEST_F(MenuTest, AHardcoreBestOf100DoesNotUnlockTheMode) {
+  Prefs::Current().SetInt(PrefKeys::best1, 20);
+  Prefs::Current().SetInt(PrefKeys::best2, 150);
+  MenuWorld w;
+  w.ShowMenu(3);
+  ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
+  w.Frame();
+  EXPECT_EQ(w.menu().bestScoreText->text, " BEST:\n150");
+  EXPECT_FALSE(w.gm().ModeUnlocked());
+  EXPECT_FALSE(w.menu().bonusWindow->activeSelf());
+  EXPECT_TRUE(w.Object("LockedHint").activeSelf());
+}
+
 TEST_F(MenuTest, ALockedHardcoreModeShowsItsLockAndCannotBePlayed) {
   MenuWorld w;
   w.ShowMenu(5);
