@@ -26,8 +26,8 @@ std::string AppConfig::StorePage(const std::string& packageId) {
 
 namespace {
 
-constexpr Rgba kBackdrop{0.06f, 0.07f, 0.10f, 0.72f};  // over the frozen run: dimmed, still visible
-constexpr Rgba kCard{0.22f, 0.26f, 0.37f, 0.96f};
+using MenuLayout::kBackdrop;
+using MenuLayout::kCard;
 constexpr Rgba kText{0.96f, 0.94f, 0.90f, 1};
 constexpr Rgba kMuted{0.75f, 0.78f, 0.86f, 1};
 

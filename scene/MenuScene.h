@@ -30,6 +30,10 @@ inline constexpr Vec2 kColumn{560, 700};
 inline constexpr Vec2 kDialog{540, 340};
 /// The least short side of anything a finger presses, reference units.
 inline constexpr float kMinButton = 44;
+/// Over the frozen run: dimmed, still in view.
+inline constexpr Rgba kBackdrop{0.06f, 0.07f, 0.10f, 0.6f};
+/// Behind the column's content and the dialog's.
+inline constexpr Rgba kCard{0.22f, 0.26f, 0.37f, 0.9f};
 }  // namespace MenuLayout
 
 struct MenuHandles {

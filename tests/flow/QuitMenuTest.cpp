@@ -9,6 +9,7 @@
 #include "core/PrefKeys.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "platform/render/RenderRegistry.h"
 
 namespace hm {
 namespace {
@@ -189,6 +190,24 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   w.ShowMenu(2);
   ASSERT_TRUE(w.Tap(*MenuPanel::instance->playBtn));
   EXPECT_FALSE(GameManager::instance->menu);
+}
+
+// Reload after reload the scene is the same size, and nothing of an old scene stays registered for drawing
+// (the sanitizer build checks the memory itself).
+TEST_F(QuitTest, ManyReloadsLeaveOneSceneOfTheSameSize) {
+  MenuWorld w;
+  w.Frames(30);
+  const size_t objects = w.scene.objects().size();
+  // (The sprites on show differ: each reload builds a staircase of its own, with its own coins.)
+  const size_t canvases = RenderRegistry::Get().canvases.size();
+  for (int i = 0; i < 4; ++i) {
+    w.Back();
+    ASSERT_TRUE(w.Tap(w.Object("DialogRestart")));
+    w.Frames(30);
+    EXPECT_EQ(w.scene.objects().size(), objects) << "reload " << i + 1;
+    EXPECT_EQ(RenderRegistry::Get().canvases.size(), canvases);
+  }
+  EXPECT_EQ(w.scene.reloads(), 4);
 }
 
 }  // namespace
