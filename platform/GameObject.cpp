@@ -12,17 +12,20 @@ GameObject::~GameObject() { anchor_->alive = false; }
 const std::shared_ptr<Anchor>& AnchorOf(const GameObject* o) { return o->anchor_; }
 const std::shared_ptr<Anchor>& AnchorOf(const Transform* t) { return t->gameObject().anchor_; }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject().activeSelf_) return false;
-  return true;
+void GameObject::RefreshActive() {
+  const Transform* parent = transform_.parent();
+  const bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // nor has anything below changed
+  activeInHierarchy_ = now;
+  for (Transform* child : transform_.children()) child->gameObject().RefreshActive();
 }
 
 void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
-  bool was = activeInHierarchy();
+  bool was = activeInHierarchy_;
   activeSelf_ = on;
-  bool now = activeInHierarchy();
+  RefreshActive();
+  bool now = activeInHierarchy_;
   if (was != now) scene_.OnActiveChanged(*this, now);
 }
 
@@ -30,6 +33,7 @@ void GameObject::SetLayer(int layer) {
   if (layer == layer_) return;
   layer_ = layer;
   ++layerVersion_;
+  transform_.NoteEdit();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

@@ -28,7 +28,7 @@ class GameObject {
 
   bool activeSelf() const { return activeSelf_; }
   /// Active only if it and every ancestor are active.
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   /// Switching on runs Awake (first time) and OnEnable in the subtree; switching off runs OnDisable and
   /// stops the subtree's routines.
   void SetActive(bool on);
@@ -71,6 +71,10 @@ class GameObject {
 
  private:
   friend class Scene;
+  friend class Transform;
+  // Works out activeInHierarchy_ again here and below, after a switch or a move to another parent; the
+  // frame loop asks for it of every component several times a frame.
+  void RefreshActive();
   friend const std::shared_ptr<Anchor>& AnchorOf(const GameObject*);
   friend const std::shared_ptr<Anchor>& AnchorOf(const Transform*);
   void Attach(std::unique_ptr<Component> c);
@@ -84,6 +88,7 @@ class GameObject {
   int layer_ = 0;
   unsigned layerVersion_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
 };
 

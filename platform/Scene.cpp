@@ -121,6 +121,7 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, Clon
   GameObject& copy = *objects_.back();
   map.objects_.emplace_back(&original, &copy);
   copy.activeSelf_ = original.activeSelf_;
+  copy.RefreshActive();
   copy.tag_ = original.tag_;
   copy.layer_ = original.layer_;
   if (parent) copy.transform().SetParent(&parent->transform(), false);
@@ -152,6 +153,7 @@ GameObject& Scene::Instantiate(const GameObject& original, Vec3 position) {
   GameObject& root = CopyTree(original, nullptr, map, copies);
   map.Sort();
   root.activeSelf_ = true;
+  root.RefreshActive();
   root.transform().SetLocalRotation(0);
   root.transform().SetPosition(position);
   for (Component* c : copies) c->RemapReferences(map);
@@ -279,6 +281,10 @@ void Scene::RunPendingStarts() {
 void Scene::Tick(float frameSeconds) {
   if (!loaded_) Load();
   inTick_ = true;
+  // Whether a component's frame handlers run: isActiveAndEnabled, inlined for the loops over every one.
+  auto ready = [](const Component* c) {
+    return c->started_ && !c->destroyed_ && c->enabled_ && c->owner_ && c->owner_->activeInHierarchy();
+  };
   // 1. Clocks: a long frame counts as at most maximumDeltaTime.
   float unscaled = std::min(std::max(frameSeconds, 0.0f), clock_.maximumDeltaTime);
   clock_.unscaledDeltaTime = unscaled;
@@ -307,7 +313,7 @@ void Scene::Tick(float frameSeconds) {
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = components_[i];
-      if (c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->FixedUpdate();
+      if (ready(c)) c->FixedUpdate();
     }
     for (SceneSystem* s : systems_) s->FixedStep(step);
     RunPendingStarts();  // objects created by contact handlers
@@ -329,7 +335,7 @@ void Scene::Tick(float frameSeconds) {
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->Update();
+    if (ready(c)) c->Update();
   }
 
   // 7. Delayed calls that are due, then routines waiting for the next frame or for time.

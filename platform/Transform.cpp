@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/GameObject.h"
+
 namespace hm {
 namespace {
 Vec3 Rotate(Vec3 v, float degrees) {
@@ -27,6 +29,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  owner_.RefreshActive();
+  ++hierarchyEdits;
   if (worldPositionStays) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
     localRotation_ = parent_ ? worldRot - parent_->rotation() : worldRot;

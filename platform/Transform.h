@@ -10,6 +10,12 @@ namespace hm {
 
 class GameObject;
 
+/// Bumped by every change to any transform's pose and any object's layer on this thread, so that whoever
+/// mirrors them (the physics world before a cast) skips its walk over everything when nothing changed.
+inline thread_local uint32_t poseEdits = 0;
+/// Bumped by every change of a parent on this thread: a cached `Transform::root()` is good while it stands.
+inline thread_local uint32_t hierarchyEdits = 0;
+
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -55,6 +61,20 @@ class Transform {
   /// Grows whenever this transform or an ancestor was set from outside; systems that mirror the pose
   /// (physics bodies) compare it with the value they last saw.
   uint32_t version() const;
+  /// The top of this transform's hierarchy (itself when it has no parent).
+  Transform& root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+  }
+  /// On a root: grows with every pose change (and layer change) of any transform in its hierarchy, so a
+  /// mirror of the hierarchy can skip it whole while this stands.
+  uint32_t treeEdits() const { return treeEdits_; }
+  /// Counts a change that mirrors must see without moving anything (an object's layer).
+  void NoteEdit() {
+    ++poseEdits;
+    ++root().treeEdits_;
+  }
 
   // ---- Where the frame draws it ----
   // Physics moves bodies in fixed steps that do not line up with frames, so a body is drawn between its
@@ -81,7 +101,10 @@ class Transform {
   }
 
  private:
-  void Touch() { ++version_; }
+  void Touch() {
+    ++version_;
+    NoteEdit();
+  }
 
   GameObject& owner_;
   Transform* parent_ = nullptr;
@@ -90,9 +113,40 @@ class Transform {
   float localRotation_ = 0;
   Vec3 localScale_{1, 1, 1};
   uint32_t version_ = 0;
+  uint32_t treeEdits_ = 0;
   DrawnPose drawn_{};
   uint32_t drawnVersion_ = 0;
   bool drawnSet_ = false;
+};
+
+/// Tells whether anything in a transform's hierarchy changed since it was last asked: a mirror of many
+/// objects (the physics world) checks one counter per object instead of walking each one's parents. A copy
+/// starts afresh, since it watches another object.
+class HierarchyWatch {
+ public:
+  HierarchyWatch() = default;
+  HierarchyWatch(const HierarchyWatch&) {}
+  HierarchyWatch& operator=(const HierarchyWatch&) {
+    stamp_ = ~0u;
+    return *this;
+  }
+  bool Changed(Transform& t) {
+    if (stamp_ != hierarchyEdits) {  // re-parented somewhere since: find the root again
+      root_ = &t.root();
+      stamp_ = hierarchyEdits;
+      edits_ = root_->treeEdits();
+      return true;
+    }
+    const uint32_t edits = root_->treeEdits();
+    if (edits == edits_) return false;
+    edits_ = edits;
+    return true;
+  }
+
+ private:
+  Transform* root_ = nullptr;
+  uint32_t stamp_ = ~0u;
+  uint32_t edits_ = 0;
 };
 
 }  // namespace hm

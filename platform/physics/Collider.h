@@ -9,6 +9,7 @@
 
 #include "platform/Component.h"
 #include "platform/Tags.h"
+#include "platform/Transform.h"
 #include "platform/physics/PhysicsTypes.h"
 
 class b2Body;
@@ -84,6 +85,7 @@ class Collider : public Component {
   float relRot_ = 0;
   Vec3 relScale_{1, 1, 1};
   unsigned layerVersion_ = 0;
+  HierarchyWatch watch_;          // whether its hierarchy moved since the last sync
   bool isTrigger_ = false;
   bool registered_ = false;
   bool dirty_ = true;

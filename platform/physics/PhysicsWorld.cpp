@@ -29,6 +29,8 @@ class FixtureBuilder final : public ShapeSink {
   FixtureBuilder(Collider& c, b2Body& body, std::vector<b2Fixture*>& out, uintptr_t user)
       : c_(c), body_(body), out_(out), user_(user) {
     bodyAngle_ = body.GetTransform().q.GetAngle();
+    const Rigidbody* rb = RigidbodyOf(&body);
+    bodyT_ = rb ? &rb->transform() : &c.transform();
     Vec3 s = c.transform().lossyScale();
     scale_ = std::max(std::fabs(s.x), std::fabs(s.y));
   }
@@ -79,8 +81,7 @@ class FixtureBuilder final : public ShapeSink {
   b2Vec2 ToBody(Vec2 local) const {
     // Up the hierarchy to the body's object, then only that object's rotation and scale: the shape never
     // passes through world coordinates, whose float spacing far from the origin would bend it.
-    const Rigidbody* rb = RigidbodyOf(&body_);
-    const Transform* bodyT = rb ? &rb->transform() : &c_.transform();
+    const Transform* bodyT = bodyT_;
     Vec3 p{local.x, local.y, 0};
     for (const Transform* t = &c_.transform(); t && t != bodyT; t = t->parent())
       p = t->localPosition() + RotateDegrees(Scale(t->localScale(), p), t->localRotation());
@@ -92,7 +93,18 @@ class FixtureBuilder final : public ShapeSink {
     const b2Vec2 r = Rotate(b2Vec2{v.x, v.y}, degrees * Mathf::Deg2Rad);
     return {r.x, r.y, v.z};
   }
-  void Add(const b2Shape& shape) {
+  template <class Shape>
+  void Add(const Shape& shape) {
+    if (reshape_) {
+      // Into the collider's existing fixtures, in the order they were made: the same count and types, or
+      // the caller rebuilds them.
+      if (next_ >= out_.size() || out_[next_]->GetType() != shape.GetType()) {
+        failed_ = true;
+        return;
+      }
+      *static_cast<Shape*>(out_[next_++]->GetShape()) = shape;
+      return;
+    }
     b2FixtureDef def;
     def.shape = &shape;
     def.density = c_.density;
@@ -108,6 +120,16 @@ class FixtureBuilder final : public ShapeSink {
   uintptr_t user_;
   float bodyAngle_;
   float scale_;
+  const Transform* bodyT_;
+  bool reshape_ = false;
+  bool failed_ = false;
+  size_t next_ = 0;
+
+ public:
+  /// Writes the shapes over the existing fixtures' instead of creating fixtures.
+  void Reshape() { reshape_ = true; }
+  /// After a reshape: every fixture was written and nothing was left over.
+  bool Reshaped() const { return !failed_ && next_ == out_.size(); }
 };
 
 Rigidbody* FindBodyFor(const GameObject& o) {
@@ -137,6 +159,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   pending.reserve(32);
   began.reserve(64);
   candidates.reserve(64);
+  reshaped.reserve(16);
 }
 
 bool PhysicsWorldImpl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
@@ -240,13 +263,47 @@ void PhysicsWorldImpl::BuildCollider(Collider& c) {
   c.relScale_ = t.lossyScale();
 }
 
+bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
+  // A collider that stretches or slides on its body every frame (a spring, a punching glove, a swelling
+  // drop) keeps its fixtures: destroying and creating them would drop their contacts and make every
+  // kinematic body query the world afresh. (One whose body changed is dirty, and rebuilt before this.)
+  if (!c.body_ || c.fixtures_.empty() || c.dirty_) return false;
+  Rigidbody* rb = c.attached_;
+  if (rb && rb->body_ != c.body_) return false;
+  Transform& t = c.transform();
+  if (c.ownStatic_) {
+    Vec3 p = t.position();
+    c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
+  }
+  FixtureBuilder builder(c, *c.body_, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
+  builder.Reshape();
+  c.BuildShapes(builder);
+  if (!builder.Reshaped()) return false;
+  // The fixtures' boxes in the broad phase follow their new shapes at the end of the sync, once a body.
+  if (std::find(reshaped.begin(), reshaped.end(), c.body_) == reshaped.end()) reshaped.push_back(c.body_);
+  if (rb) {
+    if (c.body_->GetType() == b2_dynamicBody) {
+      c.body_->ResetMassData();
+      rb->Apply();
+    }
+    rb->queryValid_ = false;  // its own pairs are found again; nobody else's changed
+    const Transform& bt = rb->transform();
+    c.relPos_ = bt.InverseTransformPoint(t.position());
+    c.relRot_ = t.rotation() - bt.rotation();
+  } else {
+    ++structureVersion;  // a static shape changed: every kinematic body may meet it differently
+  }
+  c.relScale_ = t.lossyScale();
+  return true;
+}
+
 void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
   Transform& t = c.transform();
   uint32_t v = t.version();
   if (v == c.poseVersion_) return;
   c.poseVersion_ = v;
   if (!(t.lossyScale() == c.relScale_)) {
-    BuildCollider(c);
+    if (!ReshapeCollider(c)) BuildCollider(c);
     return;
   }
   if (c.ownStatic_) {
@@ -257,7 +314,8 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
     // A collider on a child of the body: rebuild only when it moved relative to the body.
     const Transform& bt = c.attached_->transform();
     Vec3 rel = bt.InverseTransformPoint(t.position());
-    if (Distance(rel, c.relPos_) > 1e-6f || std::fabs(t.rotation() - bt.rotation() - c.relRot_) > 1e-4f)
+    if ((Distance(rel, c.relPos_) > 1e-6f || std::fabs(t.rotation() - bt.rotation() - c.relRot_) > 1e-4f) &&
+        !ReshapeCollider(c))
       BuildCollider(c);
   }
 }
@@ -269,9 +327,22 @@ void PhysicsWorldImpl::RefilterAll() {
 }
 
 void PhysicsWorldImpl::Sync() {
+  // Casts sync before they look, several times a frame: with no pose, layer or structure changed since
+  // the last sync there is nothing to carry over.
+  const uint32_t edits = poseEdits;
+  if (synced && edits == syncedEdits && !collidersDirty && !matrixDirty && !jointsDirty) return;
   for (Rigidbody* rb : bodies) {
     if (!rb->body_) CreateBody(*rb);
-    rb->PullTransform();
+    if (rb->watch_.Changed(rb->transform())) rb->PullTransform();
+  }
+  if (hierarchyEdits != syncedHierarchy) {
+    // Something changed parents: a collider moved off its body (or onto one) is built again on the right one.
+    syncedHierarchy = hierarchyEdits;
+    for (Collider* c : colliders)
+      if (!c->dirty_ && c->body_ && FindBodyFor(c->gameObject()) != c->attached_) {
+        c->dirty_ = true;
+        collidersDirty = true;
+      }
   }
   if (collidersDirty) {
     collidersDirty = false;
@@ -279,6 +350,7 @@ void PhysicsWorldImpl::Sync() {
       if (colliders[i]->dirty_) BuildCollider(*colliders[i]);
   }
   for (Collider* c : colliders) {
+    if (!c->watch_.Changed(c->transform())) continue;  // nothing in its hierarchy moved or changed layer
     SyncColliderPose(*c);
     unsigned lv = c->gameObject().layerVersion();
     if (lv != c->layerVersion_) {
@@ -287,6 +359,8 @@ void PhysicsWorldImpl::Sync() {
       ++structureVersion;
     }
   }
+  for (b2Body* body : reshaped) body->SetTransform(body->GetPosition(), body->GetAngle());
+  reshaped.clear();
   if (matrixDirty) {
     matrixDirty = false;
     RefilterAll();
@@ -296,6 +370,8 @@ void PhysicsWorldImpl::Sync() {
     for (DistanceJoint* j : joints)
       if (!j->joint_) CreateJoint(*j);
   }
+  synced = true;
+  syncedEdits = edits;  // anything changed during the sync is looked at again next time
 }
 
 void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {

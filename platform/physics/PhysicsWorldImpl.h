@@ -93,6 +93,9 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void AdoptColliders(Rigidbody& rb);
   void BuildCollider(Collider& c);
   void DestroyFixtures(Collider& c);
+  /// New shapes for a collider whose scale or place on its body changed, in its existing fixtures; false
+  /// when they no longer match (the caller rebuilds it).
+  bool ReshapeCollider(Collider& c);
   void SyncColliderPose(Collider& c);
   void CreateJoint(DistanceJoint& j);
   void RefilterAll();
@@ -147,6 +150,10 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   };
   std::vector<Began> began;
   std::vector<b2Fixture*> candidates;  // scratch for queries
+  bool synced = false;        // Sync has run once: `syncedEdits` means something
+  uint32_t syncedEdits = 0;  // `poseEdits` when the last sync began
+  uint32_t syncedHierarchy = ~0u;  // `hierarchyEdits` at the last check of the colliders' bodies
+  std::vector<b2Body*> reshaped;  // bodies whose fixtures took new shapes during this sync
   std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
 };
 

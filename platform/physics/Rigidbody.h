@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/Component.h"
+#include "platform/Transform.h"
 #include "platform/physics/PhysicsTypes.h"
 
 class b2Body;
@@ -84,6 +85,7 @@ class Rigidbody : public Behaviour<Rigidbody> {
   bool customCenter_ = false;
   uint32_t id_ = 0;
   mutable uint32_t poseVersion_ = ~0u;
+  HierarchyWatch watch_;  // whether its hierarchy moved since the last sync
   // Where the body started the last physics step and what its transform's version was at the end of
   // it: the two poses it is drawn between, while nothing else has moved it.
   Vec3 stepStartPosition_{};

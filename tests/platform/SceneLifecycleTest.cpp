@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "platform/Scene.h"
 
@@ -81,6 +83,50 @@ TEST(SceneLifecycle, InactiveObjectWakesWhenFirstActivatedAndParentsGateChildren
   child.SetActive(true);
   scene.Tick(0.01f);
   EXPECT_EQ(log, (Log{"c.OnEnable", "c.Start", "c.Update"}));
+}
+
+// Whether an object is active follows every switch above it and every move to another parent, at once:
+// the frame loop asks it of every component, so it is kept rather than walked.
+TEST(SceneLifecycle, ActiveInHierarchyFollowsSwitchesAboveAndNewParents) {
+  Scene scene;
+  GameObject& top = scene.CreateObject("top");
+  GameObject& mid = scene.CreateObject("mid", &top);
+  GameObject& leaf = scene.CreateObject("leaf", &mid);
+  GameObject& off = scene.CreateObject("off");
+  off.SetActive(false);
+  scene.Load();
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    bool mid, leaf;
+  };
+  const Row rows[] = {
+      {"all on", [] {}, true, true},
+      {"the top switched off", [&] { top.SetActive(false); }, false, false},
+      {"the leaf switched off below an inactive top", [&] { leaf.SetActive(false); }, false, false},
+      {"the top on again: the leaf stays off", [&] { top.SetActive(true); }, true, false},
+      {"the leaf on again", [&] { leaf.SetActive(true); }, true, true},
+      {"the leaf moved under an inactive object", [&] { leaf.transform().SetParent(&off.transform()); }, true, false},
+      {"that object switched on", [&] { off.SetActive(true); }, true, true},
+      {"and off again", [&] { off.SetActive(false); }, true, false},
+      {"the leaf moved back to the top", [&] { leaf.transform().SetParent(&mid.transform()); }, true, true},
+      {"the mid moved under the inactive object, the leaf with it",
+       [&] { mid.transform().SetParent(&off.transform()); }, false, false},
+      {"the mid moved to no parent", [&] { mid.transform().SetParent(nullptr); }, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.act();
+    EXPECT_EQ(mid.activeInHierarchy(), r.mid);
+    EXPECT_EQ(leaf.activeInHierarchy(), r.leaf);
+  }
+  // A copy of an inactive part is inactive below its copied parent, and the copy's root is switched on.
+  off.SetActive(true);
+  leaf.SetActive(false);
+  GameObject& copy = scene.Instantiate(mid, {0, 0, 0});
+  EXPECT_TRUE(copy.activeInHierarchy());
+  ASSERT_EQ(copy.transform().childCount(), 1);
+  EXPECT_FALSE(copy.transform().GetChild(0)->gameObject().activeInHierarchy());
 }
 
 // A component that counts its own frames, with a reference into its own template.

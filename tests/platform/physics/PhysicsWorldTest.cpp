@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cmath>
 
@@ -272,6 +273,83 @@ TEST(PhysicsCast, ABoxScaledDownToASliverHasNoShapeUntilItGrowsAgain) {
   CastHit hit = w.world.Raycast({0, 1}, {0, -1}, 2);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit.point.y, 0.03f, 1e-4f);
+}
+
+// Casts come several to a frame with no step between them: each sees every change made since the last,
+// however it was made, and nothing else.
+TEST(PhysicsCast, ACastSeesEveryChangeMadeSinceTheLastCast) {
+  struct Row {
+    const char* what;
+    std::function<void(test::PhysicsScene&, GameObject& holder, GameObject& part)> change;
+    float distance;  // of the circle cast along +x from (0, y); < 0: no hit
+    float y = 0;
+  };
+  // The part: a 0.5 x 0.5 box at local (1, 0) on a kinematic holder at (2, 0), so its left face is at x = 2.75.
+  const float r = 0.25f;
+  const Row rows[] = {
+      {"nothing changed", [](auto&, auto&, auto&) {}, 2.75f - r},
+      {"the holder moved", [](auto&, GameObject& h, auto&) { h.transform().SetPosition({3, 0, 0}); }, 3.75f - r},
+      {"the part slid on its holder", [](auto&, auto&, GameObject& p) { p.transform().SetLocalPosition({0.5f, 0, 0}); },
+       2.25f - r},
+      {"the part stretched on its holder", [](auto&, auto&, GameObject& p) { p.transform().SetLocalScale({4, 1, 1}); },
+       2.0f - r},
+      {"the part grew up into a path high above where it was",
+       [](auto&, auto&, GameObject& p) { p.transform().SetLocalScale({1, 10, 1}); }, 2.75f - r, 2},
+      {"the part moved off its holder to another object, which then moved",
+       [](test::PhysicsScene& w, auto&, GameObject& p) {
+         GameObject& other = w.scene.CreateObject("other");
+         p.transform().SetParent(&other.transform());  // keeps its place: x = 2.75 - 1
+         other.transform().SetPosition({-1, 0, 0});
+       },
+       1.75f - r},
+      {"then the holder moved without it",
+       [](test::PhysicsScene& w, GameObject& h, GameObject& p) {
+         GameObject& other = w.scene.CreateObject("other");
+         p.transform().SetParent(&other.transform());
+         h.transform().SetPosition({5, 0, 0});
+       },
+       2.75f - r},
+      {"the part switched to a layer the cast ignores", [](auto&, auto&, GameObject& p) { p.SetLayer(9); }, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::PhysicsScene w;
+    w.scene.layers().Define(9, "Ignored");
+    GameObject& holder = w.scene.CreateObject("holder");
+    holder.transform().SetPosition({2, 0, 0});
+    holder.AddComponent<Rigidbody>(BodyType::Kinematic);
+    GameObject& part = w.scene.CreateObject("part", &holder);
+    part.transform().SetLocalPosition({1, 0, 0});
+    part.AddComponent<BoxCollider>().size = {0.5f, 0.5f};
+    w.Step();
+    EXPECT_EQ(static_cast<bool>(w.world.CircleCast({0, row.y}, r, {1, 0}, 10, ~(1u << 9))), row.y == 0);
+    row.change(w, holder, part);
+    CastHit hit = w.world.CircleCast({0, row.y}, r, {1, 0}, 10, ~(1u << 9));
+    if (row.distance < 0) {
+      EXPECT_FALSE(hit);
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit.distance, row.distance, 1e-4f);
+  }
+}
+
+// A copy of a template whose root carries the collider is found where the copy stands, and follows it.
+TEST(PhysicsCast, ACopyIsFoundWhereItStandsNotWhereItsTemplateDoes) {
+  test::PhysicsScene w;
+  GameObject& tmpl = w.Box("template", {2, 0}, BodyType::Kinematic, {0.5f, 0.5f});
+  w.Step();
+  ASSERT_TRUE(w.world.Raycast({0, 0}, {1, 0}, 10));
+  tmpl.SetActive(false);
+  GameObject& copy = w.scene.Instantiate(tmpl, {4, 0, 0});
+  CastHit hit = w.world.Raycast({0, 0}, {1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit.collider->gameObject(), &copy);
+  EXPECT_NEAR(hit.distance, 3.75f, 1e-4f);
+  copy.transform().SetPosition({6, 0, 0});
+  hit = w.world.Raycast({0, 0}, {1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit.distance, 5.75f, 1e-4f);
 }
 
 // ---- Bodies and transforms -----------------------------------------------------------------------
