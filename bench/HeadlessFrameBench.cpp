@@ -13,6 +13,7 @@
 
 #include "Bot.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
@@ -25,7 +26,7 @@ using namespace hm;
 
 void PlayFrames(benchmark::State& state, float mode) {
   Prefs::Install(nullptr);
-  GameManager::gameMode = mode;
+  ModHud::forcedMode = mode;  // the mode selector loads it as the scene loads
   Scene scene(7);
   GameSceneHandles h = BuildGameScene(scene);
   LevelGenerator& level = *h.level;
@@ -110,7 +111,7 @@ int CountTree(const GameObject& o, int& components) {
 // far above the run, so nothing meets them, and are destroyed again after their frames.
 void BM_CopyObstacle(benchmark::State& state) {
   Prefs::Install(nullptr);
-  GameManager::gameMode = 1;
+  ModHud::forcedMode = 1;
   Scene scene(7);
   GameSceneHandles h = BuildGameScene(scene);
   LevelGenerator& level = *h.level;

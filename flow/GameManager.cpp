@@ -1,19 +1,21 @@
 #include "flow/GameManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/PrefKeys.h"
 #include "flow/FadeOut.h"
+#include "flow/MenuPanel.h"
 #include "flow/ScoreFX.h"
 #include "level/LevelGenerator.h"
 #include "obstacles/WaterEffect.h"
+#include "platform/Prefs.h"
 #include "platform/Random.h"
+#include "platform/Time.h"
 #include "platform/ui/UIText.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "shop/PlayerCoins.h"
-#include "platform/Prefs.h"
-#include "platform/Time.h"
 
 namespace hm {
 
@@ -23,6 +25,7 @@ int GameManager::spriteIndex = 5;
 
 void GameManager::Awake() {
   instance = this;
+  spriteIndex = 5;  // a reloaded scene starts afresh
   ChooseScoreKey();  // a run that ends before the first frame still has somewhere to keep its best
   LoadMode();
 }
@@ -36,8 +39,6 @@ void GameManager::Start() {
 void GameManager::Update() {
   Time::SetTimeScale(gameSpeed);
   ChooseScoreKey();
-  // Until the end-of-run menu exists, a tap on the frozen scene plays again.
-  if (menu && PlayerInput::onTap) Restart();
 }
 
 void GameManager::IncreaseScore() {
@@ -72,6 +73,7 @@ void GameManager::UpdateScores() {
   ChooseScoreKey();
   Prefs& prefs = Prefs::Current();
   bestScore_ = prefs.HasKey(scoreKey_) ? std::max(prefs.GetInt(scoreKey_), score_) : score_;
+  if (MenuPanel::instance) MenuPanel::instance->UpdateScores(score_, bestScore_, false);
   prefs.SetInt(scoreKey_, bestScore_);  // written even when unchanged
 }
 
@@ -83,6 +85,7 @@ void GameManager::Restart() {
   // ended far to the right of where the new one starts.
   if (Player::instance) Player::instance->Respawn(spawnPos_, true);
   if (LevelGenerator::instance) LevelGenerator::instance->RebuildLevel();
+  if (MenuPanel::instance) continumScore = std::clamp(MenuPanel::instance->bestScore / 3, 55, 10000);
   if (extraAds && gameMode == 1 && score_ > 10) ++gamesCount;
   UpdateGamesCount();
   score_ = 0;

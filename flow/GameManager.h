@@ -1,5 +1,5 @@
-// The singleton that owns the run: game speed and frame rate, the game mode, and (as the game grows)
-// the score, the end of a run and the restart in place.
+// The singleton that owns the run: game speed and frame rate, the game mode, the score, the end of a run
+// (which opens the end-of-run menu) and the restart in place.
 #pragma once
 
 #include <string_view>
@@ -49,6 +49,8 @@ class GameManager : public Behaviour<GameManager> {
   /// Percent chance of the coin-bonus offer: recomputed at every restart from the ended run's coins and
   /// `gamesCount`, within [20, 100].
   float adCoinsChance = 20;
+  /// The least score for the continue offer; recomputed at every restart from the menu's best.
+  int continumScore = 15;
 
   void Awake() override;
   void Start() override;

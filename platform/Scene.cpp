@@ -36,6 +36,11 @@ Scene::Scene(uint64_t seed) {
 }
 
 Scene::~Scene() {
+  Unload();
+  g_current = nullptr;
+}
+
+void Scene::Unload() {
   // Tear down as a scene unload does: routines end, every component is switched off, then destroyed.
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
@@ -54,9 +59,29 @@ Scene::~Scene() {
         c->OnDestroy();
       }
   invokes_.clear();
+  components_.clear();
+  pendingStart_.clear();
   objects_.clear();
   owned_.clear();
-  g_current = nullptr;
+  templateRoot_ = nullptr;
+  destroyPending_ = false;
+  loaded_ = false;
+}
+
+void Scene::RequestReload() {
+  if (!builder_) return;
+  if (inTick_) reloadPending_ = true;
+  else Reload();
+}
+
+void Scene::Reload() {
+  reloadPending_ = false;
+  Unload();
+  // The builder may name itself the builder again: call a copy it cannot overwrite.
+  std::function<void(Scene&)> build = builder_;
+  build(*this);
+  ++reloads_;
+  Load();
 }
 
 Scene& Scene::Current() {
@@ -325,6 +350,9 @@ void Scene::Tick(float frameSeconds) {
   FlushDestroyed();
   ++clock_.frameCount;
   inTick_ = false;
+
+  // 10. A reload asked for during the frame: the next frame runs in the scene built afresh.
+  if (reloadPending_) Reload();
 }
 
 void Scene::SetFocus(bool focused) {

@@ -94,6 +94,16 @@ class Scene {
   void Load();
   bool loaded() const { return loaded_; }
 
+  /// What fills the scene again when it is reloaded (the app's scene builder).
+  void SetBuilder(std::function<void(Scene&)> builder) { builder_ = std::move(builder); }
+  /// Reloads the scene from scratch at the end of this frame (at once outside a frame): every object is
+  /// switched off and destroyed as at an unload, the systems the scene owns go with them, then the builder
+  /// fills the scene again and it loads. The clocks, the input, the random source and the systems the
+  /// app added carry on. Without a builder there is nothing to build again, and the request is ignored.
+  void RequestReload();
+  /// Reloads done so far.
+  int reloads() const { return reloads_; }
+
   // ---- Running ----
   /// One frame of `frameSeconds` unscaled seconds. The frame order is written once, here.
   void Tick(float frameSeconds);
@@ -140,6 +150,9 @@ class Scene {
     uint64_t suspendSeq;
   };
 
+  /// Every object switched off and destroyed, routines and delayed calls dropped, owned systems gone.
+  void Unload();
+  void Reload();
   void Activate(GameObject& root);
   void Deactivate(GameObject& root);
   void Wake(Component& c);
@@ -171,6 +184,9 @@ class Scene {
   bool loaded_ = false;
   bool inTick_ = false;
   bool destroyPending_ = false;
+  bool reloadPending_ = false;
+  int reloads_ = 0;
+  std::function<void(Scene&)> builder_;
   unsigned nextRoutineId_ = 1;
   uint64_t seq_ = 0;  // grows at every routine suspension and phase start, to order them
 };

@@ -1,5 +1,6 @@
 #include "platform/Time.h"
 
+#include "platform/LinkOpener.h"
 #include "platform/Scene.h"
 
 namespace hm {
@@ -17,5 +18,7 @@ void Application::SetTargetFrameRate(int fps) { Scene::Current().clock().targetF
 int Application::targetFrameRate() { return Scene::Current().clock().targetFrameRate; }
 void Application::Quit() { Scene::Current().clock().quitRequested = true; }
 bool Application::quitRequested() { return Scene::Current().clock().quitRequested; }
+void Application::ReloadScene() { Scene::Current().RequestReload(); }
+void Application::OpenURL(const std::string& url) { LinkOpener::Open(url); }
 
 }  // namespace hm

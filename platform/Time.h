@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace hm {
 
@@ -25,6 +26,10 @@ class Application {
   /// Asks the app to close after this frame.
   static void Quit();
   static bool quitRequested();
+  /// Reloads the current scene from scratch at the end of this frame (Scene::RequestReload).
+  static void ReloadScene();
+  /// Opens `url` with the system's link handler (LinkOpener).
+  static void OpenURL(const std::string& url);
 };
 
 }  // namespace hm

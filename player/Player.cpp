@@ -136,8 +136,10 @@ void Player::ComputeVelocity() {
   } else {
     if (canControl) {
       movement_.x = !grounded && !shadowMode_ ? 1.0f : 0.0f;
-      // The quit dialog does not exist yet; while it is up, taps will be ignored here.
-      if (grounded && PlayerInput::pressed && !jumped_) {
+      // While the quit dialog is up the flags hold their last values: a finger held when it opened must
+      // not keep hopping the box.
+      const bool dialogOpen = PlayerInput::quitDialogOpen && *PlayerInput::quitDialogOpen;
+      if (grounded && PlayerInput::pressed && !jumped_ && !dialogOpen) {
         if (!head.hidden) {
           if (shadowMode_) {  // the jump out of the rift
             disable = false;

@@ -38,6 +38,7 @@
 #include "player/PlayerMask.h"
 #include "player/Spring.h"
 #include "player/SpringEffect.h"
+#include "scene/MenuScene.h"
 #include "scene/ObstacleTemplates.h"
 #include "shop/Coin.h"
 #include "shop/PlayerCoins.h"
@@ -335,6 +336,7 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
 GameSceneHandles BuildGameScene(Scene& scene) {
   const GameTuning& t = GameTuning::Default();
   GameSceneHandles h;
+  scene.SetBuilder([](Scene& s) { BuildGameScene(s); });
   scene.clock().fixedDeltaTime = t.physicsStep;
   auto physics = std::make_unique<PhysicsWorld>(scene, Vec2{0, -t.gravity});
   h.physics = physics.get();
@@ -359,9 +361,10 @@ GameSceneHandles BuildGameScene(Scene& scene) {
 
   BuildPlayerCamera(scene, h, t);
 
-  // HUD: a portrait canvas with the score in the top-left corner and the cover that hides a restart.
+  // HUD: a portrait canvas with the score in the top-left corner, the end-of-run menu over it, the cover
+  // that hides a restart, and the quit dialog over everything.
   GameObject& canvasObject = scene.CreateObject("Canvas");
-  canvasObject.AddComponent<UICanvas>();
+  h.hud = &canvasObject.AddComponent<UICanvas>();
   BuildWaterOverlay(scene, canvasObject);  // first, so the score reads over the water
   GameObject& score = scene.CreateObject("Score", &canvasObject);
   UIRect& scoreRect = score.AddComponent<UIRect>();
@@ -380,6 +383,9 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   pulse.scaleSpeed = 6;
   h.scoreLabel = &scoreText;
 
+  MenuHandles menus;
+  BuildMenu(scene, canvasObject, menus);
+
   GameObject& cover = scene.CreateObject("FadeCover", &canvasObject);
   UIRect& coverRect = cover.AddComponent<UIRect>();
   coverRect.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
@@ -392,6 +398,10 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   FadeOut& fade = cover.AddComponent<FadeOut>();
   fade.canvasGroup = &coverGroup;
   fade.speed = 4;
+  BuildQuitDialog(scene, canvasObject, menus);
+  h.menu = menus.menu;
+  h.modHud = menus.modHud;
+  h.quitMenu = menus.quitMenu;
 
   GameObject& managers = scene.CreateObject("GameManager");
   GameManager& gm = managers.AddComponent<GameManager>();

@@ -10,6 +10,10 @@ class Animator;
 class Camera;
 class GameManager;
 class LevelGenerator;
+class MenuPanel;
+class ModHud;
+class QuitMenu;
+class UICanvas;
 class PlayerCamera;
 class PhysicsWorld;
 class PolylineRenderer;
@@ -30,6 +34,11 @@ struct GameSceneHandles {
   GameObject* headHolder = nullptr;    ///< carries the head; the head follows the box through it
   UIText* scoreLabel = nullptr;
   UIText* coinsLabel = nullptr;        ///< on the box (a world canvas)
+  // ---- between runs ----
+  UICanvas* hud = nullptr;             ///< the screen canvas: score, menu, cover, quit dialog
+  MenuPanel* menu = nullptr;
+  ModHud* modHud = nullptr;
+  QuitMenu* quitMenu = nullptr;
 };
 
 /// Layer indices of the scene. Obstacles with a layer switch move between Obstacle and Player while the
@@ -100,7 +109,8 @@ GameObject& BuildPlayer(Scene& scene, GameSceneHandles& h, const GameTuning& t);
 /// The camera following the box built by BuildPlayer; fills `h.camera`.
 PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTuning& t);
 
-/// Fills `scene` with the game. Call before Scene::Load.
+/// Fills `scene` with the game and makes this the scene's builder, so a reload builds it again. Call
+/// before Scene::Load.
 GameSceneHandles BuildGameScene(Scene& scene);
 
 }  // namespace hm

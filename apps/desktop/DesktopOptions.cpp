@@ -28,6 +28,11 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "A classic run with one obstacle of KIND beside the box, to look at (with --screenshot: a picture of it)")
       ->type_name("saw|dog|spike|fist|tap|spider")
       ->check(CLI::Validator([](std::string& v) { return Showcase::CheckKind(v); }, "", "KIND"));
+  app.add_option("--show", o.show,
+                 "Shortly before the last frame (--frames or --screenshot), end the run so the menu fades in (menu),\n"
+                 "or press the back key (quit); with --bot the bot leaves the menu up")
+      ->type_name("menu|quit")
+      ->check(CLI::IsMember({"menu", "quit"}));
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")
@@ -50,6 +55,7 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   o.framesGiven = o.run.framesGiven;
   if (o.run.error.empty() && !o.screenshot.empty() && !o.framesGiven) o.run.frames = 60;
   if (!o.screenshot.empty()) o.framesGiven = true;
+  if (o.run.error.empty() && !o.show.empty() && !o.framesGiven) o.run.error = "--show wants --frames or --screenshot";
   return o;
 }
 

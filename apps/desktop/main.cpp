@@ -14,6 +14,8 @@
 #include "apps/Showcase.h"
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
+#include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -27,6 +29,9 @@
 namespace {
 
 using WallClock = std::chrono::steady_clock;  // pacing only; the game reads the scene clocks
+
+constexpr int kShowMenuFrames = 90;  // frames before the last at which --show ends the run...
+constexpr int kShowQuitFrames = 10;  // ...or presses the back key
 
 /// Window coordinates (origin top-left) to drawable pixels (origin bottom-left).
 hm::Vec2 ToPixels(SDL_Window* window, int x, int y) {
@@ -129,10 +134,14 @@ int main(int argc, char** argv) {
 
   {
     Scene scene(opt.run.seed);
-    GameManager::gameMode = opt.run.mode;  // until the menu's mode selector loads the stored one
-    if (!opt.showcase.empty()) GameManager::gameMode = 0;  // no obstacles but the one shown
+    // --mode decides the mode for this process; without it the menu's selector loads the stored one.
+    if (opt.run.modeGiven) ModHud::forcedMode = opt.run.mode;
+    if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
+    // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
+    LinkOpener::UseSystemOpener(!scratch);
     std::optional<Bot> bot;
     if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
+    if (bot && !opt.show.empty()) bot->pressPlay = false;  // the picture is of the menu
     BuildGameScene(scene);
     scene.AddSystem(&renderer);
     int w = 0, h = 0;
@@ -149,7 +158,18 @@ int main(int argc, char** argv) {
       SDL_Event e;
       while (SDL_PollEvent(&e))
         if (!HandleEvent(e, scene, window)) running = false;
-      if (bot) scene.input().Override(bot->Decide());  // --bot: watch the bot play
+      // --show: the menu needs about a second to fade in fully, the dialog shows at once.
+      if (opt.show == "menu" && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
+          !GameManager::instance->gameOver)
+        GameManager::instance->GameOver(false);
+      const bool backNow = opt.show == "quit" && frame == opt.run.frames - kShowQuitFrames;
+      if (bot) {  // --bot: watch the bot play
+        InputFrame in = bot->Decide();
+        if (backNow) in.keys |= 1u << static_cast<unsigned>(Key::Back);
+        scene.input().Override(in);
+      } else if (backNow) {
+        scene.input().FeedKey(Key::Back);
+      }
       window.DrawableSize(w, h);
       Screen::SetSize(w, h);
 

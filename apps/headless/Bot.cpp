@@ -6,6 +6,10 @@
 #include <span>
 
 #include "flow/GameManager.h"
+#include "flow/MenuPanel.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIEventSystem.h"
+#include "platform/ui/UIRect.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "platform/Scene.h"
@@ -393,12 +397,43 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   return plan;
 }
 
+InputFrame Bot::PressPlay() {
+  InputFrame f;
+  if (playDown_) {  // lift the finger where it went down: that is the click
+    f.up = true;
+    f.pointer = playAt_;
+    playDown_ = false;
+    return f;
+  }
+  const MenuPanel* menu = MenuPanel::instance;
+  if (!menu) return f;
+  // The pop-up of a newly unlocked mode hides play until it is closed: its button first.
+  const GameObject* target = menu->playBtn.get();
+  if (menu->bonusWindow && menu->bonusWindow->activeInHierarchy())
+    if (const UIButton* ok = menu->bonusWindow->GetComponentInChildren<UIButton>(false)) target = &ok->gameObject();
+  if (!target || !target->activeInHierarchy()) return f;
+  UIEventSystem::LayoutAll();
+  const UIRect* rect = UIRect::Of(*target);
+  if (!rect || !rect->interactable() || rect->alpha() < 0.5f) return f;  // not yet shown: a person waits too
+  playAt_ = rect->toPixels().Apply((rect->rectMin() + rect->rectMax()) * 0.5f);
+  f.down = f.held = true;
+  f.pointer = playAt_;
+  playDown_ = true;
+  if (target == menu->playBtn.get()) ++playPresses_;
+  return f;
+}
+
 InputFrame Bot::Decide() {
   Reserve();
   InputFrame f;
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
+  if (GameManager::instance->menu || playDown_) {
+    holding_ = false;  // whatever the last run's hop was doing, the finger is free for the menu
+    cooldown_ = 0;
+    return pressPlay ? PressPlay() : f;
+  }
 
   if (holding_) {
     ++heldFrames_;

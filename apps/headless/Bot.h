@@ -34,6 +34,11 @@ class Bot {
   InputFrame Decide();
   /// Frames pressed so far in this run (for the summary).
   int hops() const { return hops_; }
+  /// In the end-of-run menu, tap its play button as a player would, closing the pop-up of a newly
+  /// unlocked mode first (off: leave the menu up).
+  bool pressPlay = true;
+  /// Taps on the play button so far.
+  int playPresses() const { return playPresses_; }
 
  private:
   enum class Outcome { Bump, Fall, Land };
@@ -65,6 +70,8 @@ class Bot {
     int still;     // frames it has not changed
     float ground;  // a dog: the bottom of its body when it last stood
   };
+  /// A tap on the menu's play button, through the pointer, once the button takes presses.
+  InputFrame PressPlay();
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
@@ -117,6 +124,9 @@ class Bot {
   int heldFrames_ = 0;
   int cooldown_ = 0;
   int hops_ = 0;
+  bool playDown_ = false;  // the finger is on the play button
+  Vec2 playAt_{};
+  int playPresses_ = 0;
 };
 
 }  // namespace hm

@@ -61,7 +61,15 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
             "Fixed frame time, 0.0001 to 1 (default 1/60)", "SECONDS");
   AddParsed(app, "--seed", &RunSettings::ParseSeed, o.seed,
             "Seed of the staircase, 0 to 9223372036854775807 (default 1)", "N");
-  AddParsed(app, "--mode", &RunSettings::ParseMode, o.mode, "Game mode (default classic)", "classic|hardcore");
+  app.add_option_function<std::string>(
+         "--mode",
+         [&o](const std::string& v) {
+           RunSettings::ParseMode(v, o.mode);
+           o.modeGiven = true;
+         },
+         "Game mode, whatever mode is stored (default classic; in the window: the stored one)")
+      ->check(Check(&RunSettings::ParseMode, "classic|hardcore"))
+      ->type_name("classic|hardcore");
   app.add_flag("--bot", o.bot, "Let the bot play");
   app.add_option("--data-dir", o.dataDir,
                  "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")

@@ -18,6 +18,7 @@ struct HeadlessOptions {
   float frameSeconds = 1.0f / 60; ///< fixed frame time handed to the scene
   uint64_t seed = 1;
   float mode = 0;                 ///< 0 classic, 1 hardcore
+  bool modeGiven = false;         ///< --mode was given
   bool bot = false;               ///< play with the bot
   int runs = 1;                   ///< runs, with seeds seed, seed+1, ...
   std::string record;             ///< write the first run's seed and input here

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "Bot.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -82,7 +84,13 @@ int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
 
 template <class NextInput>
 RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record) {
-  GameManager::gameMode = mode;
+  // The run's mode is the command line's (or the recording's), whatever the data folder holds; for this
+  // run only.
+  struct ForceMode {
+    std::optional<float> before = ModHud::forcedMode;
+    explicit ForceMode(float m) { ModHud::forcedMode = m; }
+    ~ForceMode() { ModHud::forcedMode = before; }
+  } force(mode);
   Log::Clear();  // the run's own diagnostic lines tell how it ended
   RunResult r;
   r.seed = seed;

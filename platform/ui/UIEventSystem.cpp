@@ -46,11 +46,19 @@ void Send(GameObject* o, Want w, Fn&& fn) {
 
 }  // namespace
 
+void UIEventSystem::LayoutAll() {
+  for (UICanvas* c : RenderRegistry::Get().canvases) c->Layout(Screen::width(), Screen::height());
+}
+
 UIRect* UIEventSystem::RaycastAll(Vec2 pixel) {
   auto& canvases = RenderRegistry::Get().canvases;  // in drawing order: the last one is on top
-  for (UICanvas* c : canvases) c->Layout(Screen::width(), Screen::height());
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-    if (UIRect* r = (*it)->Raycast(pixel)) return r;
+  LayoutAll();
+  // Screen canvases are drawn over the whole world, world canvases among its sprites: a screen canvas is
+  // hit first whatever a world canvas's sorting order (a label on the box never takes the menu's press).
+  for (bool world : {false, true})
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+      if ((*it)->worldSpace == world)
+        if (UIRect* r = (*it)->Raycast(pixel)) return r;
   return nullptr;
 }
 

@@ -22,6 +22,8 @@ class UIEventSystem : public Behaviour<UIEventSystem> {
   bool pointerOverUI() const { return pressedOverUI_; }
   /// The topmost graphic under `pixel` in any canvas (canvases laid out at the screen's size first).
   static UIRect* RaycastAll(Vec2 pixel);
+  /// Lays out every screen canvas at the screen's size (what a press sees).
+  static void LayoutAll();
 
   void Update() override;
 

@@ -18,6 +18,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/SpriteRenderer.h"
 #include "player/LayerSwitch.h"
+#include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/Prefs.h"
 #include "scene/GameScene.h"
@@ -389,7 +390,7 @@ TEST(Dog, DogsTheGeneratorPlacesStandOnTheirStepsEvenAtALowFrameRate) {
   for (uint64_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
     Prefs::Install(nullptr);
-    GameManager::gameMode = 1;  // hardcore: obstacles
+    ModHud::forcedMode = 1;  // hardcore: obstacles (the mode selector loads it as the scene loads)
     {
       Scene scene(seed);
       BuildGameScene(scene);
@@ -406,6 +407,7 @@ TEST(Dog, DogsTheGeneratorPlacesStandOnTheirStepsEvenAtALowFrameRate) {
         EXPECT_GT(p.y - tread, DogArt::kBodySize.y / 2 - 0.03f) << "on its tread or hopping, at x " << p.x;
       }
     }
+    ModHud::forcedMode.reset();
     GameManager::gameMode = 0;
   }
   EXPECT_GT(dogs, 10) << "the fixture's point: dogs were placed";

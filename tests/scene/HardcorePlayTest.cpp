@@ -11,6 +11,7 @@
 #include "apps/Showcase.h"
 #include "obstacles/ObstacleKind.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/GameObject.h"
 #include "platform/Prefs.h"
@@ -36,7 +37,7 @@ Vec3 TreadAhead(const std::vector<Vec3>& p, float x, float ahead) {
 
 TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSize) {
   Prefs::Install(nullptr);
-  GameManager::gameMode = 1;
+  ModHud::forcedMode = 1;  // the mode selector loads it as the scene loads
   Scene scene(11);
   GameSceneHandles h = BuildGameScene(scene);
   LevelGenerator& level = *h.level;
@@ -81,6 +82,8 @@ TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSiz
   // The session is the same size at its end as after its start: passed and cleared obstacles are
   // released, so every new run starts from exactly as many objects as the first new run did. (The most
   // objects within a run follow how densely the obstacles happen to come, not what is left over.)
+  ModHud::forcedMode.reset();
+  GameManager::gameMode = 0;
   ASSERT_GE(afterRebuild.size(), 7u) << runs << " runs";
   for (size_t i = 1; i < afterRebuild.size(); ++i) EXPECT_EQ(afterRebuild[i], afterRebuild[0]) << "run " << i + 2;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/GameObject.h"
 #include "platform/Prefs.h"
@@ -31,6 +32,7 @@ struct CoinScene {
   explicit CoinScene(float mode = 0, uint64_t seed = 5) : scene(seed) {
     Prefs::Install(nullptr);
     GameManager::gameMode = mode;
+    ModHud::forcedMode = mode;  // the mode selector loads it as the scene loads
     h = BuildGameScene(scene);
     level = h.level;
     level->coinChance = {0, 0};
@@ -39,7 +41,11 @@ struct CoinScene {
     coins = PlayerCoins::instance;
     player = Player::instance;
   }
-  ~CoinScene() { Prefs::Install(nullptr); }
+  ~CoinScene() {
+    ModHud::forcedMode.reset();
+    GameManager::gameMode = 0;
+    Prefs::Install(nullptr);
+  }
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) scene.Tick(kFrame);

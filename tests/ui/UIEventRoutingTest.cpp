@@ -91,6 +91,27 @@ TEST_F(UIRouting, TapGoesToTheTopmostElementAndStillReachesTheGame) {
   EXPECT_EQ(log_, (std::vector<std::string>{"below.down", "below.up", "below.click"}));
 }
 
+// A world canvas is drawn among the sprites, under every screen canvas, whatever its sorting order: the
+// screen canvas's element takes the press (a label on the box lying under the menu's play button).
+TEST_F(UIRouting, AScreenCanvasIsHitBeforeAWorldCanvasOfAnyOrder) {
+  AddProbe(Element("screen", {300, 300}), "screen");
+  GameObject& world = scene_.CreateObject("WorldCanvas");
+  UICanvas& wc = world.AddComponent<UICanvas>();
+  wc.worldSpace = true;
+  wc.worldScale = 1;  // no camera: one reference unit per pixel, centred on the screen
+  wc.sortingOrder = 100000;
+  GameObject& label = scene_.CreateObject("label", &world);
+  UIRect& r = label.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  label.AddComponent<UIImage>();
+  AddProbe(label, "world");
+  Tap({300, 300});
+  Tap({600, 1000});  // only the world canvas is there
+  EXPECT_EQ(log_, (std::vector<std::string>{"screen.down", "screen.up", "screen.click", "world.down", "world.up",
+                                            "world.click"}));
+}
+
 TEST_F(UIRouting, GroupsSwitchInteractivityAndBlockingForTheirChildren) {
   struct Case {
     const char* what;

@@ -1,0 +1,57 @@
+#include "flow/QuitMenu.h"
+
+#include "flow/GameManager.h"
+#include "flow/MenuPanel.h"
+#include "platform/Input.h"
+#include "platform/Time.h"
+#include "player/Player.h"
+#include "player/PlayerInput.h"
+
+namespace hm {
+
+QuitMenu* QuitMenu::instance = nullptr;
+
+namespace {
+// The shop's state, until the shop is in the scene: never painting.
+bool ShopPainting() { return false; }
+}  // namespace
+
+void QuitMenu::OnEnable() {
+  instance = this;
+  if (quitPanel) quitPanel->SetActive(quit);
+  PlayerInput::quitDialogOpen = &quit;
+}
+
+void QuitMenu::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (PlayerInput::quitDialogOpen == &quit) PlayerInput::quitDialogOpen = nullptr;
+}
+
+bool QuitMenu::BackKeyActs() {
+  const GameManager* gm = GameManager::instance;
+  const Player* player = Player::instance;
+  if (!gm || ShopPainting()) return false;
+  return gm->menu || !player || (!player->Catched() && player->WaterHits() <= 0);
+}
+
+void QuitMenu::Update() {
+  if (!Input::KeyDown(Key::Back) || !BackKeyActs()) return;
+  if (MenuPanel::instance) MenuPanel::instance->Click();
+  QuitMenuPopup();
+}
+
+void QuitMenu::QuitMenuPopup() {
+  quit = !quit;
+  if (quitPanel) quitPanel->SetActive(quit);
+}
+
+void QuitMenu::Quit() { Application::Quit(); }
+
+void QuitMenu::Restart() {
+  // The shop writes its boxes only when the app loses focus, so they are saved first:
+  // Shop::SaveShopItems() goes here once the shop is in the scene.
+  ++shopSaves_;
+  Application::ReloadScene();
+}
+
+}  // namespace hm

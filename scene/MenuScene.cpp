@@ -1,0 +1,231 @@
+#include "scene/MenuScene.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "flow/MenuPanel.h"
+#include "flow/ModHud.h"
+#include "flow/QuitMenu.h"
+#include "fx/GameArt.h"
+#include "platform/AudioSource.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIOutline.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
+
+namespace hm {
+
+std::string AppConfig::StorePage(const std::string& packageId) {
+  return "https://play.google.com/store/apps/details?id=" + packageId;
+}
+
+namespace {
+
+using MenuLayout::kBackdrop;
+using MenuLayout::kCard;
+constexpr Rgba kText{0.96f, 0.94f, 0.90f, 1};
+constexpr Rgba kMuted{0.75f, 0.78f, 0.86f, 1};
+
+/// A rect filling its parent.
+UIRect& Fill(GameObject& o) {
+  UIRect& r = o.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  return r;
+}
+
+/// A rect of `size` whose top-left corner is `at` from the parent's top-left corner (y down).
+UIRect& Place(GameObject& o, Vec2 at, Vec2 size) {
+  UIRect& r = o.AddComponent<UIRect>();
+  r.SetAnchors({0, 1}, {0, 1}, {0, 1});
+  r.sizeDelta = size;
+  r.SetAnchoredPosition({at.x, -at.y});
+  return r;
+}
+
+/// A rect of `size` centred in the parent.
+UIRect& Centre(GameObject& o, Vec2 size) {
+  UIRect& r = o.AddComponent<UIRect>();
+  r.sizeDelta = size;
+  return r;
+}
+
+UIText& Label(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size, std::string text,
+              float fontSize, Rgba color = kText) {
+  GameObject& o = scene.CreateObject(std::move(name), &parent);
+  Place(o, at, size);
+  UIText& t = o.AddComponent<UIText>();
+  t.text = std::move(text);
+  t.fontSize = fontSize;
+  t.color = color;
+  t.raycastTarget = false;  // a label never takes a press from the button under it
+  return t;
+}
+
+/// A gold button with a dark label; a click runs `actions` in order.
+GameObject& Button(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size, std::string label,
+                   float fontSize, std::vector<std::function<void()>> actions) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  Place(o, at, size);
+  o.AddComponent<UIImage>().color = GameArt::kGold;
+  o.AddComponent<UIButton>().onClick = std::move(actions);
+  GameObject& text = scene.CreateObject(name + "Label", &o);
+  Fill(text);
+  UIText& t = text.AddComponent<UIText>();
+  t.text = std::move(label);
+  t.fontSize = fontSize;
+  t.color = GameArt::kInk;
+  t.raycastTarget = false;
+  return o;
+}
+
+UIGroup& Group(GameObject& o, float alpha, bool on) {
+  UIGroup& g = o.AddComponent<UIGroup>();
+  g.alpha = alpha;
+  g.interactable = on;
+  g.blocksRaycasts = on;
+  return g;
+}
+
+}  // namespace
+
+void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
+  using MenuLayout::kColumn;
+  // The backdrop over the whole screen; it carries the panel component. Hidden and inert during a run.
+  GameObject& panel = scene.CreateObject("Menu", &canvas);
+  Fill(panel);
+  panel.AddComponent<UIImage>().color = kBackdrop;
+  UIGroup& panelGroup = Group(panel, 0, false);
+  panelGroup.blocksRaycasts = true;  // the shown menu keeps presses on the backdrop to itself
+  AudioSource& click = panel.AddComponent<AudioSource>();
+  MenuPanel& menu = panel.AddComponent<MenuPanel>();
+
+  // The column: scores, the mode selector with its hints, the shop, play, the three small buttons, the hint.
+  GameObject& content = scene.CreateObject("MenuContent", &panel);
+  Centre(content, kColumn);
+  content.AddComponent<UIImage>().color = kCard;
+  UIGroup& contentGroup = Group(content, 0, false);
+
+  UIText& score = Label(scene, content, "ScoreText", {20, 10}, {250, 110}, " SCORE:\n--", 44);
+  score.alignment = TextAlign::MiddleLeft;
+  UIText& best = Label(scene, content, "BestScoreText", {290, 10}, {250, 110}, " BEST:\n--", 44);
+  best.alignment = TextAlign::MiddleLeft;
+
+  GameObject& modeLabel = scene.CreateObject("ModeText", &content);
+  Place(modeLabel, {100, 130}, {360, 90});
+  UIText& modText = modeLabel.AddComponent<UIText>();
+  modText.text = "CLASSIC MODE";
+  modText.fontSize = 38;
+  modText.color = kText;
+  modText.raycastTarget = false;
+  UIOutline& modOutline = modeLabel.AddComponent<UIOutline>();
+  modOutline.effectColor = {0, 0, 0, 0.5f};
+  modOutline.effectDistance = {2, -2};
+  ModHud& modHud = modeLabel.AddComponent<ModHud>();
+  modHud.modText = &modText;
+  modHud.colorize = true;
+  modHud.classicColor = {0.55f, 0.92f, 0.55f, 1};  // the default pure green and red glare on the card
+  modHud.hardcoreColor = {1.0f, 0.42f, 0.38f, 1};
+  Button(scene, content, "ModeLeft", {10, 130}, {80, 90}, "<", 48,
+         {[&menu] { menu.Click(); }, [&modHud] { modHud.SwitchMode(-1); }});
+  Button(scene, content, "ModeRight", {470, 130}, {80, 90}, ">", 48,
+         {[&menu] { menu.Click(); }, [&modHud] { modHud.SwitchMode(1); }});
+  // The two hints share a place: a playable mode shows one, a locked one the other.
+  UIText& playHint = Label(scene, content, "PlayHint", {20, 230}, {520, 60}, "PRESS PLAY", 30, kMuted);
+  modHud.playHint = &playHint;
+  GameObject& locked = scene.CreateObject("LockedHint", &content);
+  Place(locked, {20, 230}, {520, 60});
+  UIText& lockedText = locked.AddComponent<UIText>();
+  lockedText.text = "SCORE 100 IN CLASSIC\nTO UNLOCK";
+  lockedText.fontSize = 26;
+  lockedText.color = {1.0f, 0.75f, 0.45f, 1};
+  lockedText.raycastTarget = false;
+  locked.SetActive(false);
+  modHud.lockedHint = &locked;
+
+  // The shop's carousel goes here when the shop arrives; until then it is an empty group.
+  GameObject& shop = scene.CreateObject("Shop", &content);
+  Place(shop, {20, 300}, {520, 150});
+  UIGroup& shopGroup = Group(shop, 0, false);
+  GameObject& loading = scene.CreateObject("ShopLoading", &content);
+  Place(loading, {20, 300}, {520, 150});
+  UIText& loadingText = loading.AddComponent<UIText>();
+  loadingText.text = "LOADING...";
+  loadingText.fontSize = 32;
+  loadingText.color = kMuted;
+  loadingText.raycastTarget = false;
+  UIGroup& loadingGroup = Group(loading, 0, false);
+
+  GameObject& play = Button(scene, content, "Play", {130, 460}, {300, 100}, "PLAY", 56,
+                            {[&menu] { menu.Click(); }, [&menu] { menu.Restart(); }});
+  GameObject& rate = Button(scene, content, "Rate", {10, 570}, {170, 70}, "RATE", 28,
+                            {[&menu] { menu.Click(); }, [&menu] { menu.Rate(); }});
+  Button(scene, content, "Leaderboard", {195, 570}, {170, 70}, "LEADERS", 28,
+         {[&menu] { menu.Click(); }, [&menu] { menu.LeaderBoard(); }});
+  GameObject& share = Button(scene, content, "Share", {380, 570}, {170, 70}, "SHARE", 28,
+                             {[&menu] { menu.Click(); }, [&menu] { menu.Share(); }});
+  share.SetActive(false);  // shown once a hardcore best exists
+  GameObject& hint = scene.CreateObject("Hint", &content);
+  Place(hint, {20, 650}, {520, 44});
+  UIText& hintText = hint.AddComponent<UIText>();
+  hintText.text = "ESC: QUIT OR START OVER";
+  hintText.fontSize = 24;
+  hintText.color = kMuted;
+  hintText.raycastTarget = false;
+
+  // The pop-up of an unlocked hardcore mode, over the column; play waits until it is closed.
+  GameObject& bonus = scene.CreateObject("BonusWindow", &content);
+  Centre(bonus, {500, 300});
+  bonus.AddComponent<UIImage>().color = {0.12f, 0.14f, 0.21f, 1};
+  Label(scene, bonus, "BonusText", {20, 20}, {460, 150}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
+  Button(scene, bonus, "BonusOk", {150, 190}, {200, 90}, "OK", 44,
+         {[&menu] { menu.Click(); }, [&menu] { menu.CloseBonus(); }});
+  bonus.SetActive(false);
+
+  menu.panelCanvas = &panelGroup;
+  menu.contentCanvas = &contentGroup;
+  menu.shopCanvas = &shopGroup;
+  menu.shopLoading = &loadingGroup;
+  menu.hint = &hint;
+  menu.playBtn = &play;
+  menu.drawSpeed = 5;
+  menu.scoreText = &score;
+  menu.bestScoreText = &best;
+  menu.source = &click;
+  menu.marketURL = AppConfig::StorePage();
+  menu.rateBtn = &rate;
+  menu.shareBtn = &share;
+  menu.bonusWindow = &bonus;
+  h.menu = &menu;
+  h.modHud = &modHud;
+}
+
+void BuildQuitDialog(Scene& scene, GameObject& canvas, MenuHandles& h) {
+  using MenuLayout::kDialog;
+  // The component stays on while the dialog comes and goes.
+  GameObject& holder = scene.CreateObject("QuitMenu", &canvas);
+  QuitMenu& quit = holder.AddComponent<QuitMenu>();
+  GameObject& panel = scene.CreateObject("QuitPanel", &holder);
+  Fill(panel);
+  panel.AddComponent<UIImage>().color = kBackdrop;  // presses beside the box stay with the dialog
+  GameObject& box = scene.CreateObject("QuitBox", &panel);
+  Centre(box, kDialog);
+  box.AddComponent<UIImage>().color = kCard;
+  Label(scene, box, "QuitTitle", {20, 30}, {500, 150}, "LEAVE THE GAME\nOR START OVER?", 40);
+  auto click = [] {
+    if (MenuPanel::instance) MenuPanel::instance->Click();
+  };
+  Button(scene, box, "DialogQuit", {10, 230}, {160, 90}, "QUIT", 32, {click, [&quit] { quit.Quit(); }});
+  Button(scene, box, "DialogRestart", {190, 230}, {160, 90}, "RESTART", 32, {click, [&quit] { quit.Restart(); }});
+  Button(scene, box, "DialogBack", {370, 230}, {160, 90}, "BACK", 32, {click, [&quit] { quit.QuitMenuPopup(); }});
+  panel.SetActive(false);
+  quit.quitPanel = &panel;
+  h.quitMenu = &quit;
+}
+
+}  // namespace hm

@@ -1,0 +1,186 @@
+// The menu and the quit dialog as laid out on screens from a narrow phone to a desktop window: nothing
+// leaves the screen, nothing overlaps what sits beside it, every button is big enough for a finger, and
+// every text fits its box, in each state the menu can show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../flow/MenuWorld.h"
+#include "core/PrefKeys.h"
+#include "platform/gl/FontBaker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UICanvas.h"
+#include "scene/MenuScene.h"
+
+namespace hm {
+namespace {
+
+using test::MenuWorld;
+
+struct Box {
+  Vec2 lo, hi;
+  bool Overlaps(const Box& o, float slack) const {
+    return lo.x + slack < o.hi.x && o.lo.x + slack < hi.x && lo.y + slack < o.hi.y && o.lo.y + slack < hi.y;
+  }
+};
+
+/// `r` on the screen, pixels.
+Box PixelBox(const UIRect& r) {
+  const Affine2& m = r.toPixels();
+  const Vec2 c[4] = {m.Apply(r.rectMin()), m.Apply({r.rectMax().x, r.rectMin().y}), m.Apply(r.rectMax()),
+                     m.Apply({r.rectMin().x, r.rectMax().y})};
+  Box b{c[0], c[0]};
+  for (const Vec2& p : c) {
+    b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y)};
+    b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y)};
+  }
+  return b;
+}
+
+struct Screen_ {
+  const char* name;
+  int width, height;
+};
+// From the narrowest phone to a desktop window; two sizes of the common one.
+constexpr Screen_ kScreens[] = {{"9:16", 720, 1280}, {"9:16 large", 1080, 1920}, {"9:19.5", 720, 1560},
+                                {"9:21", 720, 1680}, {"3:4", 960, 1280},         {"16:9", 1280, 720}};
+
+enum class State { Classic, HardcoreLocked, Bonus, Quit };
+const char* Name(State s) {
+  switch (s) {
+    case State::Classic: return "classic menu";
+    case State::HardcoreLocked: return "hardcore menu, locked";
+    case State::Bonus: return "unlock pop-up";
+    case State::Quit: return "quit dialog";
+  }
+  return "";
+}
+
+class MenuLayout : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    font_ = new Font;
+    baked_ = !DefaultFontPath().empty() && BakeFont(DefaultFontPath(), 64, *font_);
+  }
+  static void TearDownTestSuite() {
+    Font::Install(nullptr);
+    delete font_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(baked_) << "no system TrueType font (fonts-dejavu-core)";
+    Font::Install(font_);
+    Prefs::Install(nullptr);
+    ModHud::forcedMode.reset();
+  }
+  void TearDown() override {
+    Font::Install(nullptr);
+    Prefs::Install(nullptr);
+    Screen::SetSize(540, 960);
+  }
+
+  /// The elements laid out side by side under `parent` that are shown, with their rects.
+  static std::vector<const UIRect*> Shown(const GameObject& parent) {
+    std::vector<const UIRect*> out;
+    for (const Transform* t : parent.transform().children()) {
+      const GameObject& o = t->gameObject();
+      if (!o.activeSelf()) continue;
+      const UIRect* r = UIRect::Of(o);
+      if (!r) continue;
+      if (const UIGraphic* g = r->graphic(); g && !g->enabled() && t->children().empty()) continue;
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  static inline Font* font_ = nullptr;
+  static inline bool baked_ = false;
+};
+
+TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedButtons) {
+  for (const Screen_& screen : kScreens) {
+    for (State state : {State::Classic, State::HardcoreLocked, State::Bonus, State::Quit}) {
+      SCOPED_TRACE(testing::Message() << screen.name << ", " << Name(state));
+      Prefs::Install(nullptr);
+      // Wide figures where the state allows them: a four-digit run over a four-digit best. A locked mode
+      // has no best of 100 in classic yet; the pop-up comes with the first.
+      const bool locked = state == State::HardcoreLocked || state == State::Bonus;
+      if (!locked) Prefs::Current().SetInt(PrefKeys::hardmode, 1);
+      Prefs::Current().SetInt(PrefKeys::best1, state == State::HardcoreLocked ? 99 : 8888);
+      Prefs::Current().SetInt(PrefKeys::best2, 7777);  // the share button shows
+      MenuWorld w;
+      w.Frame();  // the score's pulse takes its rest scale on the first frame
+      w.ShowMenu(state == State::HardcoreLocked ? 88 : 9999);
+      if (state == State::HardcoreLocked) ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
+      if (state == State::Quit) w.Back();
+      w.Frame();
+      ASSERT_EQ(w.menu().bonusWindow->activeSelf(), state == State::Bonus);
+      ASSERT_EQ(QuitMenu::instance->quit, state == State::Quit);
+
+      Screen::SetSize(screen.width, screen.height);
+      UIEventSystem::LayoutAll();
+      const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
+      const float scale = w.h.hud->scaleFactor();
+
+      // Which groups of side-by-side elements this state shows: the column, and the pop-up or the box
+      // in front of it.
+      std::vector<const GameObject*> groups = {&w.Object("MenuContent")};
+      if (state == State::Bonus) groups.push_back(w.menu().bonusWindow.get());
+      if (state == State::Quit) groups.push_back(&w.Object("QuitBox"));
+      for (const GameObject* g : groups) {
+        const Box whole = PixelBox(*UIRect::Of(*g));
+        EXPECT_GE(whole.lo.x, -0.5f) << g->name();
+        EXPECT_GE(whole.lo.y, -0.5f) << g->name();
+        EXPECT_LE(whole.hi.x, W + 0.5f) << g->name();
+        EXPECT_LE(whole.hi.y, H + 0.5f) << g->name();
+        std::vector<const UIRect*> items = Shown(*g);
+        ASSERT_GE(items.size(), 2u) << g->name();
+        for (size_t i = 0; i < items.size(); ++i) {
+          const GameObject& a = items[i]->gameObject();
+          const Box ba = PixelBox(*items[i]);
+          // Inside its group's box (and so on the screen).
+          EXPECT_TRUE(ba.lo.x >= whole.lo.x - 0.5f && ba.hi.x <= whole.hi.x + 0.5f && ba.lo.y >= whole.lo.y - 0.5f &&
+                      ba.hi.y <= whole.hi.y + 0.5f)
+              << a.name() << " leaves " << g->name();
+          if (a.GetComponent<UIButton>()) {
+            const Vec2 size = items[i]->size();
+            EXPECT_GE(std::min(size.x, size.y), hm::MenuLayout::kMinButton) << a.name() << ": too small for a finger";
+          }
+          for (size_t j = i + 1; j < items.size(); ++j) {
+            const GameObject& b = items[j]->gameObject();
+            // The shop and its loading indicator take the same place in turn.
+            if ((a.name() == "Shop" && b.name() == "ShopLoading") || (a.name() == "BonusWindow" || b.name() == "BonusWindow"))
+              continue;
+            EXPECT_FALSE(ba.Overlaps(PixelBox(*items[j]), 0.5f)) << a.name() << " overlaps " << b.name();
+          }
+        }
+      }
+      // The column keeps clear of the run's score in its corner.
+      {
+        const Box column = PixelBox(*UIRect::Of(w.Object("MenuContent"))), score = PixelBox(*UIRect::Of(w.Object("Score")));
+        EXPECT_FALSE(column.Overlaps(score, 0.5f))
+            << "column " << column.lo.x << "," << column.lo.y << " " << column.hi.x << "," << column.hi.y << "; score "
+            << score.lo.x << "," << score.lo.y << " " << score.hi.x << "," << score.hi.y << " at " << scale;
+      }
+
+      // Every text that is shown fits its box.
+      std::vector<GlyphQuad> quads;
+      int texts = 0;
+      for (const UIRect* r : w.h.hud->order()) {
+        const auto* text = dynamic_cast<const UIText*>(r->graphic());
+        if (!text || !text->enabled() || text->text.empty() || r->alpha() <= 0) continue;
+        ++texts;
+        const TextMetrics m = text->Layout(*r, quads);
+        const Vec2 size = r->size();
+        EXPECT_LE(m.width, size.x + 0.5f) << r->gameObject().name() << " \"" << text->text << "\" too wide";
+        EXPECT_LE(m.height, size.y + 0.5f) << r->gameObject().name() << " \"" << text->text << "\" too tall";
+      }
+      EXPECT_GE(texts, 10);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hm
