@@ -55,7 +55,7 @@ constexpr float kSight = 6;          // obstacles this far ahead of the box (or 
 constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
-constexpr int kHeadMemory = 120;     // frames after drops hid the cat in which waiting is no use
+constexpr int kTrapFrames = 240;     // frames the cat stays hidden under drops before the finger goes down
 constexpr int kTrapHold = 8;         // the hold of a hop made the moment the cat looks out between drops
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
 constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
@@ -457,13 +457,14 @@ InputFrame Bot::Decide() {
   MarkReach();
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
   if (!headOut && player->WaterHits() > 0)
-    headHidden_ = kHeadMemory;
-  else if (headHidden_ > 0)
-    --headHidden_;
-  // Drops falling on the box keep the cat hidden, and it looks out only for a frame now and then, too short
-  // to see and then press: keep the finger down, as a player would, and the box hops in that frame.
+    ++headHidden_;
+  else
+    headHidden_ = 0;
+  // Drops that keep falling on the box keep the cat hidden, and it may look out only for a moment, too
+  // short to see and then press: after a while keep the finger down, as a player would, and the box hops
+  // in that moment.
   const bool trapped = !GameManager::instance->gameOver && player->canControl && player->Grounded() && !headOut &&
-                       (player->WaterHits() > 0 || headHidden_ > 0);
+                       headHidden_ > kTrapFrames;
   if (trapped) {
     f.down = !trapHeld_;
     f.held = true;
@@ -545,7 +546,7 @@ InputFrame Bot::Decide() {
     // Waiting is no use where drops keep the cat hidden: it comes out for a moment now and then, and that
     // moment is the one to hop in.
     const float stand = StandExposure(start, 0);
-    const bool canWait = waited_ < kPatience && headHidden_ == 0 && player->WaterHits() == 0;
+    const bool canWait = waited_ < kPatience && player->WaterHits() == 0;
     if (stand == 0 && canWait && anyClimbs) {
       ++waited_;
       return f;
