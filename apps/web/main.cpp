@@ -1,0 +1,177 @@
+// The game in a browser page: the web platform layer (platform/web) around the same scene as the desktop
+// build. The data folder lives in IndexedDB and is copied in before the scene loads; the frame loop runs
+// on the browser's animation frame, and the scene keeps its own fixed physics step inside each frame.
+//
+// Hooks for the page's tests (exported, called through ccall): hm_manual(1) stops the animation frame
+// from moving the game, hm_step(n) then runs n frames of 1/60 s, so a test is driven by frames, not by
+// wall-clock time; hm_score, hm_best, hm_coins and hm_state read what the game shows and stores.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "apps/headless/HeadlessRun.h"
+#include "flow/GameManager.h"
+#include "platform/DataDir.h"
+#include "platform/FileIO.h"
+#include "platform/InputScript.h"
+#include "platform/LinkOpener.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/gl/FontBaker.h"
+#include "platform/gl/GLRenderer.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/Font.h"
+#include "platform/web/WebCanvas.h"
+#include "platform/web/WebInput.h"
+#include "platform/web/WebStorage.h"
+#include "scene/GameScene.h"
+
+namespace {
+
+// IndexedDB is mounted at the root; the shop file sits beside the data folder, so that is one level down.
+constexpr const char* kStoreRoot = "/hollowmere";
+constexpr const char* kDataFolder = "/hollowmere/data";
+constexpr const char* kFontPath = "/assets/font.ttf";  // packed with the build
+constexpr const char* kCanvas = "#canvas";
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
+struct App {
+  hm::WebCanvas canvas;
+  hm::Font font;
+  hm::GLRenderer renderer;
+  hm::Prefs prefs;
+  std::unique_ptr<hm::Scene> scene;
+  double lastMs = 0;
+  bool manual = false;
+  int frames = 0;
+  double firstFrameMs = -1;  // page clock when the first frame was drawn
+};
+App* g_app = nullptr;
+
+EM_JS(double, hm_js_query_number, (const char* name, double fallback), {
+  var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  return v === null || v === "" || isNaN(Number(v)) ? fallback : Number(v);
+});
+
+EM_JS(void, hm_js_started, (double firstFrameMs), {
+  if (Module.hmStarted) Module.hmStarted(firstFrameMs);
+});
+
+void Frame(float dt) {
+  App& a = *g_app;
+  if (a.canvas.Fit()) hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
+  a.scene->Tick(dt);
+  ++a.frames;
+  if (a.firstFrameMs < 0) {
+    a.firstFrameMs = emscripten_get_now();
+    hm_js_started(a.firstFrameMs);
+  }
+  hm::WebStorage::Update(emscripten_get_now());
+}
+
+void AnimationFrame() {
+  App& a = *g_app;
+  const double now = emscripten_get_now();
+  float dt = static_cast<float>((now - a.lastMs) / 1000.0);
+  a.lastMs = now;
+  if (a.manual) {
+    hm::WebStorage::Update(now);
+    return;
+  }
+  // A page in the background gets no animation frames; the first one back must not count the gap as
+  // game time (the scene clamps long frames too, this keeps the clamp for real stalls).
+  if (!hm::WebInput::focused()) return;
+  Frame(dt);
+}
+
+void Start() {
+  App& a = *g_app;
+  hm::DataDir::Set(kDataFolder);
+  if (!hm::FileIO::MakeDirs(hm::DataDir::Path())) hm::Log::Write("Data folder not usable: " + hm::DataDir::Path());
+  hm::FileIO::SetChangeObserver(&hm::WebStorage::NoteChange);
+  a.prefs = hm::Prefs(hm::DataDir::Path() + "/" + hm::Prefs::kFileName);
+  hm::Prefs::Install(&a.prefs);
+
+  std::string error;
+  if (!a.canvas.Open(kCanvas, &error)) {
+    hm::Log::Write("No canvas: " + error);
+    return;
+  }
+  if (!hm::BakeFont(kFontPath, 64, a.font)) hm::Log::Write("No font: labels stay empty");
+  else hm::Font::Install(&a.font);
+  if (!a.renderer.Init(hm::Font::Default(), &error)) {
+    hm::Log::Write("No renderer: " + error);
+    return;
+  }
+  const double seed = hm_js_query_number("seed", -1);
+  const uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
+                               : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  a.scene = std::make_unique<hm::Scene>(s);
+  hm::LinkOpener::UseSystemOpener(true);  // the store page opens in a new tab
+  a.manual = hm_js_query_number("manual", 0) != 0;
+  hm::BuildGameScene(*a.scene);
+  a.scene->AddSystem(&a.renderer);
+  hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
+  a.scene->Load();
+  hm::WebInput::Attach(a.scene.get(), &a.canvas, kCanvas);
+  a.lastMs = emscripten_get_now();
+  Frame(kFixedFrame);  // the first picture at once, not one animation frame later
+  emscripten_set_main_loop(AnimationFrame, 0, 0);
+}
+
+}  // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void hm_manual(int on) {
+  if (g_app) g_app->manual = on != 0;
+}
+EMSCRIPTEN_KEEPALIVE int hm_step(int frames) {
+  if (!g_app || !g_app->scene) return 0;
+  for (int i = 0; i < frames; ++i) Frame(kFixedFrame);
+  return g_app->frames;
+}
+EMSCRIPTEN_KEEPALIVE int hm_score() {
+  return hm::GameManager::instance ? hm::GameManager::instance->GetScore() : -1;
+}
+EMSCRIPTEN_KEEPALIVE int hm_best() { return hm::Prefs::Current().GetInt("best1"); }
+EMSCRIPTEN_KEEPALIVE int hm_coins() { return hm::Prefs::Current().GetInt("coins"); }
+/// 0 running, 1 the run is over, 2 the menu is up; -1 before the game started.
+EMSCRIPTEN_KEEPALIVE int hm_state() {
+  const hm::GameManager* gm = hm::GameManager::instance;
+  if (!gm) return -1;
+  return gm->menu ? 2 : gm->gameOver ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void hm_end_run() {
+  if (hm::GameManager::instance && !hm::GameManager::instance->gameOver) hm::GameManager::instance->GameOver(false);
+}
+/// 1 when everything written so far is in IndexedDB.
+EMSCRIPTEN_KEEPALIVE int hm_saved() { return hm::WebStorage::Settled() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void hm_batch_ms(double ms) { hm::WebStorage::batchMs = ms; }
+EMSCRIPTEN_KEEPALIVE int hm_copies() { return hm::WebStorage::copiesDone(); }
+EMSCRIPTEN_KEEPALIVE int hm_frames() { return g_app ? g_app->frames : 0; }
+/// Plays a recorded run (a file in the page's memory) to its end and returns the headless app's JSON line,
+/// so a run recorded natively can be compared in the browser. Only on a page that is not playing.
+EMSCRIPTEN_KEEPALIVE const char* hm_replay(const char* path) {
+  static std::string out;
+  if (g_app && g_app->scene) return "{\"error\":\"the game is running\"}";
+  hm::InputScript script;
+  std::string error;
+  if (!hm::InputScript::Load(path, script, error)) {
+    out = "{\"error\":\"" + error + "\"}";
+    return out.c_str();
+  }
+  out = hm::ToJson(hm::ReplayRun(script));
+  return out.c_str();
+}
+}
+
+int main() {
+  g_app = new App();  // lives as long as the page
+  // A page opened to replay a recording plays nothing itself.
+  if (hm_js_query_number("replay", 0) != 0) return 0;
+  hm::WebStorage::Mount(kStoreRoot, &Start);
+  return 0;
+}
