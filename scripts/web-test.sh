@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser test of the web build: builds it (scripts/web.sh --build), installs the test's driver
-# (scripts/web-test-deps.sh), records a bot run with the native headless app, and runs
+# (scripts/web-test-deps.sh), records a bot run with the native headless app ($HM_NATIVE_BUILD, else
+# build-web/native), and runs
 # tests/web/web-test.mjs in headless Chromium as a phone. Writes build-web/test/web.png for a person to
 # look at and prints the figures (first frame, frame time, sizes) as JSON lines.
 set -euo pipefail
@@ -10,9 +11,10 @@ scripts/web.sh --build
 scripts/web-test-deps.sh
 out=build-web/test
 mkdir -p "$out"
-cmake --build build-web/native -j "$jobs" --target hollowmere-headless >/dev/null
-build-web/native/bin/hollowmere-headless --bot --seed 7 --record "$out/run.replay" >/dev/null
-build-web/native/bin/hollowmere-headless --replay "$out/run.replay" > "$out/native.json"
+native=${HM_NATIVE_BUILD:-build-web/native}
+cmake --build "$native" -j "$jobs" --target hollowmere-headless >/dev/null
+"$native/bin/hollowmere-headless" --bot --seed 7 --record "$out/run.replay" >/dev/null
+"$native/bin/hollowmere-headless" --replay "$out/run.replay" > "$out/native.json"
 
 site=build-web/site
 raw=0; gz=0

@@ -20,12 +20,16 @@ mkdir -p "$site"
 cp build-web/app/bin/hollowmere.js build-web/app/bin/hollowmere.wasm build-web/app/bin/hollowmere.data \
    apps/web/page/index.html apps/web/page/manifest.webmanifest "$site"/
 
-# Icons: the desktop build, no tests, in a folder of its own so the test build's settings stay as they are.
-cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-web/native -j "$jobs" --target hollowmere >/dev/null
+# Icons: the desktop build, by default without tests in a folder of its own so the test build's settings
+# stay as they are; $HM_NATIVE_BUILD names a configured native build to use instead (the tests' build/).
+native=${HM_NATIVE_BUILD:-build-web/native}
+if [ -z "${HM_NATIVE_BUILD:-}" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$native" -j "$jobs" --target hollowmere >/dev/null
 for size in 192 512; do
-  if [ ! -f "$site/icon-$size.png" ] || [ build-web/native/bin/hollowmere -nt "$site/icon-$size.png" ]; then
-    SDL_VIDEODRIVER=offscreen build-web/native/bin/hollowmere --offscreen --seed 3 --size "${size}x${size}" \
+  if [ ! -f "$site/icon-$size.png" ] || [ "$native/bin/hollowmere" -nt "$site/icon-$size.png" ]; then
+    SDL_VIDEODRIVER=offscreen "$native/bin/hollowmere" --offscreen --seed 3 --size "${size}x${size}" \
       --frames 40 --screenshot "$site/icon-$size.png" >/dev/null
   fi
 done
