@@ -18,7 +18,7 @@ cmake --build build-web/app -j "$jobs" --target hollowmere-web
 
 mkdir -p "$site"
 cp build-web/app/bin/hollowmere.js build-web/app/bin/hollowmere.wasm build-web/app/bin/hollowmere.data \
-   apps/web/page/index.html apps/web/page/manifest.webmanifest "$site"/
+   apps/web/page/index.html apps/web/page/manifest.webmanifest apps/web/page/ads-local.js "$site"/
 
 # Icons: the desktop build, by default without tests in a folder of its own so the test build's settings
 # stay as they are; $HM_NATIVE_BUILD names a configured native build to use instead (the tests' build/).
@@ -35,7 +35,7 @@ for size in 192 512; do
 done
 
 # The service worker's copy: every file of the build, versioned by their contents.
-files=(./ index.html manifest.webmanifest hollowmere.js hollowmere.wasm hollowmere.data icon-192.png icon-512.png)
+files=(./ index.html manifest.webmanifest ads-local.js hollowmere.js hollowmere.wasm hollowmere.data icon-192.png icon-512.png)
 version=$(cd "$site" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
 list=$(printf '"%s",' "${files[@]}")
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|${list%,}|" apps/web/page/sw.js > "$site/sw.js"

@@ -24,8 +24,10 @@
 #include "platform/gl/GLRenderer.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Font.h"
+#include "platform/web/WebAds.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebInput.h"
+#include "platform/web/WebShare.h"
 #include "platform/web/WebStorage.h"
 #include "scene/GameScene.h"
 
@@ -82,8 +84,9 @@ void AnimationFrame() {
     return;
   }
   // A page in the background gets no animation frames; the first one back must not count the gap as
-  // game time (the scene clamps long frames too, this keeps the clamp for real stalls).
-  if (!hm::WebInput::focused()) return;
+  // game time (the scene clamps long frames too, this keeps the clamp for real stalls). A video covers
+  // the game and holds it.
+  if (!hm::WebInput::focused() || hm::WebAds::playing()) return;
   Frame(dt);
 }
 
@@ -151,6 +154,24 @@ EMSCRIPTEN_KEEPALIVE void hm_end_run() {
 EMSCRIPTEN_KEEPALIVE int hm_saved() { return hm::WebStorage::Settled() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void hm_batch_ms(double ms) { hm::WebStorage::batchMs = ms; }
 EMSCRIPTEN_KEEPALIVE int hm_copies() { return hm::WebStorage::copiesDone(); }
+/// Captures the next frame to `path` and shares it, as the record's share does (result: hm_share_result).
+EMSCRIPTEN_KEEPALIVE void hm_share_capture(const char* path) {
+  if (!g_app || !g_app->scene) return;
+  hm::Screen::CaptureScreenshot(path);
+  Frame(kFixedFrame);
+  hm::WebShare::SharePng(path, "A new record in Hollowmere", nullptr);
+}
+EMSCRIPTEN_KEEPALIVE int hm_share_result() { return static_cast<int>(hm::WebShare::last()); }
+/// 0 rewarded ("rewardedVideo"), 1 interstitial ("video"): request, readiness, show, outcome.
+EMSCRIPTEN_KEEPALIVE void hm_ad_request(int kind) { hm::WebAds::Request(kind == 0 ? hm::WebAds::kRewarded : "video"); }
+EMSCRIPTEN_KEEPALIVE int hm_ad_ready(int kind) { return hm::WebAds::IsReady(kind == 0 ? hm::WebAds::kRewarded : "video"); }
+EMSCRIPTEN_KEEPALIVE int hm_ad_show(int kind) {
+  static int shown = 0;
+  const bool ok = hm::WebAds::Show(kind == 0 ? hm::WebAds::kRewarded : "video", [](hm::WebAds::Result) { ++shown; });
+  return ok ? shown : -1;
+}
+EMSCRIPTEN_KEEPALIVE int hm_ad_result() { return static_cast<int>(hm::WebAds::last()); }
+EMSCRIPTEN_KEEPALIVE int hm_ad_playing() { return hm::WebAds::playing(); }
 EMSCRIPTEN_KEEPALIVE int hm_frames() { return g_app ? g_app->frames : 0; }
 /// Plays a recorded run (a file in the page's memory) to its end and returns the headless app's JSON line,
 /// so a run recorded natively can be compared in the browser. Only on a page that is not playing.

@@ -126,7 +126,45 @@ try {
   check((await call(page, "hm_best")) === best, "a reload keeps the best score");
   figures.coinsKept = await call(page, "hm_coins");
 
-  // 5. Offline: no server, no network; the service worker's copy starts the game.
+  // 5. Browser services. The record's share: the share sheet where it takes files, else a download of
+  //    the captured PNG (desktop Chromium has no share sheet for files).
+  const [download] = await Promise.all([
+    page.waitForEvent("download", { timeout: 5000 }).catch(() => null),
+    page.evaluate(() => Module.ccall("hm_share_capture", null, ["string"], ["/hollowmere/data/record"])),
+  ]);
+  let pngOk = false;
+  if (download) {
+    const path = join(out, "record.png");
+    await download.saveAs(path);
+    const head = (await readFile(path)).subarray(0, 8);
+    pngOk = head.equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  }
+  check(pngOk && download.suggestedFilename() === "record.png" && (await call(page, "hm_share_result")) === 1,
+        "sharing the record falls back to downloading the PNG");
+  //    Videos through the ad-break API, from the local provider: a rewarded one offered, shown, viewed;
+  //    one skipped; an interstitial one.
+  const ad = async (kind, next) => {
+    if (next) await page.evaluate((n) => { window.hmLocalAds.next = n; }, next);
+    if (kind === 0) {
+      await call(page, "hm_ad_request", 0);
+      await page.waitForFunction(() => Module.ccall("hm_ad_ready", "number", ["number"], [0]) === 1, null, { timeout: 3000 });
+    }
+    const shown = await call(page, "hm_ad_show", kind);
+    const playing = await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 1, null, { timeout: 3000 })
+      .then(() => true, () => false);
+    await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 0, null, { timeout: 3000 });
+    await page.waitForTimeout(50);
+    return { shown: shown >= 0, playing, result: await call(page, "hm_ad_result") };
+  };
+  const viewed = await ad(0);
+  check(viewed.shown && viewed.playing && viewed.result === 0, `a rewarded video plays and finishes (${JSON.stringify(viewed)})`);
+  const skipped = await ad(0, "dismissed");
+  check(skipped.shown && skipped.result === 1, `a dismissed rewarded video is skipped (${JSON.stringify(skipped)})`);
+  check((await call(page, "hm_ad_ready", 0)) === 0, "no rewarded video is ready before the next request");
+  const interstitial = await ad(1);
+  check(interstitial.shown && interstitial.playing && interstitial.result === 0, "an interstitial video plays");
+
+  // 6. Offline: no server, no network; the service worker's copy starts the game.
   await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
   server.close();
   for (const s of sockets) s.destroy();
@@ -140,7 +178,7 @@ try {
   }
   await context.setOffline(false);
 
-  // 6. A run recorded natively plays to the same result in the browser.
+  // 7. A run recorded natively plays to the same result in the browser.
   if (replayFile && nativeJson) {
     const again = await serve(site, 0);
     const rp = await context.newPage();
