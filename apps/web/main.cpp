@@ -13,6 +13,7 @@
 
 #include "apps/headless/HeadlessRun.h"
 #include "flow/GameManager.h"
+#include "flow/QuitMenu.h"
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
 #include "platform/InputScript.h"
@@ -67,6 +68,12 @@ void Frame(float dt) {
   if (a.canvas.Fit()) hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
   a.scene->Tick(dt);
   ++a.frames;
+  if (a.scene->clock().quitRequested) {  // the quit dialog's QUIT
+    a.scene->clock().quitRequested = false;
+    a.scene->SetFocus(false);  // what the game saves on its way out
+    hm::WebStorage::Flush();
+    hm::WebInput::Leave();
+  }
   if (a.firstFrameMs < 0) {
     a.firstFrameMs = emscripten_get_now();
     hm_js_started(a.firstFrameMs);
@@ -172,6 +179,8 @@ EMSCRIPTEN_KEEPALIVE int hm_ad_show(int kind) {
 }
 EMSCRIPTEN_KEEPALIVE int hm_ad_result() { return static_cast<int>(hm::WebAds::last()); }
 EMSCRIPTEN_KEEPALIVE int hm_ad_playing() { return hm::WebAds::playing(); }
+/// 1 while the quit dialog is open.
+EMSCRIPTEN_KEEPALIVE int hm_quit_open() { return hm::QuitMenu::instance && hm::QuitMenu::instance->quit ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int hm_frames() { return g_app ? g_app->frames : 0; }
 /// Plays a recorded run (a file in the page's memory) to its end and returns the headless app's JSON line,
 /// so a run recorded natively can be compared in the browser. Only on a page that is not playing.

@@ -23,6 +23,22 @@ EM_JS(void, hm_js_resume_audio, (void), {
   if (Module.hmResumeAudio) Module.hmResumeAudio();
 });
 
+// A phone's back button is the browser's history: one extra entry catches it as the back key (the quit
+// dialog), and WebInput::Leave goes back past it.
+EM_JS(void, hm_js_catch_back, (void), {
+  if (!history.state || !history.state.hmBack) history.pushState({ hmBack: true }, "");
+  window.addEventListener("popstate", function() {
+    history.pushState({ hmBack: true }, "");
+    Module._hm_web_back();
+  });
+});
+
+EM_JS(void, hm_js_leave, (void), {
+  // An installed app's window may close itself; a tab goes back to where it came from.
+  try { window.close(); } catch (e) {}
+  history.go(-2);
+});
+
 Vec2 ToScreen(long x, long y) {
   Vec2 p{};
   g_canvas->ToScreen(static_cast<double>(x), static_cast<double>(y), p.x, p.y);
@@ -99,6 +115,15 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 }  // namespace
+}  // namespace hm
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hm_web_back() {
+  if (hm::g_scene) hm::g_scene->input().FeedKey(hm::Key::Back);
+}
+
+namespace hm {
+
+void WebInput::Leave() { hm_js_leave(); }
 
 void WebInput::SetScene(Scene* scene) { g_scene = scene; }
 bool WebInput::focused() { return g_focused; }
@@ -118,6 +143,7 @@ void WebInput::Attach(Scene* scene, const WebCanvas* canvas, const char* selecto
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+  hm_js_catch_back();
   EmscriptenVisibilityChangeEvent v;
   if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) g_focused = !v.hidden;
 }

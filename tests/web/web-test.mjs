@@ -74,6 +74,18 @@ try {
   check(clicks === 0, `a touch never also counts as a click (${clicks} mouse downs)`);
   check((await call(page, "hm_state")) === 0, "the run is still on after the hops");
 
+  // The browser's back (a phone's back button) opens the quit dialog and stays on the page; again, it
+  // closes the dialog.
+  await page.goBack({ waitUntil: "commit" }).catch(() => null);
+  await page.waitForTimeout(100);
+  await call(page, "hm_step", 2);
+  const quitOpen = await call(page, "hm_quit_open");
+  await page.goBack({ waitUntil: "commit" }).catch(() => null);
+  await page.waitForTimeout(100);
+  await call(page, "hm_step", 2);
+  check(quitOpen === 1 && (await call(page, "hm_quit_open")) === 0 && page.url().includes("manual=1"),
+        "the browser's back opens and closes the quit dialog");
+
   // Frame time on software WebGL: 120 fixed frames, with a pixel read so the GPU side is counted too.
   figures.frameMs = await page.evaluate(() => {
     const t0 = performance.now();
