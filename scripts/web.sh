@@ -30,7 +30,7 @@ cmake --build "$native" -j "$jobs" --target hollowmere >/dev/null
 for size in 192 512; do
   if [ ! -f "$site/icon-$size.png" ] || [ "$native/bin/hollowmere" -nt "$site/icon-$size.png" ]; then
     SDL_VIDEODRIVER=offscreen "$native/bin/hollowmere" --offscreen --seed 3 --size "${size}x${size}" \
-      --frames 40 --screenshot "$site/icon-$size.png" >/dev/null
+      --frames 150 --screenshot "$site/icon-$size.png" >/dev/null  # by then the cat looks out
   fi
 done
 
