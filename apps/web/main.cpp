@@ -172,10 +172,9 @@ EMSCRIPTEN_KEEPALIVE int hm_share_result() { return static_cast<int>(hm::WebShar
 /// 0 rewarded ("rewardedVideo"), 1 interstitial ("video"): request, readiness, show, outcome.
 EMSCRIPTEN_KEEPALIVE void hm_ad_request(int kind) { hm::WebAds::Request(kind == 0 ? hm::WebAds::kRewarded : "video"); }
 EMSCRIPTEN_KEEPALIVE int hm_ad_ready(int kind) { return hm::WebAds::IsReady(kind == 0 ? hm::WebAds::kRewarded : "video"); }
+/// 1 when a video started (its outcome then comes to hm_ad_result), 0 when none was ready.
 EMSCRIPTEN_KEEPALIVE int hm_ad_show(int kind) {
-  static int shown = 0;
-  const bool ok = hm::WebAds::Show(kind == 0 ? hm::WebAds::kRewarded : "video", [](hm::WebAds::Result) { ++shown; });
-  return ok ? shown : -1;
+  return hm::WebAds::Show(kind == 0 ? hm::WebAds::kRewarded : "video", nullptr) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int hm_ad_result() { return static_cast<int>(hm::WebAds::last()); }
 EMSCRIPTEN_KEEPALIVE int hm_ad_playing() { return hm::WebAds::playing(); }

@@ -27,7 +27,7 @@ server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.del
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   args: ["--no-sandbox", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-         "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+         "--autoplay-policy=user-gesture-required", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
 });
 const figures = {};
 try {
@@ -54,25 +54,45 @@ try {
   check(size[0] === 1170 && size[1] === 2532, `the canvas is at the device pixel ratio (${size.join("x")})`);
   check((await call(page, "hm_state")) === 0, "a run is on at once");
 
-  // 2. Touches hop the box: press, hold a few frames, let go, let it land. A real touch through the
+  // 2. Touches hop the box: press, hold a quarter of a second, let go, let it land (the first hops cross
+  //    the flat start and score nothing). A real touch through the
   //    browser's input pipeline (CDP), so the page's handlers see what a phone would send.
   const cdp = await context.newCDPSession(page);
   const touch = (type) => cdp.send("Input.dispatchTouchEvent", {
     type, touchPoints: type === "touchEnd" ? [] : [{ x: 195, y: 500 }],
   });
   let clicks = 0;
-  await page.evaluate(() => { window.hmClicks = 0; Module.canvas.addEventListener("mousedown", () => window.hmClicks++); });
+  await page.evaluate(() => {
+    window.hmClicks = 0;
+    Module.canvas.addEventListener("mousedown", () => window.hmClicks++);
+    // Made through the page's list of contexts, and suspended as a phone keeps it before a gesture
+    // (headless Chromium lets audio start without one).
+    window.hmAudio = new AudioContext();
+    return window.hmAudio.suspend();
+  });
+  const audioBefore = await page.evaluate(() => window.hmAudio.state);
   for (let hop = 0; hop < 5; hop++) {
     await touch("touchStart");
-    await call(page, "hm_step", 8);
+    await call(page, "hm_step", 16);
     await touch("touchEnd");
-    await call(page, "hm_step", 80);
+    await call(page, "hm_step", 90);
   }
   const score = await call(page, "hm_score");
   clicks = await page.evaluate(() => window.hmClicks);
+  const audioAfter = await page.evaluate(() => window.hmAudio.state);
+  check(audioBefore === "suspended" && audioAfter === "running", `sound starts on the first touch end (${audioBefore} → ${audioAfter})`);
   check(score >= 3, `taps make the box hop and score (score ${score} after 5 taps)`);
   check(clicks === 0, `a touch never also counts as a click (${clicks} mouse downs)`);
   check((await call(page, "hm_state")) === 0, "the run is still on after the hops");
+  // The mouse's left button is the same pointer.
+  await page.mouse.move(195, 500);
+  await page.mouse.down();
+  await call(page, "hm_step", 16);
+  await page.mouse.up();
+  await call(page, "hm_step", 90);
+  const afterClick = await call(page, "hm_score");
+  const mouseDowns = await page.evaluate(() => window.hmClicks);
+  check(afterClick === score + 1, `a click hops the box too (score ${score} → ${afterClick}, ${mouseDowns} mouse downs)`);
 
   // The browser's back (a phone's back button) opens the quit dialog and stays on the page; again, it
   // closes the dialog.
@@ -99,11 +119,12 @@ try {
   // 3. The run ends and the menu stores the best. Batches are held back here, so the change waits in
   //    memory; hiding the page must copy it to IndexedDB at once, and a tab closed then keeps it.
   await call(page, "hm_batch_ms", 1e9);
+  check((await call(page, "hm_state")) === 0, "the run is still on before it is ended");
   await call(page, "hm_end_run");
   await call(page, "hm_step", 150);
   check((await call(page, "hm_state")) === 2, "the menu is up after the run");
   const best = await call(page, "hm_best");
-  check(best === score && best > 0, `the best score is the run's (${best})`);
+  check(best === afterClick && best > 0, `the best score is the run's (${best})`);
   check((await call(page, "hm_saved")) === 0, "the change waits for its batch");
   await page.evaluate(() => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
@@ -166,7 +187,7 @@ try {
       .then(() => true, () => false);
     await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 0, null, { timeout: 3000 });
     await page.waitForTimeout(50);
-    return { shown: shown >= 0, playing, result: await call(page, "hm_ad_result") };
+    return { shown: shown === 1, playing, result: await call(page, "hm_ad_result") };
   };
   const viewed = await ad(0);
   check(viewed.shown && viewed.playing && viewed.result === 0, `a rewarded video plays and finishes (${JSON.stringify(viewed)})`);
