@@ -198,6 +198,7 @@ EMSCRIPTEN_KEEPALIVE const char* hm_replay(const char* path) {
 }
 
 int main() {
+  hm::Log::SetEcho(true);  // the debug log goes to the browser's console
   g_app = new App();  // lives as long as the page
   // A page opened to replay a recording plays nothing itself.
   if (hm_js_query_number("replay", 0) != 0) return 0;

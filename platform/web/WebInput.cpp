@@ -104,21 +104,34 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   return EM_TRUE;
 }
 
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  const bool visible = !e->hidden;
-  if (visible == g_focused || !g_scene) return EM_TRUE;
+void SetVisible(bool visible) {
+  if (visible == g_focused || !g_scene) return;
   g_focused = visible;
   g_scene->SetFocus(visible);
   // The game saved on focus loss; a hidden page may be closed before the next batch, so copy out now.
   if (!visible) WebStorage::Flush();
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  SetVisible(!e->hidden);
   return EM_TRUE;
 }
+
+// Browsers that leave a page without hiding it first still send pagehide; a page restored from the
+// back-forward cache sends pageshow.
+EM_JS(void, hm_js_watch_pagehide, (void), {
+  window.addEventListener("pagehide", function() { Module._hm_web_page_shown(0); });
+  window.addEventListener("pageshow", function(e) { if (e.persisted) Module._hm_web_page_shown(1); });
+});
 
 }  // namespace
 }  // namespace hm
 
-extern "C" EMSCRIPTEN_KEEPALIVE void hm_web_back() {
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void hm_web_back() {
   if (hm::g_scene) hm::g_scene->input().FeedKey(hm::Key::Back);
+}
+EMSCRIPTEN_KEEPALIVE void hm_web_page_shown(int shown) { hm::SetVisible(shown != 0); }
 }
 
 namespace hm {
@@ -143,6 +156,7 @@ void WebInput::Attach(Scene* scene, const WebCanvas* canvas, const char* selecto
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+  hm_js_watch_pagehide();
   hm_js_catch_back();
   EmscriptenVisibilityChangeEvent v;
   if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) g_focused = !v.hidden;
