@@ -59,6 +59,12 @@ EM_JS(double, hm_js_query_number, (const char* name, double fallback), {
   return v === null || v === "" || isNaN(Number(v)) ? fallback : Number(v);
 });
 
+// What the player sees when the game cannot start (the page's "Loading…" line takes the text).
+EM_JS(void, hm_js_cannot_start, (const char* why), {
+  var m = document.getElementById("message");
+  if (m) m.textContent = "Hollowmere cannot start in this browser: " + UTF8ToString(why);
+});
+
 EM_JS(void, hm_js_started, (double firstFrameMs), {
   if (Module.hmStarted) Module.hmStarted(firstFrameMs);
 });
@@ -108,12 +114,14 @@ void Start() {
   std::string error;
   if (!a.canvas.Open(kCanvas, &error)) {
     hm::Log::Write("No canvas: " + error);
+    hm_js_cannot_start(error.c_str());
     return;
   }
   if (!hm::BakeFont(kFontPath, 64, a.font)) hm::Log::Write("No font: labels stay empty");
   else hm::Font::Install(&a.font);
   if (!a.renderer.Init(hm::Font::Default(), &error)) {
     hm::Log::Write("No renderer: " + error);
+    hm_js_cannot_start(error.c_str());
     return;
   }
   const double seed = hm_js_query_number("seed", -1);

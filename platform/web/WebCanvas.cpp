@@ -20,7 +20,7 @@ bool WebCanvas::Open(const char* selector, std::string* error) {
   attr.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(selector, &attr);
   if (ctx <= 0) {
-    if (error) *error = "WebGL is not available (" + std::to_string(static_cast<long>(ctx)) + ")";
+    if (error) *error = "WebGL is not available";
     return false;
   }
   emscripten_webgl_make_context_current(ctx);
