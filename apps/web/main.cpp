@@ -90,16 +90,21 @@ void Frame(float dt) {
 void AnimationFrame() {
   App& a = *g_app;
   const double now = emscripten_get_now();
-  float dt = static_cast<float>((now - a.lastMs) / 1000.0);
-  a.lastMs = now;
-  if (a.manual) {
-    hm::WebStorage::Update(now);
-    return;
-  }
   // A page in the background gets no animation frames; the first one back must not count the gap as
   // game time (the scene clamps long frames too, this keeps the clamp for real stalls). A video covers
   // the game and holds it.
-  if (!hm::WebInput::focused() || hm::WebAds::playing()) return;
+  if (a.manual || !hm::WebInput::focused() || hm::WebAds::playing()) {
+    a.lastMs = now;
+    hm::WebStorage::Update(now);
+    return;
+  }
+  // The game asks for a frame rate; a faster display skips animation frames to keep near it. Skipping
+  // only those that come before 0.6 of the period keeps a 90 Hz display at 90 rather than an uneven 45,
+  // and a 120 Hz one at 60.
+  const int fps = a.scene->clock().targetFrameRate;
+  if (fps > 0 && now - a.lastMs < 600.0 / fps) return;
+  const float dt = static_cast<float>((now - a.lastMs) / 1000.0);
+  a.lastMs = now;
   Frame(dt);
 }
 
