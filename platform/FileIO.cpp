@@ -85,6 +85,15 @@ FileRead FileIO::Read(const std::string& path, size_t limit) {
   return r;
 }
 
+namespace {
+FileIO::ChangeObserver g_changeObserver = nullptr;
+void NotifyChange(const std::string& path) {
+  if (g_changeObserver) g_changeObserver(path);
+}
+}  // namespace
+
+void FileIO::SetChangeObserver(ChangeObserver observer) { g_changeObserver = observer; }
+
 bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) {
   // Unique per writer, in the target's folder so the rename stays within one file system.
   std::string tmp = path + ".XXXXXX.tmp";
@@ -128,6 +137,7 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
     ::fsync(dfd);
     ::close(dfd);
   }
+  NotifyChange(path);
   return true;
 }
 
@@ -142,7 +152,10 @@ std::string FileIO::KeepAside(const std::string& path, std::string* error) {
     std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
     struct stat st {};
     if (::lstat(aside.c_str(), &st) == 0) continue;  // an earlier one from the same second
-    if (std::rename(path.c_str(), aside.c_str()) == 0) return aside;
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+      NotifyChange(aside);
+      return aside;
+    }
     if (error) *error = "cannot move " + path + " to " + aside + ": " + Why(errno);
     return "";
   }

@@ -45,6 +45,11 @@ class FileIO {
   static bool MakeDirs(const std::string& path);
   /// The folder part of a path ("" when there is none).
   static std::string Parent(const std::string& path);
+
+  /// Told the path of every file changed through WriteAtomic or KeepAside (nullptr: nobody). Where the
+  /// files live in memory until copied out (the web build's IndexedDB), this is how a copy gets scheduled.
+  using ChangeObserver = void (*)(const std::string& path);
+  static void SetChangeObserver(ChangeObserver observer);
 };
 
 }  // namespace hm

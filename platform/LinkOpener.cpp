@@ -9,6 +9,15 @@
 
 #include "platform/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// In a browser the system's opener is a new tab; noopener keeps the page that opens from reaching back.
+EM_JS(int, hm_js_open_tab, (const char* url), {
+  var w = window.open(UTF8ToString(url), "_blank", "noopener");
+  return w === null ? 0 : 1;
+});
+#endif
+
 extern char** environ;
 
 namespace hm {
@@ -37,12 +46,23 @@ void LinkOpener::Open(const std::string& url) {
     Log::Write("Open link: " + url);
     return;
   }
+#ifdef __EMSCRIPTEN__
+  // With noopener the browser hands back no window even when it opened one: only a thrown error tells.
+  hm_js_open_tab(url.c_str());
+  Log::Write("Open link: " + url);
+#else
   std::string error;
   if (!Spawn(program, url, error)) Log::Write("Open link failed: " + error);
+#endif
 }
 
 bool LinkOpener::Spawn(const std::string& prog, const std::string& argument, std::string& error) {
   // argv is built from copies: posix_spawnp takes non-const strings.
+#ifdef __EMSCRIPTEN__
+  (void)argument;
+  error = prog + ": a browser page starts no programs";
+  return false;
+#else
   std::string p = prog, a = argument;
   char* argv[] = {p.data(), a.data(), nullptr};
   pid_t pid = 0;
@@ -53,9 +73,14 @@ bool LinkOpener::Spawn(const std::string& prog, const std::string& argument, std
   }
   Children().push_back({pid, prog});
   return true;
+#endif
 }
 
 int LinkOpener::Reap(bool block) {
+#ifdef __EMSCRIPTEN__
+  (void)block;
+  return 0;
+#endif
   auto& children = Children();
   int collected = 0;
   for (size_t i = 0; i < children.size();) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one job needs, when any is missing. Idempotent.
 #   scripts/install-deps.sh play   what building and playing need (compiler, CMake, Box2D, SDL, GL, sound)
+#   scripts/install-deps.sh web    that, and the web toolchain with node (scripts/web.sh)
 #   scripts/install-deps.sh test   that, and what the tests need beside it: GoogleTest, Google Benchmark,
-#                                  clang with libFuzzer, the web toolchain and node (about 1 GB more)
+#                                  clang with libFuzzer, the web toolchain and node, a headless browser
+#                                  and npm (about 1.5 GB more)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -12,18 +14,26 @@ PLAY=(
   libbox2d-dev libsdl2-dev libopenal-dev libstb-dev nlohmann-json3-dev libcli11-dev
   libgles-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
 )
+WEB=(
+  emscripten nodejs
+  dpkg-dev
+)
 TEST=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  emscripten nodejs
-  dpkg-dev
+  "${WEB[@]}"
+  chromium
 )
+# The browser test's driver comes from npm (scripts/web-test-deps.sh); a node that brings its own npm
+# needs no second one.
+command -v npm >/dev/null || TEST+=(npm)
 
 case "$set_name" in
   play) PACKAGES=("${PLAY[@]}") ;;
+  web) PACKAGES=("${PLAY[@]}" "${WEB[@]}") ;;
   test) PACKAGES=("${PLAY[@]}" "${TEST[@]}") ;;
-  *) echo "usage: scripts/install-deps.sh play|test" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh play|web|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,220 @@
+// The game in a browser page: the web platform layer (platform/web) around the same scene as the desktop
+// build. The data folder lives in IndexedDB and is copied in before the scene loads; the frame loop runs
+// on the browser's animation frame, and the scene keeps its own fixed physics step inside each frame.
+//
+// Hooks for the page's tests (exported, called through ccall): hm_manual(1) stops the animation frame
+// from moving the game, hm_step(n) then runs n frames of 1/60 s, so a test is driven by frames, not by
+// wall-clock time; hm_score, hm_best, hm_coins and hm_state read what the game shows and stores.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "apps/headless/HeadlessRun.h"
+#include "flow/GameManager.h"
+#include "flow/QuitMenu.h"
+#include "platform/DataDir.h"
+#include "platform/FileIO.h"
+#include "platform/InputScript.h"
+#include "platform/LinkOpener.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/gl/FontBaker.h"
+#include "platform/gl/GLRenderer.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/Font.h"
+#include "platform/web/WebAds.h"
+#include "platform/web/WebCanvas.h"
+#include "platform/web/WebInput.h"
+#include "platform/web/WebShare.h"
+#include "platform/web/WebStorage.h"
+#include "scene/GameScene.h"
+
+namespace {
+
+// IndexedDB is mounted at the root; the shop file sits beside the data folder, so that is one level down.
+constexpr const char* kStoreRoot = "/hollowmere";
+constexpr const char* kDataFolder = "/hollowmere/data";
+constexpr const char* kFontPath = "/assets/font.ttf";  // packed with the build
+constexpr const char* kCanvas = "#canvas";
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
+struct App {
+  hm::WebCanvas canvas;
+  hm::Font font;
+  hm::GLRenderer renderer;
+  hm::Prefs prefs;
+  std::unique_ptr<hm::Scene> scene;
+  double lastMs = 0;
+  bool manual = false;
+  int frames = 0;
+  double firstFrameMs = -1;  // page clock when the first frame was drawn
+};
+App* g_app = nullptr;
+
+EM_JS(double, hm_js_query_number, (const char* name, double fallback), {
+  var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  return v === null || v === "" || isNaN(Number(v)) ? fallback : Number(v);
+});
+
+// What the player sees when the game cannot start (the page's "Loading…" line takes the text).
+EM_JS(void, hm_js_cannot_start, (const char* why), {
+  var m = document.getElementById("message");
+  if (m) m.textContent = "Hollowmere cannot start in this browser: " + UTF8ToString(why);
+});
+
+EM_JS(void, hm_js_started, (double firstFrameMs), {
+  if (Module.hmStarted) Module.hmStarted(firstFrameMs);
+});
+
+void Frame(float dt) {
+  App& a = *g_app;
+  if (a.canvas.Fit()) hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
+  a.scene->Tick(dt);
+  ++a.frames;
+  if (a.scene->clock().quitRequested) {  // the quit dialog's QUIT
+    a.scene->clock().quitRequested = false;
+    a.scene->SetFocus(false);  // what the game saves on its way out
+    hm::WebStorage::Flush();
+    hm::WebInput::Leave();
+  }
+  if (a.firstFrameMs < 0) {
+    a.firstFrameMs = emscripten_get_now();
+    hm_js_started(a.firstFrameMs);
+  }
+  hm::WebStorage::Update(emscripten_get_now());
+}
+
+void AnimationFrame() {
+  App& a = *g_app;
+  const double now = emscripten_get_now();
+  // A page in the background gets no animation frames; the first one back must not count the gap as
+  // game time (the scene clamps long frames too, this keeps the clamp for real stalls). A video covers
+  // the game and holds it.
+  if (a.manual || !hm::WebInput::focused() || hm::WebAds::playing()) {
+    a.lastMs = now;
+    hm::WebStorage::Update(now);
+    return;
+  }
+  // The game asks for a frame rate; a faster display skips animation frames to keep near it. Skipping
+  // only those that come before 0.6 of the period keeps a 90 Hz display at 90 rather than an uneven 45,
+  // and a 120 Hz one at 60.
+  const int fps = a.scene->clock().targetFrameRate;
+  if (fps > 0 && now - a.lastMs < 600.0 / fps) return;
+  const float dt = static_cast<float>((now - a.lastMs) / 1000.0);
+  a.lastMs = now;
+  Frame(dt);
+}
+
+void Start() {
+  App& a = *g_app;
+  hm::DataDir::Set(kDataFolder);
+  if (!hm::FileIO::MakeDirs(hm::DataDir::Path())) hm::Log::Write("Data folder not usable: " + hm::DataDir::Path());
+  hm::FileIO::SetChangeObserver(&hm::WebStorage::NoteChange);
+  a.prefs = hm::Prefs(hm::DataDir::Path() + "/" + hm::Prefs::kFileName);
+  hm::Prefs::Install(&a.prefs);
+
+  std::string error;
+  if (!a.canvas.Open(kCanvas, &error)) {
+    hm::Log::Write("No canvas: " + error);
+    hm_js_cannot_start(error.c_str());
+    return;
+  }
+  if (!hm::BakeFont(kFontPath, 64, a.font)) hm::Log::Write("No font: labels stay empty");
+  else hm::Font::Install(&a.font);
+  if (!a.renderer.Init(hm::Font::Default(), &error)) {
+    hm::Log::Write("No renderer: " + error);
+    hm_js_cannot_start(error.c_str());
+    return;
+  }
+  const double seed = hm_js_query_number("seed", -1);
+  const uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
+                               : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  a.scene = std::make_unique<hm::Scene>(s);
+  hm::LinkOpener::UseSystemOpener(true);  // the store page opens in a new tab
+  a.manual = hm_js_query_number("manual", 0) != 0;
+  hm::BuildGameScene(*a.scene);
+  a.scene->AddSystem(&a.renderer);
+  hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
+  a.scene->Load();
+  hm::WebInput::Attach(a.scene.get(), &a.canvas, kCanvas);
+  a.lastMs = emscripten_get_now();
+  Frame(kFixedFrame);  // the first picture at once, not one animation frame later
+  emscripten_set_main_loop(AnimationFrame, 0, 0);
+}
+
+}  // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void hm_manual(int on) {
+  if (g_app) g_app->manual = on != 0;
+}
+EMSCRIPTEN_KEEPALIVE int hm_step(int frames) {
+  if (!g_app || !g_app->scene) return 0;
+  for (int i = 0; i < frames; ++i) Frame(kFixedFrame);
+  return g_app->frames;
+}
+EMSCRIPTEN_KEEPALIVE int hm_score() {
+  return hm::GameManager::instance ? hm::GameManager::instance->GetScore() : -1;
+}
+EMSCRIPTEN_KEEPALIVE int hm_best() { return hm::Prefs::Current().GetInt("best1"); }
+EMSCRIPTEN_KEEPALIVE int hm_coins() { return hm::Prefs::Current().GetInt("coins"); }
+/// 0 running, 1 the run is over, 2 the menu is up; -1 before the game started.
+EMSCRIPTEN_KEEPALIVE int hm_state() {
+  const hm::GameManager* gm = hm::GameManager::instance;
+  if (!gm) return -1;
+  return gm->menu ? 2 : gm->gameOver ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void hm_end_run() {
+  if (hm::GameManager::instance && !hm::GameManager::instance->gameOver) hm::GameManager::instance->GameOver(false);
+}
+/// 1 when everything written so far is in IndexedDB.
+EMSCRIPTEN_KEEPALIVE int hm_saved() { return hm::WebStorage::Settled() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void hm_batch_ms(double ms) { hm::WebStorage::batchMs = ms; }
+EMSCRIPTEN_KEEPALIVE int hm_copies() { return hm::WebStorage::copiesDone(); }
+/// Captures the next frame to `path` and shares it, as the record's share does (result: hm_share_result).
+EMSCRIPTEN_KEEPALIVE void hm_share_capture(const char* path) {
+  if (!g_app || !g_app->scene) return;
+  hm::Screen::CaptureScreenshot(path);
+  Frame(kFixedFrame);
+  hm::WebShare::SharePng(path, "A new record in Hollowmere", nullptr);
+}
+EMSCRIPTEN_KEEPALIVE int hm_share_result() { return static_cast<int>(hm::WebShare::last()); }
+/// 0 rewarded ("rewardedVideo"), 1 interstitial ("video"): request, readiness, show, outcome.
+EMSCRIPTEN_KEEPALIVE void hm_ad_request(int kind) { hm::WebAds::Request(kind == 0 ? hm::WebAds::kRewarded : "video"); }
+EMSCRIPTEN_KEEPALIVE int hm_ad_ready(int kind) { return hm::WebAds::IsReady(kind == 0 ? hm::WebAds::kRewarded : "video"); }
+/// 1 when a video started (its outcome then comes to hm_ad_result), 0 when none was ready.
+EMSCRIPTEN_KEEPALIVE int hm_ad_show(int kind) {
+  return hm::WebAds::Show(kind == 0 ? hm::WebAds::kRewarded : "video", nullptr) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int hm_ad_result() { return static_cast<int>(hm::WebAds::last()); }
+EMSCRIPTEN_KEEPALIVE int hm_ad_playing() { return hm::WebAds::playing(); }
+/// 1 while the quit dialog is open.
+EMSCRIPTEN_KEEPALIVE int hm_quit_open() { return hm::QuitMenu::instance && hm::QuitMenu::instance->quit ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int hm_frames() { return g_app ? g_app->frames : 0; }
+/// Plays a recorded run (a file in the page's memory) to its end and returns the headless app's JSON line,
+/// so a run recorded natively can be compared in the browser. Only on a page that is not playing.
+EMSCRIPTEN_KEEPALIVE const char* hm_replay(const char* path) {
+  static std::string out;
+  if (g_app && g_app->scene) return "{\"error\":\"the game is running\"}";
+  hm::InputScript script;
+  std::string error;
+  if (!hm::InputScript::Load(path, script, error)) {
+    out = "{\"error\":\"" + error + "\"}";
+    return out.c_str();
+  }
+  out = hm::ToJson(hm::ReplayRun(script));
+  return out.c_str();
+}
+}
+
+int main() {
+  hm::Log::SetEcho(true);  // the debug log goes to the browser's console
+  g_app = new App();  // lives as long as the page
+  // A page opened to replay a recording plays nothing itself.
+  if (hm_js_query_number("replay", 0) != 0) return 0;
+  hm::WebStorage::Mount(kStoreRoot, &Start);
+  return 0;
+}

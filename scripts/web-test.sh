@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The browser test of the web build: builds it (scripts/web.sh --build), installs the test's driver
+# (scripts/web-test-deps.sh), records a bot run with the native headless app ($HM_NATIVE_BUILD, else
+# build-web/native), and runs
+# tests/web/web-test.mjs in headless Chromium as a phone. Writes build-web/test/web.png for a person to
+# look at and prints the figures (first frame, frame time, sizes) as JSON lines.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+scripts/web.sh --build
+scripts/web-test-deps.sh
+out=build-web/test
+mkdir -p "$out"
+native=${HM_NATIVE_BUILD:-build-web/native}
+cmake --build "$native" -j "$jobs" --target hollowmere-headless >/dev/null
+"$native/bin/hollowmere-headless" --bot --seed 7 --record "$out/run.replay" >/dev/null
+"$native/bin/hollowmere-headless" --replay "$out/run.replay" > "$out/native.json"
+
+site=build-web/site
+raw=0; gz=0
+for f in hollowmere.js hollowmere.wasm hollowmere.data; do
+  raw=$((raw + $(stat -c %s "$site/$f")))
+  gz=$((gz + $(gzip -9 -c "$site/$f" | wc -c)))
+done
+echo "{\"jsWasmDataBytes\":$raw,\"gzipBytes\":$gz}"
+node tests/web/web-test.mjs "$site" "$out" "$out/run.replay" "$out/native.json"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the game for the browser with Debian's emscripten and serves it on 127.0.0.1.
+#   scripts/web.sh [PORT]      build into build-web/site, then serve it (default port 8080; 0 = any free)
+#   scripts/web.sh --build     build only; build-web/site is a static folder any web server can host
+# Box2D for wasm comes from Debian's source package (scripts/web-box2d.sh, cached). The home-screen icons
+# are pictures of the game itself, taken with the desktop build on SDL's offscreen driver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh web
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+site=build-web/site
+
+box2d_prefix=$(scripts/web-box2d.sh | tail -n1)
+emcmake cmake -S . -B build-web/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WEB_APP=ON -DHM_BUILD_TESTS=OFF \
+  -DHM_BUILD_BENCH=OFF -Dbox2d_DIR="$box2d_prefix/lib/cmake/box2d" >/dev/null
+cmake --build build-web/app -j "$jobs" --target hollowmere-web
+
+mkdir -p "$site"
+cp build-web/app/bin/hollowmere.js build-web/app/bin/hollowmere.wasm build-web/app/bin/hollowmere.data \
+   apps/web/page/index.html apps/web/page/manifest.webmanifest apps/web/page/ads-local.js "$site"/
+
+# Icons: the desktop build, by default without tests in a folder of its own so the test build's settings
+# stay as they are; $HM_NATIVE_BUILD names a configured native build to use instead (the tests' build/).
+native=${HM_NATIVE_BUILD:-build-web/native}
+if [ -z "${HM_NATIVE_BUILD:-}" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$native" -j "$jobs" --target hollowmere >/dev/null
+for size in 192 512; do
+  if [ ! -f "$site/icon-$size.png" ] || [ "$native/bin/hollowmere" -nt "$site/icon-$size.png" ]; then
+    SDL_VIDEODRIVER=offscreen "$native/bin/hollowmere" --offscreen --seed 3 --size "${size}x${size}" \
+      --frames 150 --screenshot "$site/icon-$size.png" >/dev/null  # by then the cat looks out
+  fi
+done
+
+# The service worker's copy: every file of the build, versioned by their contents.
+files=(./ index.html manifest.webmanifest ads-local.js hollowmere.js hollowmere.wasm hollowmere.data icon-192.png icon-512.png)
+version=$(cd "$site" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
+list=$(printf '"%s",' "${files[@]}")
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|${list%,}|" apps/web/page/sw.js > "$site/sw.js"
+echo "web build: $site (version $version)"
+
+[ "${1:-}" = "--build" ] && exit 0
+exec node scripts/web-serve.mjs "$site" "${1:-${HM_WEB_PORT:-8080}}"

@@ -1,0 +1,238 @@
+// The browser test of the web build: headless Chromium (Debian's) through playwright-core, as a phone with
+// touch. The game is driven by frames through the page's hooks (?manual=1, hm_step), never by the clock.
+//   node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON]
+// Checks: the page loads and draws; touches make the box hop and the score rise; a touch is not also a
+// click; the best score is kept through a reload and through a closed tab (saved at once when the page is
+// hidden); the page starts with no server after the first load. Writes OUT_DIR/web.png and prints the
+// figures as one JSON line. With a natively recorded replay, the browser must play it to the same result.
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { serve } from "../../scripts/web-serve.mjs";
+
+const [site, out, replayFile, nativeJson] = process.argv.slice(2);
+if (!site || !out) {
+  console.error("usage: node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON]");
+  process.exit(2);
+}
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) failures.push(what);
+};
+
+const { server, url } = await serve(site, 0);
+const sockets = new Set();
+server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+         "--autoplay-policy=user-gesture-required", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+});
+const figures = {};
+try {
+  // A phone: 390 x 844 CSS pixels at 3 device pixels each, touch, a mobile viewport.
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  let page = await context.newPage();
+  const logs = [];
+  const watch = (p) => p.on("console", (m) => logs.push(m.text()));
+  watch(page);
+  const call = (p, name, ...args) =>
+    p.evaluate(([n, a]) => Module.ccall(n, "number", a.map(() => "number"), a), [name, args]);
+  const open = async (p, query) => {
+    await p.goto(url + query);
+    await p.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    return p.evaluate(() => window.hmFirstFrameMs);
+  };
+
+  // 1. Loads, sizes the canvas at the pixel ratio, draws.
+  const firstMs = await open(page, "?manual=1&seed=5");
+  figures.firstFrameMs = Math.round(firstMs);
+  const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  check(size[0] === 1170 && size[1] === 2532, `the canvas is at the device pixel ratio (${size.join("x")})`);
+  check((await call(page, "hm_state")) === 0, "a run is on at once");
+
+  // 2. Touches hop the box: press, hold a quarter of a second, let go, let it land (the first hops cross
+  //    the flat start and score nothing). A real touch through the
+  //    browser's input pipeline (CDP), so the page's handlers see what a phone would send.
+  const cdp = await context.newCDPSession(page);
+  const touch = (type) => cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: type === "touchEnd" ? [] : [{ x: 195, y: 500 }],
+  });
+  let clicks = 0;
+  await page.evaluate(() => {
+    window.hmClicks = 0;
+    Module.canvas.addEventListener("mousedown", () => window.hmClicks++);
+    // Made through the page's list of contexts, and suspended as a phone keeps it before a gesture
+    // (headless Chromium lets audio start without one).
+    window.hmAudio = new AudioContext();
+    return window.hmAudio.suspend();
+  });
+  const audioBefore = await page.evaluate(() => window.hmAudio.state);
+  for (let hop = 0; hop < 5; hop++) {
+    await touch("touchStart");
+    await call(page, "hm_step", 16);
+    await touch("touchEnd");
+    await call(page, "hm_step", 90);
+  }
+  const score = await call(page, "hm_score");
+  clicks = await page.evaluate(() => window.hmClicks);
+  const audioAfter = await page.evaluate(() => window.hmAudio.state);
+  check(audioBefore === "suspended" && audioAfter === "running", `sound starts on the first touch end (${audioBefore} → ${audioAfter})`);
+  check(score >= 3, `taps make the box hop and score (score ${score} after 5 taps)`);
+  check(clicks === 0, `a touch never also counts as a click (${clicks} mouse downs)`);
+  check((await call(page, "hm_state")) === 0, "the run is still on after the hops");
+  // The mouse's left button is the same pointer.
+  await page.mouse.move(195, 500);
+  await page.mouse.down();
+  await call(page, "hm_step", 16);
+  await page.mouse.up();
+  await call(page, "hm_step", 90);
+  const afterClick = await call(page, "hm_score");
+  const mouseDowns = await page.evaluate(() => window.hmClicks);
+  check(afterClick === score + 1, `a click hops the box too (score ${score} → ${afterClick}, ${mouseDowns} mouse downs)`);
+
+  // The browser's back (a phone's back button) opens the quit dialog and stays on the page; again, it
+  // closes the dialog.
+  await page.goBack({ waitUntil: "commit" }).catch(() => null);
+  await page.waitForTimeout(100);
+  await call(page, "hm_step", 2);
+  const quitOpen = await call(page, "hm_quit_open");
+  await page.goBack({ waitUntil: "commit" }).catch(() => null);
+  await page.waitForTimeout(100);
+  await call(page, "hm_step", 2);
+  check(quitOpen === 1 && (await call(page, "hm_quit_open")) === 0 && page.url().includes("manual=1"),
+        "the browser's back opens and closes the quit dialog");
+
+  // Frame time on software WebGL: 120 fixed frames, with a pixel read so the GPU side is counted too.
+  figures.frameMs = await page.evaluate(() => {
+    const t0 = performance.now();
+    Module.ccall("hm_step", "number", ["number"], [120]);
+    const gl = Module.canvas.getContext("webgl");
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    return Math.round((performance.now() - t0) / 120 * 100) / 100;
+  });
+  await page.screenshot({ path: join(out, "web.png") });
+
+  // 3. The run ends and the menu stores the best. Batches are held back here, so the change waits in
+  //    memory; hiding the page must copy it to IndexedDB at once, and a tab closed then keeps it.
+  await call(page, "hm_batch_ms", 1e9);
+  check((await call(page, "hm_state")) === 0, "the run is still on before it is ended");
+  await call(page, "hm_end_run");
+  await call(page, "hm_step", 150);
+  check((await call(page, "hm_state")) === 2, "the menu is up after the run");
+  const best = await call(page, "hm_best");
+  check(best === afterClick && best > 0, `the best score is the run's (${best})`);
+  check((await call(page, "hm_saved")) === 0, "the change waits for its batch");
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  let hidden = true;
+  try {
+    await page.waitForFunction(() => Module.ccall("hm_saved", "number", [], []) === 1, null, { timeout: 5000 });
+  } catch { hidden = false; }
+  check(hidden, "hiding the page copies the data folder to IndexedDB at once");
+  await page.close();
+  page = await context.newPage();
+  watch(page);
+  await page.bringToFront();
+  await open(page, "?manual=1&seed=6");
+  check((await call(page, "hm_best")) === best, `a closed tab keeps the best score (${await call(page, "hm_best")})`);
+
+  // 4. Without a hide, a batch copies within its interval; a reload then keeps what it copied.
+  const copies = await call(page, "hm_copies");
+  await call(page, "hm_end_run");
+  await call(page, "hm_step", 150);
+  // The batch timer runs in frames (the game writes only in frames): keep frames coming while waiting.
+  let batched = false;
+  for (let i = 0; i < 50 && !batched; i++) {
+    await call(page, "hm_step", 1);
+    batched = (await call(page, "hm_copies")) > copies && (await call(page, "hm_saved")) === 1;
+    if (!batched) await page.waitForTimeout(100);
+  }
+  check(batched, "a batch copies the change without a hide");
+  await open(page, "?manual=1&seed=7");
+  check((await call(page, "hm_best")) === best, "a reload keeps the best score");
+  figures.coinsKept = await call(page, "hm_coins");
+
+  // 5. Browser services. The record's share: the share sheet where it takes files, else a download of
+  //    the captured PNG (desktop Chromium has no share sheet for files).
+  const [download] = await Promise.all([
+    page.waitForEvent("download", { timeout: 5000 }).catch(() => null),
+    page.evaluate(() => Module.ccall("hm_share_capture", null, ["string"], ["/hollowmere/data/record"])),
+  ]);
+  let pngOk = false;
+  if (download) {
+    const path = join(out, "record.png");
+    await download.saveAs(path);
+    const head = (await readFile(path)).subarray(0, 8);
+    pngOk = head.equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  }
+  check(pngOk && download.suggestedFilename() === "record.png" && (await call(page, "hm_share_result")) === 1,
+        "sharing the record falls back to downloading the PNG");
+  //    Videos through the ad-break API, from the local provider: a rewarded one offered, shown, viewed;
+  //    one skipped; an interstitial one.
+  const ad = async (kind, next) => {
+    if (next) await page.evaluate((n) => { window.hmLocalAds.next = n; }, next);
+    if (kind === 0) {
+      await call(page, "hm_ad_request", 0);
+      await page.waitForFunction(() => Module.ccall("hm_ad_ready", "number", ["number"], [0]) === 1, null, { timeout: 3000 });
+    }
+    const shown = await call(page, "hm_ad_show", kind);
+    const playing = await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 1, null, { timeout: 3000 })
+      .then(() => true, () => false);
+    await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 0, null, { timeout: 3000 });
+    await page.waitForTimeout(50);
+    return { shown: shown === 1, playing, result: await call(page, "hm_ad_result") };
+  };
+  const viewed = await ad(0);
+  check(viewed.shown && viewed.playing && viewed.result === 0, `a rewarded video plays and finishes (${JSON.stringify(viewed)})`);
+  const skipped = await ad(0, "dismissed");
+  check(skipped.shown && skipped.result === 1, `a dismissed rewarded video is skipped (${JSON.stringify(skipped)})`);
+  check((await call(page, "hm_ad_ready", 0)) === 0, "no rewarded video is ready before the next request");
+  const interstitial = await ad(1);
+  check(interstitial.shown && interstitial.playing && interstitial.result === 0, "an interstitial video plays");
+
+  // 6. Offline: no server, no network; the service worker's copy starts the game.
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+  server.close();
+  for (const s of sockets) s.destroy();
+  await context.setOffline(true);
+  try {
+    const offlineMs = await open(page, "?manual=1&seed=8");
+    check(offlineMs > 0 && (await call(page, "hm_state")) === 0, "the page starts offline after the first load");
+    figures.offlineFirstFrameMs = Math.round(offlineMs);
+  } catch (e) {
+    check(false, `the page starts offline after the first load (${e.message.split("\n")[0]})`);
+  }
+  await context.setOffline(false);
+
+  // 7. A run recorded natively plays to the same result in the browser.
+  if (replayFile && nativeJson) {
+    const again = await serve(site, 0);
+    const rp = await context.newPage();
+    await rp.goto(again.url + "?replay=1");
+    await rp.waitForFunction(() => window.hmRuntimeReady === true, null, { timeout: 20000 });
+    const bytes = [...(await readFile(replayFile))];
+    const web = await rp.evaluate((b) => {
+      Module.FS.writeFile("/run.replay", new Uint8Array(b));
+      return Module.ccall("hm_replay", "string", ["string"], ["/run.replay"]);
+    }, bytes);
+    const native = JSON.parse((await readFile(nativeJson, "utf8")).trim().split("\n").pop());
+    const w = JSON.parse(web);
+    figures.replay = { score: w.score, hash: w.hash, nativeScore: native.score, nativeHash: native.hash };
+    check(w.score === native.score && w.hash === native.hash && w.frames === native.frames,
+          `a native replay plays to the same score and hash (${w.score} ${w.hash} / ${native.score} ${native.hash})`);
+    again.server.close();
+  }
+  if (failures.length) console.log(logs.slice(-20).join("\n"));
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(JSON.stringify(figures));
+process.exit(failures.length ? 1 : 0);
