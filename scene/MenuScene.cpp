@@ -17,6 +17,8 @@
 #include "platform/ui/UIOutline.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
+#include "scene/ShopScene.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
@@ -148,10 +150,11 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   locked.SetActive(false);
   modHud.lockedHint = &locked;
 
-  // The shop's carousel goes here when the shop arrives; until then it is an empty group.
+  // The box shop: its carousel, balance and buttons, shown once it has loaded.
   GameObject& shop = scene.CreateObject("Shop", &content);
   Place(shop, {20, 300}, {520, 150});
   UIGroup& shopGroup = Group(shop, 0, false);
+  BuildShop(scene, shop, menu);
   GameObject& loading = scene.CreateObject("ShopLoading", &content);
   Place(loading, {20, 300}, {520, 150});
   UIText& loadingText = loading.AddComponent<UIText>();
@@ -182,9 +185,13 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   GameObject& bonus = scene.CreateObject("BonusWindow", &content);
   Centre(bonus, {500, 300});
   bonus.AddComponent<UIImage>().color = {0.12f, 0.14f, 0.21f, 1};
-  Label(scene, bonus, "BonusText", {20, 20}, {460, 150}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
-  Button(scene, bonus, "BonusOk", {150, 190}, {200, 90}, "OK", 44,
-         {[&menu] { menu.Click(); }, [&menu] { menu.CloseBonus(); }});
+  Label(scene, bonus, "BonusText", {20, 20}, {460, 120}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
+  Label(scene, bonus, "BonusGift", {20, 145}, {460, 44}, "+1000 GEMS AND 10 BOXES", 28, kText);
+  // Its button takes the shop's bonus, which closes the pop-up.
+  Button(scene, bonus, "BonusOk", {150, 200}, {200, 80}, "GET IT", 40, {[&menu] { menu.Click(); }, [&menu] {
+           if (Shop::instance) Shop::instance->GetBonus();
+           else menu.CloseBonus();
+         }});
   bonus.SetActive(false);
 
   menu.panelCanvas = &panelGroup;

@@ -191,6 +191,8 @@ int main(int argc, char** argv) {
         else next = after;  // fell behind: don't sprint to catch up
       }
     }
+    // Quitting loses the focus for good: the shop keeps its boxes then.
+    scene.SetFocus(false);
     scene.RemoveSystem(&renderer);
     if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
   }
