@@ -14,7 +14,10 @@ namespace {
 class FreshDataDir : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
-    DataDir::Set(root_.path() + "/t" + std::to_string(++count_) + "/data");
+    const std::string folder = root_.path() + "/t" + std::to_string(++count_) + "/data";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);  // as the app makes it; the shop file sits beside it
+    DataDir::Set(folder);
   }
 
  private:
