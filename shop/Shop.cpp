@@ -35,7 +35,7 @@ void Shop::Start() {
   instance = this;
   sources_.clear();
   for (const auto& c : gameObject().components())
-    if (auto* s = dynamic_cast<AudioSource*>(c.get())) sources_.push_back(s);
+    if (auto* s = dynamic_cast<AudioSource*>(c.get())) sources_.emplace_back(s);
   if (cost_info) cost_info->text = std::to_string(boxShop.itemCost);
   if (boxShop.content) selectedPos_ = boxShop.content->anchoredPosition();
   LoadShopItems();
@@ -264,7 +264,7 @@ void Shop::PaintBox() {
   b.painted = true;
   rndColor_ = {Random::Value(), Random::Value(), Random::Value(), 1};
   b.colorValue = Core::ToArray(rndColor_);
-  if (!sources_.empty()) Core::PlaySound(*sources_[0], paintSFX, 0);
+  if (!sources_.empty() && sources_[0]) Core::PlaySound(*sources_[0], paintSFX, 0);
   ShopBox* look = selected_ < static_cast<int>(items.size())
                       ? items[selected_].rect->gameObject().GetComponent<ShopBox>()
                       : nullptr;
@@ -274,7 +274,7 @@ void Shop::PaintBox() {
 }
 
 void Shop::PaintClick() {
-  if (coinsAmount_ >= boxShop.itemCost && sources_.size() > 1) Core::PlaySound(*sources_[1], paintClick, 0);
+  if (coinsAmount_ >= boxShop.itemCost && sources_.size() > 1 && sources_[1]) Core::PlaySound(*sources_[1], paintClick, 0);
 }
 
 void Shop::SelectBox() {
@@ -289,7 +289,7 @@ void Shop::SelectBox() {
 
 void Shop::IncreaseCoinsAmount(int amount) {
   if (amount <= 0) return;
-  if (increase_popup) increase_popup->text = "+" + std::to_string(amount);
+  if (increase_popup) increase_popup->text = std::to_string(amount).insert(0, 1, '+');
   StartCoroutine(Count(amount));
   if (increaseFade) increaseFade->Fade(0);
 }

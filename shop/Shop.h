@@ -116,7 +116,8 @@ class Shop : public Behaviour<Shop> {
   void AppendRecord(const Box& box);
   void ShowBalance();
 
-  std::vector<AudioSource*> sources_;
+  /// The audio sources on the shop's object: the paint's sound, then the paint button's click.
+  std::vector<Ref<AudioSource>> sources_;
   int coinsAmount_ = 0;
   int shownCoins_ = -1;
   int selected_ = 0;

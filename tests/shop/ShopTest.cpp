@@ -343,7 +343,14 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     static const AudioClip click{"click", 0.1f};
     w.menu().clickSFX = &click;
     const int menuClicks = w.menu().source->playCount();
+    std::vector<const AudioSource*> sources;  // the paint's sound, then the button's click
+    for (const auto& comp : shop.gameObject().components())
+      if (auto* a = dynamic_cast<const AudioSource*>(comp.get())) sources.push_back(a);
+    ASSERT_EQ(sources.size(), 2u);
+    const int paintSounds = sources[0]->playCount(), paintClicks = sources[1]->playCount();
     ASSERT_TRUE(w.Tap(*shop.paintBtn));
+    EXPECT_EQ(sources[0]->playCount(), paintSounds + (c.paints ? 1 : 0));
+    EXPECT_EQ(sources[1]->playCount(), paintClicks + (c.paints ? 1 : 0));
     EXPECT_EQ(shop.CoinsAmount(), c.paints ? c.balance - 255 : c.balance);
     EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), c.paints ? c.balance - 255 : c.balance)
         << "the reduced balance is stored at once";
@@ -583,14 +590,23 @@ TEST(ShopSaveKill, AKillDuringASaveLeavesTheOldOrTheNewFileNeverABrokenOne) {
   }
   ASSERT_TRUE(ShopStorage::SaveShopItems(a));
   std::mt19937 rng(12345);
-  int sawA = 0, sawB = 0;
   for (int k = 0; k < 40; ++k) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) ShopStorage::SaveShopItems(i % 2 ? a : b);
+      // The new list first, then a byte to say it is there, then saves back to back.
+      for (int i = 0;; ++i) {
+        ShopStorage::SaveShopItems(i % 2 ? a : b);
+        if (i == 0 && write(ready[1], "x", 1) != 1) _exit(1);
+      }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200 + rng() % 3000));
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -602,10 +618,7 @@ TEST(ShopSaveKill, AKillDuringASaveLeavesTheOldOrTheNewFileNeverABrokenOne) {
     const bool isA = SameBits(r.list.boxes[7], a.boxes[7]) && SameBits(r.list.boxes[3999], a.boxes[3999]);
     const bool isB = SameBits(r.list.boxes[7], b.boxes[7]) && SameBits(r.list.boxes[3999], b.boxes[3999]);
     ASSERT_TRUE(isA || isB) << "kill " << k;
-    sawA += isA;
-    sawB += isB;
   }
-  EXPECT_GT(sawB, 0) << "the kills all came before the first new save";
 }
 
 }  // namespace
