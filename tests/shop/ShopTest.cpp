@@ -18,6 +18,7 @@
 
 #include "../flow/MenuWorld.h"
 #include "HeadlessRun.h"
+#include "AllocationCount.h"
 #include "TestSupport.h"
 #include "core/Core.h"
 #include "core/PrefKeys.h"
@@ -570,6 +571,22 @@ TEST_F(ShopTest, TheQuitDialogsRestartSavesTheShopAndTheCoinsStillToBeCounted) {
 
 namespace hm {
 namespace {
+
+// No allocation in the frame loop: the shop's frame (label, keys, layout, buttons) reuses what it has.
+TEST_F(ShopTest, TheShopsFramesAllocateNothingWhileNothingChanges) {
+  Prefs::Current().SetInt(PrefKeys::coins, 4321);
+  MenuWorld w;
+  w.ShowMenu(0);
+  Shop& shop = TheShop();
+  ASSERT_EQ(shop.coins_info->text, "GEMS: 4321");
+  long allocations = 0;
+  {
+    test::AllocationCount count;
+    for (int f = 0; f < 60; ++f) shop.Update();
+    allocations = count.count();
+  }
+  EXPECT_EQ(allocations, 0);
+}
 
 TEST_F(ShopTest, AHeadlessRunEndsWithTheShopSaved) {
   ASSERT_FALSE(std::filesystem::exists(ShopStorage::Path()));
