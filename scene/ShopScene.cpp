@@ -16,59 +16,19 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIText.h"
+#include "scene/MenuWidgets.h"
 #include "shop/ScrollDetector.h"
 #include "shop/Shop.h"
 #include "shop/ShopBox.h"
 
 namespace hm {
 
+using namespace MenuWidgets;
+
 namespace {
 
 using ShopLayoutValues::kItem;
 using ShopLayoutValues::kStrip;
-constexpr Rgba kText{0.96f, 0.94f, 0.90f, 1};
-constexpr Rgba kMuted{0.75f, 0.78f, 0.86f, 1};
-
-UIRect& Fill(GameObject& o) {
-  UIRect& r = o.AddComponent<UIRect>();
-  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
-  r.sizeDelta = {0, 0};
-  return r;
-}
-
-/// A rect of `size` whose top-left corner is `at` from the parent's top-left corner (y down).
-UIRect& Place(GameObject& o, Vec2 at, Vec2 size) {
-  UIRect& r = o.AddComponent<UIRect>();
-  r.SetAnchors({0, 1}, {0, 1}, {0, 1});
-  r.sizeDelta = size;
-  r.SetAnchoredPosition({at.x, -at.y});
-  return r;
-}
-
-UIText& Text(GameObject& o, std::string text, float fontSize, Rgba color) {
-  UIText& t = o.AddComponent<UIText>();
-  t.text = std::move(text);
-  t.fontSize = fontSize;
-  t.color = color;
-  t.raycastTarget = false;
-  return t;
-}
-
-UIText& Label(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size, std::string text,
-              float fontSize, Rgba color = kText) {
-  GameObject& o = scene.CreateObject(std::move(name), &parent);
-  Place(o, at, size);
-  return Text(o, std::move(text), fontSize, color);
-}
-
-GameObject& Button(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size,
-                   std::vector<std::function<void()>> actions) {
-  GameObject& o = scene.CreateObject(std::move(name), &parent);
-  Place(o, at, size);
-  o.AddComponent<UIImage>().color = GameArt::kGold;
-  o.AddComponent<UIButton>().onClick = std::move(actions);
-  return o;
-}
 
 /// The look of one box in the carousel: the box's own art, its number, and the flash of a new paint.
 UIRect& BuildItemTemplate(Scene& scene) {
@@ -84,9 +44,7 @@ UIRect& BuildItemTemplate(Scene& scene) {
   GameObject& detail = scene.CreateObject("ShopItemDetail", &item);
   Fill(detail);
   detail.AddComponent<UIImage>().sprite = &GameArt::BoxDetail();
-  GameObject& number = scene.CreateObject("ShopItemNumber", &item);
-  Place(number, {10, 40}, {70, 44});
-  UIText& numberText = Text(number, "0", 30, GameArt::kInk);
+  UIText& numberText = Label(scene, item, "ShopItemNumber", {10, 40}, {70, 44}, "0", 30, GameArt::kInk);
   GameObject& flash = scene.CreateObject("ShopItemFlash", &item);
   UIRect& flashRect = Fill(flash);
   flashRect.sizeDelta = {24, 24};  // a rim of light around the box
