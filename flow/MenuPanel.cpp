@@ -12,6 +12,8 @@
 #include "platform/Time.h"
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIText.h"
+#include "shop/PlayerCoins.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
@@ -21,9 +23,8 @@ namespace {
 
 std::string Figure(int value) { return value == 0 ? std::string("--") : std::to_string(value); }
 
-// The shop's state, until the shop is in the scene: a shop that has finished loading and is not painting.
-bool ShopLoading() { return false; }
-bool ShopPainting() { return false; }
+bool ShopLoading() { return Shop::instance && Shop::instance->isLoading; }
+bool ShopPainting() { return Shop::instance && Shop::instance->isPainting; }
 
 }  // namespace
 
@@ -90,8 +91,7 @@ void MenuPanel::Update() {
 
 void MenuPanel::CreditRunCoins() {
   ++coinCredits_;
-  // The run's coins go to the shop's balance here: Shop::IncreaseCoinsAmount(PlayerCoins::CoinsCount()).
-  // Neither the balance nor the run's coin count is in the game yet; this is where they meet.
+  if (Shop::instance && PlayerCoins::instance) Shop::instance->IncreaseCoinsAmount(PlayerCoins::instance->CoinsCount());
 }
 
 void MenuPanel::UpdateScores(int current_score, int best_score, bool newMode) {

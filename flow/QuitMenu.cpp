@@ -6,14 +6,14 @@
 #include "platform/Time.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
 QuitMenu* QuitMenu::instance = nullptr;
 
 namespace {
-// The shop's state, until the shop is in the scene: never painting.
-bool ShopPainting() { return false; }
+bool ShopPainting() { return Shop::instance && Shop::instance->isPainting; }
 }  // namespace
 
 void QuitMenu::OnEnable() {
@@ -48,8 +48,12 @@ void QuitMenu::QuitMenuPopup() {
 void QuitMenu::Quit() { Application::Quit(); }
 
 void QuitMenu::Restart() {
-  // The shop writes its boxes only when the app loses focus, so they are saved first:
-  // Shop::SaveShopItems() goes here once the shop is in the scene.
+  // The shop writes its boxes only when the app loses focus, so they are saved first; the balance too,
+  // when a count is still running (it would store its coins only at its end).
+  if (Shop::instance) {
+    Shop::instance->SaveShopItems();
+    if (Shop::instance->countsRunning() > 0) Shop::instance->SaveCoins();
+  }
   ++shopSaves_;
   Application::ReloadScene();
 }

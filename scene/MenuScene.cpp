@@ -17,6 +17,9 @@
 #include "platform/ui/UIOutline.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
+#include "scene/MenuWidgets.h"
+#include "scene/ShopScene.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
@@ -24,74 +27,11 @@ std::string AppConfig::StorePage(const std::string& packageId) {
   return "https://play.google.com/store/apps/details?id=" + packageId;
 }
 
-namespace {
+using namespace MenuWidgets;
 
+namespace {
 using MenuLayout::kBackdrop;
 using MenuLayout::kCard;
-constexpr Rgba kText{0.96f, 0.94f, 0.90f, 1};
-constexpr Rgba kMuted{0.75f, 0.78f, 0.86f, 1};
-
-/// A rect filling its parent.
-UIRect& Fill(GameObject& o) {
-  UIRect& r = o.AddComponent<UIRect>();
-  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
-  r.sizeDelta = {0, 0};
-  return r;
-}
-
-/// A rect of `size` whose top-left corner is `at` from the parent's top-left corner (y down).
-UIRect& Place(GameObject& o, Vec2 at, Vec2 size) {
-  UIRect& r = o.AddComponent<UIRect>();
-  r.SetAnchors({0, 1}, {0, 1}, {0, 1});
-  r.sizeDelta = size;
-  r.SetAnchoredPosition({at.x, -at.y});
-  return r;
-}
-
-/// A rect of `size` centred in the parent.
-UIRect& Centre(GameObject& o, Vec2 size) {
-  UIRect& r = o.AddComponent<UIRect>();
-  r.sizeDelta = size;
-  return r;
-}
-
-UIText& Label(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size, std::string text,
-              float fontSize, Rgba color = kText) {
-  GameObject& o = scene.CreateObject(std::move(name), &parent);
-  Place(o, at, size);
-  UIText& t = o.AddComponent<UIText>();
-  t.text = std::move(text);
-  t.fontSize = fontSize;
-  t.color = color;
-  t.raycastTarget = false;  // a label never takes a press from the button under it
-  return t;
-}
-
-/// A gold button with a dark label; a click runs `actions` in order.
-GameObject& Button(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size, std::string label,
-                   float fontSize, std::vector<std::function<void()>> actions) {
-  GameObject& o = scene.CreateObject(name, &parent);
-  Place(o, at, size);
-  o.AddComponent<UIImage>().color = GameArt::kGold;
-  o.AddComponent<UIButton>().onClick = std::move(actions);
-  GameObject& text = scene.CreateObject(name + "Label", &o);
-  Fill(text);
-  UIText& t = text.AddComponent<UIText>();
-  t.text = std::move(label);
-  t.fontSize = fontSize;
-  t.color = GameArt::kInk;
-  t.raycastTarget = false;
-  return o;
-}
-
-UIGroup& Group(GameObject& o, float alpha, bool on) {
-  UIGroup& g = o.AddComponent<UIGroup>();
-  g.alpha = alpha;
-  g.interactable = on;
-  g.blocksRaycasts = on;
-  return g;
-}
-
 }  // namespace
 
 void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
@@ -140,10 +80,11 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   locked.SetActive(false);
   modHud.lockedHint = &locked;
 
-  // The shop's carousel goes here when the shop arrives; until then it is an empty group.
+  // The box shop: its carousel, balance and buttons, shown once it has loaded.
   GameObject& shop = scene.CreateObject("Shop", &content);
   Place(shop, {20, 300}, {520, 150});
   UIGroup& shopGroup = Group(shop, 0, false);
+  BuildShop(scene, shop, menu);
   GameObject& loading =
       Label(scene, content, "ShopLoading", {20, 300}, {520, 150}, "LOADING...", 32, kMuted).gameObject();
   UIGroup& loadingGroup = Group(loading, 0, false);
@@ -169,9 +110,13 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   GameObject& bonus = scene.CreateObject("BonusWindow", &content);
   Centre(bonus, {500, 300});
   bonus.AddComponent<UIImage>().color = {0.12f, 0.14f, 0.21f, 1};
-  Label(scene, bonus, "BonusText", {20, 20}, {460, 150}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
-  Button(scene, bonus, "BonusOk", {150, 190}, {200, 90}, "OK", 44,
-         {[&menu] { menu.Click(); }, [&menu] { menu.CloseBonus(); }});
+  Label(scene, bonus, "BonusText", {20, 20}, {460, 120}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
+  Label(scene, bonus, "BonusGift", {20, 145}, {460, 44}, "+1000 GEMS AND 10 BOXES", 28, kText);
+  // Its button takes the shop's bonus, which closes the pop-up.
+  Button(scene, bonus, "BonusOk", {150, 200}, {200, 80}, "GET IT", 40, {[&menu] { menu.Click(); }, [&menu] {
+           if (Shop::instance) Shop::instance->GetBonus();
+           else menu.CloseBonus();
+         }});
   bonus.SetActive(false);
 
   menu.panelCanvas = &panelGroup;

@@ -15,7 +15,7 @@ struct DesktopOptions {
   std::string screenshot;     ///< --screenshot FILE: capture the last frame into FILE (PNG)
   bool offscreen = false;     ///< --offscreen: no window on screen (SDL's offscreen driver)
   std::string showcase;       ///< --showcase KIND: a classic run with one obstacle of KIND beside the box
-  std::string show;           ///< --show menu|quit: end the run, or press the back key, shortly before the last frame
+  std::string show;           ///< --show menu|quit|shop: end the run, or press the back key, shortly before the last frame; or a walk through the shop
   int width = 540, height = 960;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/AppSetup.h"
+#include "apps/ShopTour.h"
 #include "apps/Showcase.h"
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
@@ -32,6 +33,7 @@ using WallClock = std::chrono::steady_clock;  // pacing only; the game reads the
 
 constexpr int kShowMenuFrames = 90;  // frames before the last at which --show ends the run...
 constexpr int kShowQuitFrames = 10;  // ...or presses the back key
+constexpr int kShopTourRunFrames = 30;  // --show shop ends the run here, then walks through the shop
 
 /// Window coordinates (origin top-left) to drawable pixels (origin bottom-left).
 hm::Vec2 ToPixels(SDL_Window* window, int x, int y) {
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     std::optional<Bot> bot;
     if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
     if (bot && !opt.show.empty()) bot->pressPlay = false;  // the picture is of the menu
+    std::optional<ShopTour> tour;
+    if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
     BuildGameScene(scene);
     scene.AddSystem(&renderer);
     int w = 0, h = 0;
@@ -163,7 +167,11 @@ int main(int argc, char** argv) {
           !GameManager::instance->gameOver)
         GameManager::instance->GameOver(false);
       const bool backNow = opt.show == "quit" && frame == opt.run.frames - kShowQuitFrames;
-      if (bot) {  // --bot: watch the bot play
+      if (tour) {
+        if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
+          GameManager::instance->GameOver(false);
+        scene.input().Override(tour->Next());
+      } else if (bot) {  // --bot: watch the bot play
         InputFrame in = bot->Decide();
         if (backNow) in.keys |= 1u << static_cast<unsigned>(Key::Back);
         scene.input().Override(in);
@@ -191,6 +199,8 @@ int main(int argc, char** argv) {
         else next = after;  // fell behind: don't sprint to catch up
       }
     }
+    // Quitting loses the focus for good: the shop keeps its boxes then.
+    scene.SetFocus(false);
     scene.RemoveSystem(&renderer);
     if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
   }

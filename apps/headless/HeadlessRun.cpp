@@ -142,6 +142,8 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       break;
     }
   }
+  // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
+  scene.SetFocus(false);
   r.frames = frame;
   r.score = GameManager::instance->GetScore();
   r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;

@@ -88,8 +88,9 @@ TEST(MenuGL, TheMenuIsDrawnOverTheFrozenRun) {
     }
   EXPECT_GT(checked, kW * kH / 3);
   EXPECT_GT(worldSeen, 50) << "the stairs or the box lie around the column: the run shows through";
-  // The middle of the column is its card.
-  const Rgba mid = after.At(kW / 2, static_cast<int>(y0 + colH * 0.43f));  // between the hints and the shop
+  // The column is its card where nothing is on it: beside the play button, 60 units in from the
+  // column's left edge and 510 down from its top (the shop fills the middle now).
+  const Rgba mid = after.At(static_cast<int>(x0 + 60 * scale), static_cast<int>(y1 - 510 * scale));
   const Rgba card = MenuLayout::kCard;
   EXPECT_NEAR(mid.r, card.r, 0.06f);
   EXPECT_NEAR(mid.g, card.g, 0.06f);

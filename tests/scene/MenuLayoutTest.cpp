@@ -1,6 +1,6 @@
 // The menu and the quit dialog as laid out on screens from a narrow phone to a desktop window: nothing
 // leaves the screen, nothing overlaps what sits beside it, every button is big enough for a finger, and
-// every text fits its box, in each state the menu can show.
+// every text fits its box, in each state the menu can show (the shop's buttons for each kind of box too).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "scene/MenuScene.h"
+#include "shop/Shop.h"
 
 namespace hm {
 namespace {
@@ -48,9 +49,11 @@ struct Screen_ {
 constexpr Screen_ kScreens[] = {{"9:16", 720, 1280}, {"9:16 large", 1080, 1920}, {"9:19.5", 720, 1560},
                                 {"9:21", 720, 1680}, {"3:4", 960, 1280},         {"16:9", 1280, 720}};
 
-enum class State { Classic, HardcoreLocked, Bonus, Quit };
+enum class State { Classic, HardcoreLocked, Bonus, Quit, ShopPaint, ShopLocked };
 const char* Name(State s) {
   switch (s) {
+    case State::ShopPaint: return "shop, an unlocked box centred";
+    case State::ShopLocked: return "shop, the locked box centred";
     case State::Classic: return "classic menu";
     case State::HardcoreLocked: return "hardcore menu, locked";
     case State::Bonus: return "unlock pop-up";
@@ -101,7 +104,8 @@ class MenuLayout : public ::testing::Test {
 
 TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedButtons) {
   for (const Screen_& screen : kScreens) {
-    for (State state : {State::Classic, State::HardcoreLocked, State::Bonus, State::Quit}) {
+    for (State state :
+         {State::Classic, State::HardcoreLocked, State::Bonus, State::Quit, State::ShopPaint, State::ShopLocked}) {
       SCOPED_TRACE(testing::Message() << screen.name << ", " << Name(state));
       Prefs::Install(nullptr);
       // Wide figures where the state allows them: a four-digit run over a four-digit best. A locked mode
@@ -115,7 +119,16 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
       w.ShowMenu(state == State::HardcoreLocked ? 88 : 9999);
       if (state == State::HardcoreLocked) ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
       if (state == State::Quit) w.Back();
+      // The shop's buttons for the other box states: its paint button, its locked box's note.
+      if (state == State::ShopPaint || state == State::ShopLocked) {
+        UIRect& content = *Shop::instance->boxShop.content;
+        const int box = state == State::ShopPaint ? 1 : 2;
+        content.SetAnchoredPosition({Shop::instance->items[box].position.x, content.anchoredPosition().y});
+      }
       w.Frame();
+      ASSERT_EQ(Shop::instance->paintBtn->activeSelf(), state == State::ShopPaint);
+      ASSERT_EQ(Shop::instance->unlockInfo->activeSelf(), state == State::ShopLocked);
+      ASSERT_EQ(Shop::instance->selectBtn->activeSelf(), state != State::ShopPaint && state != State::ShopLocked);
       ASSERT_EQ(w.menu().bonusWindow->activeSelf(), state == State::Bonus);
       ASSERT_EQ(QuitMenu::instance->quit, state == State::Quit);
 
@@ -126,7 +139,7 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
 
       // Which groups of side-by-side elements this state shows: the column, and the pop-up or the box
       // in front of it.
-      std::vector<const GameObject*> groups = {&w.Object("MenuContent")};
+      std::vector<const GameObject*> groups = {&w.Object("MenuContent"), &w.Object("Shop")};
       if (state == State::Bonus) groups.push_back(w.menu().bonusWindow.get());
       if (state == State::Quit) groups.push_back(&w.Object("QuitBox"));
       for (const GameObject* g : groups) {

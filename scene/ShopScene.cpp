@@ -1,0 +1,136 @@
+#include "scene/ShopScene.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "flow/FadeOut.h"
+#include "flow/MenuPanel.h"
+#include "fx/GameArt.h"
+#include "platform/AudioSource.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIGroup.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIText.h"
+#include "scene/MenuWidgets.h"
+#include "shop/ScrollDetector.h"
+#include "shop/Shop.h"
+#include "shop/ShopBox.h"
+
+namespace hm {
+
+using namespace MenuWidgets;
+
+namespace {
+
+using ShopLayoutValues::kItem;
+using ShopLayoutValues::kStrip;
+
+/// The look of one box in the carousel: the box's own art, its number, and the flash of a new paint.
+UIRect& BuildItemTemplate(Scene& scene) {
+  GameObject& item = scene.CreateObject("ShopItem", &scene.TemplateRoot());
+  UIRect& rect = item.AddComponent<UIRect>();
+  rect.sizeDelta = kItem;
+  item.AddComponent<UIGroup>();  // the shop fades items out at the strip's ends
+  ShopBox& look = item.AddComponent<ShopBox>();
+  GameObject& body = scene.CreateObject("ShopItemBody", &item);
+  Fill(body);
+  UIImage& bodyImage = body.AddComponent<UIImage>();
+  bodyImage.sprite = &GameArt::BoxBody();
+  GameObject& detail = scene.CreateObject("ShopItemDetail", &item);
+  Fill(detail);
+  detail.AddComponent<UIImage>().sprite = &GameArt::BoxDetail();
+  UIText& numberText = Label(scene, item, "ShopItemNumber", {10, 40}, {70, 44}, "0", 30, GameArt::kInk);
+  GameObject& flash = scene.CreateObject("ShopItemFlash", &item);
+  UIRect& flashRect = Fill(flash);
+  flashRect.sizeDelta = {24, 24};  // a rim of light around the box
+  UIGroup& flashGroup = flash.AddComponent<UIGroup>();
+  flashGroup.alpha = 0;
+  flashGroup.interactable = false;
+  flashGroup.blocksRaycasts = false;
+  UIImage& flashImage = flash.AddComponent<UIImage>();
+  flashImage.raycastTarget = false;
+  look.boxSprites = {&bodyImage};
+  look.coinsHud = &numberText;
+  look.paintEffect = &flashImage;
+  look.paintCanvas = &flashGroup;
+  look.paintDuration = 1.5f;
+  look.blinkSpeed = 10;
+  look.blinkGrow = 3.5f;
+  look.effectDuration = 0.15f;
+  return rect;
+}
+
+}  // namespace
+
+Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
+  // Two sources: the paint's sound, then the paint button's click.
+  shopObject.AddComponent<AudioSource>();
+  shopObject.AddComponent<AudioSource>();
+  Shop& shop = shopObject.AddComponent<Shop>();
+
+  // The strip: a drag anywhere on it scrolls the carousel.
+  GameObject& strip = scene.CreateObject("ShopStrip", &shopObject);
+  Place(strip, {0, 0}, kStrip);
+  strip.AddComponent<UIImage>().color = {0.12f, 0.14f, 0.21f, 0.8f};
+  UIScrollView& scroll = strip.AddComponent<UIScrollView>();
+  ScrollDetector& detector = strip.AddComponent<ScrollDetector>();
+  GameObject& content = scene.CreateObject("ShopContent", &strip);
+  UIRect& contentRect = content.AddComponent<UIRect>();
+  contentRect.sizeDelta = {0, 0};
+  contentRect.SetAnchoredPosition({0, -0.5f * kItem.y});  // items stand half their height up: centred
+  scroll.content = &contentRect;
+
+  const float x = kStrip.x + 10, w = 520 - x;
+  UIText& gems = Label(scene, shopObject, "Gems", {x, 0}, {w, 36}, "GEMS: 0", 26, GameArt::kGold);
+  auto click = [&menu] { menu.Click(); };
+  const Vec2 at{x, 44}, size{w, 56};
+  GameObject& paint = Button(scene, shopObject, "PaintBtn", at, size,
+                             {[&shop] { shop.PaintClick(); }, [&shop] { shop.PaintBox(); }});
+  Label(scene, paint, "PaintBtnLabel", {8, 0}, {112, 56}, "PAINT", 28, GameArt::kInk);
+  UIText& cost = Label(scene, paint, "PaintCost", {122, 0}, {80, 56}, "255", 28, GameArt::kInk);
+  GameObject& select = Button(scene, shopObject, "SelectBtn", at, size, {click, [&shop] { shop.SelectBox(); }});
+  Label(scene, select, "SelectBtnLabel", {0, 0}, size, "WEAR", 30, GameArt::kInk);
+  GameObject& unlock = Button(scene, shopObject, "UnlockBtn", at, size, {click, [&shop] { shop.WatchUnlockVideo(); }});
+  Label(scene, unlock, "UnlockBtnLabel", {0, 0}, size, "UNLOCK", 30, GameArt::kInk);
+  UIText& info = Label(scene, shopObject, "UnlockInfo", at, size, "LOCKED: NO VIDEO\nTO UNLOCK IT YET", 20, kMuted);
+  UIText& worn = Label(scene, shopObject, "WornMark", {x, 108}, {100, 40}, "WORN", 26, GameArt::kGold);
+  UIText& popup = Label(scene, shopObject, "IncreasePopup", {x + 105, 108}, {w - 105, 40}, "+0", 26, GameArt::kGold);
+  UIGroup& popupGroup = popup.gameObject().AddComponent<UIGroup>();
+  popupGroup.interactable = false;
+  popupGroup.blocksRaycasts = false;
+  FadeOut& popupFade = popup.gameObject().AddComponent<FadeOut>();
+  popupFade.canvasGroup = &popupGroup;
+  popupFade.startAlpha = 0;
+  popupFade.speed = 1.5f;
+  for (GameObject* o : {&paint, &select, &unlock, &info.gameObject(), &worn.gameObject()}) o->SetActive(false);
+
+  shop.boxShop.itemTemplate = &BuildItemTemplate(scene);
+  shop.boxShop.horizontalOffset = 25;
+  shop.boxShop.content = &contentRect;
+  shop.boxShop.snapSpeed = 15;
+  shop.boxShop.scaleFactor = 1;
+  shop.boxShop.scaleSpeed = 20;
+  shop.boxShop.itemCost = 255;
+  shop.boxShop.panel = &detector;
+  // A centred box and its neighbours (0.6 of their size, 115 away) fit the strip; the next ones fade
+  // out before they reach the buttons.
+  shop.boxShop.visibleHalfWidth = 170;
+  shop.boxShop.fadeWidth = 55;
+  shop.unlockBtn = &unlock;
+  shop.unlockInfo = &info.gameObject();
+  shop.paintBtn = &paint;
+  shop.selectBtn = &select;
+  shop.selectIcon = &worn.gameObject();
+  shop.coins_info = &gems;
+  shop.cost_info = &cost;
+  shop.increase_popup = &popup;
+  shop.increaseFade = &popupFade;
+  return shop;
+}
+
+}  // namespace hm
