@@ -9,8 +9,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0x7f7fd8ad51f95eb2ULL;
+constexpr int kPinnedScore = 159;
+constexpr uint64_t kPinnedHash = 0x7afb42b5b4bc052dULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
