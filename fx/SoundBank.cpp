@@ -139,12 +139,12 @@ void Snare(Buf& b, Noise& rng, float at, float amp) {
 }
 void Hat(Buf& b, Noise& rng, float at, float amp) { b.Hiss(rng, at, 0.05f, 6000, 16000, amp, 0.0005f, 0.012f); }
 
-AudioClip Render(const std::string& name, const Song& song, std::vector<float>& kicks) {
+AudioClip Render(const std::string& name, const Song& song, std::vector<float>& beats) {
   const float beat = 60.0f / song.bpm;
   const float bar = 4 * beat;
   Buf b(bar * static_cast<float>(song.bars), true);
   Noise rng;
-  kicks.clear();
+  beats.clear();
   for (int i = 0; i < song.bars; ++i) {
     const float t0 = static_cast<float>(i) * bar;
     const int root = song.chordRoots[static_cast<size_t>(i)];
@@ -153,10 +153,8 @@ AudioClip Render(const std::string& name, const Song& song, std::vector<float>& 
     // Drums: the kick on one and three (and an extra push before three in the second loop).
     for (int q = 0; q < 4; ++q) {
       const float t = t0 + static_cast<float>(q) * beat;
-      if (q == 0 || q == 2) {
-        Kick(b, t, 0.9f);
-        kicks.push_back(t);
-      }
+      beats.push_back(t);
+      if (q == 0 || q == 2) Kick(b, t, 0.9f);
       if (q == 1 || q == 3) Snare(b, rng, t, 0.35f);
       Hat(b, rng, t + beat * 0.5f, 0.12f);
       Hat(b, rng, t, 0.07f);
@@ -350,7 +348,7 @@ SoundBank::SoundBank() {
                      {79, -1, 74, 0, 71, 74, 79, 0},
                      {81, -1, 79, 77, 76, -1, 74, 0},
                      {74, -1, 71, 0, 72, -1, -1, 0}});
-  musicA = Render("music-a", a, musicAKicks);
+  musicA = Render("music-a", a, musicABeats);
   // The second loop: slower, A minor, arpeggios, i-VI-III-VII.
   Song bSong{98, 8, {57, 53, 60, 55, 57, 53, 60, 55}, {true, false, false, false, true, false, false, false}, {}, true};
   bSong.melody = Melody({{69, -1, -1, 72, 76, -1, 74, 72},
@@ -361,7 +359,7 @@ SoundBank::SoundBank() {
                          {77, -1, 76, 74, 72, -1, 0, 0},
                          {72, 74, 76, -1, 79, -1, 76, 0},
                          {74, -1, 71, -1, 69, -1, -1, 0}});
-  musicB = Render("music-b", bSong, musicBKicks);
+  musicB = Render("music-b", bSong, musicBBeats);
 }
 
 }  // namespace hm

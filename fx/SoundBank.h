@@ -39,8 +39,9 @@ class SoundBank {
   // ---- music: two loops of eight bars ----
   AudioClip musicA;  ///< 120 bpm, C major
   AudioClip musicB;  ///< 98 bpm, A minor
-  /// Where the loops' beats fall (seconds from the loop's start), for checking what the detector hears.
-  std::vector<float> musicAKicks, musicBKicks;
+  /// Where the loops' beats (the quarter notes: kick and snare) fall, seconds from the loop's start, for
+  /// checking what the detector hears.
+  std::vector<float> musicABeats, musicBBeats;
 
   /// Built at the first call, then shared.
   static const SoundBank& Get();
