@@ -61,10 +61,19 @@ void Ambience::SwitchMusic() {
 void Ambience::PlayLoop() {
   if (!source_ || loops.empty()) return;
   const double now = scene().clock().time;
-  if (now <= delay_) return;
+  // The next clip is queued a little before the one playing ends, so the two join without a gap; the
+  // chain's time runs on from where the clip really starts, not from the frame that queued it.
+  const bool chained = counter_ > 0 && source_->isPlaying();
+  if (now <= delay_ - (chained ? kQueueLead : 0)) return;
   index_ = counter_ % 2 == 0 && counter_ != 0 && loops.size() > 1 ? 1 : 0;
-  Core::PlaySound(*source_, loops[static_cast<size_t>(index_)]);
-  delay_ = now + loops[static_cast<size_t>(index_)]->length / pitch;
+  const AudioClip* next = loops[static_cast<size_t>(index_)];
+  if (chained) {
+    source_->Queue(next);
+    delay_ += next->length / pitch;
+  } else {
+    Core::PlaySound(*source_, next);
+    delay_ = now + next->length / pitch;
+  }
   ++counter_;
 }
 

@@ -45,6 +45,8 @@ class Ambience : public Behaviour<Ambience> {
   void RemapReferences(const CloneMap& map) override;
 
  private:
+  /// Seconds before a clip's end at which the chain queues the next one.
+  static constexpr double kQueueLead = 0.5;
   Ref<AudioSource> source_;
   int index_ = 0;
   int counter_ = 0;

@@ -3,6 +3,7 @@
 #include "fx/Ambience.h"
 #include "fx/ColorBlink.h"
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
 
 namespace hm {
 

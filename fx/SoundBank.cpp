@@ -23,19 +23,30 @@ struct Noise {
 
 float MidiHz(float note) { return 440.0f * std::pow(2.0f, (note - 69) / 12.0f); }
 
-/// Attack, then an exponential decay to silence; zero outside [0, length].
-float Env(float t, float attack, float decay, float length) {
-  if (t < 0 || t > length) return 0;
-  const float a = attack > 0 ? std::min(1.0f, t / attack) : 1.0f;
-  const float release = std::min(1.0f, (length - t) / 0.005f);  // never ends on a step
-  return a * std::exp(-t / decay) * release;
+/// One period of a sine, sampled finely enough that reading between entries is exact to 16 bits.
+struct SineTable {
+  static constexpr int kSize = 4096;
+  std::array<float, kSize + 1> v{};
+  SineTable() {
+    for (int i = 0; i <= kSize; ++i) v[static_cast<size_t>(i)] = std::sin(kTau * static_cast<float>(i) / kSize);
+  }
+};
+const SineTable kSines;
+/// sin(2 pi p) for p in [0, 1).
+float SinUnit(float p) {
+  const float x = p * SineTable::kSize;
+  const auto i = std::min(static_cast<size_t>(x), static_cast<size_t>(SineTable::kSize - 1));
+  const float f = x - static_cast<float>(i);
+  return kSines.v[i] + (kSines.v[i + 1] - kSines.v[i]) * f;
 }
+/// sin(2 pi p) for any p.
+float Sin(float p) { return SinUnit(p - std::floor(p)); }
 
 enum class Wave { Sine, Triangle, Square, Saw };
-float Osc(Wave w, float phase) {
-  const float p = phase - std::floor(phase);
+/// One sample of a waveform at `p` in [0, 1).
+float Osc(Wave w, float p) {
   switch (w) {
-    case Wave::Sine: return std::sin(kTau * p);
+    case Wave::Sine: return SinUnit(p);
     case Wave::Triangle: return 4 * std::abs(p - 0.5f) - 1;
     case Wave::Square: return p < 0.5f ? 0.7f : -0.7f;
     case Wave::Saw: return 2 * p - 1;
@@ -53,17 +64,44 @@ struct Buf {
     if (wrap) s[static_cast<size_t>(((i % n) + n) % n)] += v;
     else if (i >= 0 && i < n) s[static_cast<size_t>(i)] += v;
   }
+  /// Walks the samples from `i` on, round to the start in a loop.
+  struct Cursor {
+    Buf& b;
+    long i;
+    Cursor(Buf& buf, long start) : b(buf), i(start) {
+      const long n = static_cast<long>(b.s.size());
+      if (b.wrap) i = ((i % n) + n) % n;
+    }
+    bool ok() const { return i >= 0 ? i < static_cast<long>(b.s.size()) : true; }
+    void Add(float v) {
+      if (i >= 0) b.s[static_cast<size_t>(i)] += v;
+    }
+    void Next() {
+      if (++i == static_cast<long>(b.s.size()) && b.wrap) i = 0;
+    }
+  };
   /// A tone gliding from f0 to f1 (exponentially) with an attack-decay envelope.
   void Tone(float start, float length, float f0, float f1, Wave w, float amp, float attack, float decay,
             float vibrato = 0) {
     float phase = 0;
     const long first = std::lround(start * kRate);
     const long n = std::lround(length * kRate);
-    for (long k = 0; k < n; ++k) {
+    // The glide and the decay as a factor per sample: the same curves as pow and exp of the time.
+    const double glide = std::pow(static_cast<double>(f1) / f0, 1.0 / static_cast<double>(std::max(1L, n)));
+    const double fall = std::exp(-1.0 / (static_cast<double>(decay) * kRate));
+    double f = f0, e = 1;
+    Cursor at(*this, first);
+    for (long k = 0; k < n && at.ok(); ++k, at.Next()) {
       const float t = static_cast<float>(k) / kRate;
-      const float f = f0 * std::pow(f1 / f0, t / length) * (1 + vibrato * std::sin(kTau * 5.5f * t));
-      phase += f / kRate;
-      Add(first + k, amp * Env(t, attack, decay, length) * Osc(w, phase));
+      const float fv = static_cast<float>(f) * (vibrato != 0 ? 1 + vibrato * Sin(5.5f * t) : 1.0f);
+      phase += fv / kRate;
+      if (phase >= 1) phase -= 1;
+      float g = amp * static_cast<float>(e);
+      if (t < attack) g *= t / attack;
+      if (length - t < 0.005f) g *= (length - t) / 0.005f;  // never ends on a step
+      at.Add(g * Osc(w, phase));
+      f *= glide;
+      e *= fall;
     }
   }
   /// Noise through a one-pole low-pass (cut in Hz) minus a heavier one (a band), with an envelope.
@@ -72,11 +110,18 @@ struct Buf {
     float hi = 0, lo = 0;
     const long first = std::lround(start * kRate);
     const long n = std::lround(length * kRate);
-    for (long k = 0; k < n; ++k) {
+    const double fall = std::exp(-1.0 / (static_cast<double>(decay) * kRate));
+    double e = 1;
+    Cursor at(*this, first);
+    for (long k = 0; k < n && at.ok(); ++k, at.Next()) {
       const float x = rng.Next();
       hi += aHi * (x - hi);
       lo += aLo * (hi - lo);
-      Add(first + k, amp * Env(static_cast<float>(k) / kRate, attack, decay, length) * (hi - lo));
+      const float t = static_cast<float>(k) / kRate;
+      const float a = attack > 0 ? std::min(1.0f, t / attack) : 1.0f;
+      const float release = std::min(1.0f, (length - t) / 0.005f);
+      at.Add(amp * a * static_cast<float>(e) * release * (hi - lo));
+      e *= fall;
     }
   }
 };
@@ -98,22 +143,29 @@ AudioClip Finish(std::string name, Buf& b, float peak) {
 
 /// A meow: a voice whose harmonics pass through formants moving from "ee" to "ah" to "oo".
 void Meow(Buf& b, float length, float pitch) {
+  constexpr int kHarmonics = 24;
+  std::array<float, kHarmonics + 1> gain{};
   float phase = 0;
   const long n = std::lround(length * kRate);
   for (long k = 0; k < n; ++k) {
     const float t = static_cast<float>(k) / kRate, u = t / length;
     const float f0 = pitch * (1 + 0.5f * std::sin(std::numbers::pi_v<float> * std::min(1.0f, u * 1.3f))) *
-                     (1 + 0.01f * std::sin(kTau * 6 * t));
+                     (1 + 0.01f * Sin(6 * t));
     phase += f0 / kRate;
-    const float f1 = u < 0.4f ? 400 + u / 0.4f * 500 : 900 - (u - 0.4f) / 0.6f * 450;
-    const float f2 = u < 0.4f ? 2300 - u / 0.4f * 900 : 1400 - (u - 0.4f) / 0.6f * 600;
-    float v = 0;
-    for (int h = 1; h <= 24; ++h) {
-      const float fh = f0 * static_cast<float>(h);
-      if (fh > 8000) break;
-      const float g = std::exp(-std::pow((fh - f1) / 250, 2.0f)) + 0.6f * std::exp(-std::pow((fh - f2) / 350, 2.0f)) + 0.05f;
-      v += g / std::sqrt(static_cast<float>(h)) * std::sin(kTau * phase * static_cast<float>(h));
+    if (phase >= 1) phase -= 1;
+    if (k % 64 == 0) {  // the mouth moves slowly: its formants are worked out every 1.5 ms
+      const float f1 = u < 0.4f ? 400 + u / 0.4f * 500 : 900 - (u - 0.4f) / 0.6f * 450;
+      const float f2 = u < 0.4f ? 2300 - u / 0.4f * 900 : 1400 - (u - 0.4f) / 0.6f * 600;
+      for (int h = 1; h <= kHarmonics; ++h) {
+        const float fh = f0 * static_cast<float>(h);
+        const float d1 = (fh - f1) / 250, d2 = (fh - f2) / 350;
+        gain[static_cast<size_t>(h)] = fh > 8000 ? 0
+                                                 : (std::exp(-d1 * d1) + 0.6f * std::exp(-d2 * d2) + 0.05f) /
+                                                       std::sqrt(static_cast<float>(h));
+      }
     }
+    float v = 0;
+    for (int h = 1; h <= kHarmonics; ++h) v += gain[static_cast<size_t>(h)] * Sin(phase * static_cast<float>(h));
     const float env = std::min(1.0f, t / 0.06f) * std::min(1.0f, (length - t) / 0.12f);
     b.Add(k, v * env);
   }
@@ -177,7 +229,7 @@ AudioClip Render(const std::string& name, const Song& song, std::vector<float>& 
     } else {
       for (int n : chord) {
         const float f = MidiHz(static_cast<float>(n));
-        b.Tone(t0, bar * 0.98f, f, f, Wave::Triangle, 0.045f, 0.08f, 1.6f, 0.003f);
+        b.Tone(t0, bar * 1.08f, f, f, Wave::Triangle, 0.045f, 0.08f, 1.6f, 0.003f);  // rings into the next bar
       }
     }
   }

@@ -39,6 +39,17 @@ void AudioSource::Play() {
   else AudioDevice::Current().Stop(*this);
 }
 
+void AudioSource::Queue(const AudioClip* next) {
+  if (!playing_ || !next) {
+    clip = next;
+    Play();
+    return;
+  }
+  clip = next;
+  ++playCount_;
+  AudioDevice::Current().Queue(*this, *next);
+}
+
 void AudioSource::Pause() {
   if (!playing_) return;
   playing_ = false;

@@ -32,6 +32,8 @@ class AudioDevice {
   virtual void Resume(AudioSource&) {}
   virtual void Stop(AudioSource&) {}
   virtual void Changed(AudioSource&) {}  ///< volume, pitch or loop changed while playing
+  /// `clip` follows what the source plays, without a gap (a stopped source starts it at once).
+  virtual void Queue(AudioSource&, const AudioClip&) {}
   /// The source is going away: release what the device keeps for it.
   virtual void Forget(AudioSource&) {}
   /// Whether the source is still sounding (a clip that is not looped ends by itself).
@@ -63,6 +65,9 @@ class AudioSource : public Behaviour<AudioSource> {
   void SetLoop(bool on);
   /// Starts `clip` from the beginning, replacing whatever the source was playing.
   void Play();
+  /// Plays `next` straight after what is playing, with not a sample between them; `clip` becomes `next`.
+  /// On a source that is not playing, the same as Play.
+  void Queue(const AudioClip* next);
   void Pause();
   void UnPause();
   void Stop();

@@ -19,8 +19,9 @@ class OnsetDetector {
     float ratio = 4.0f;
     /// Mean square below which a hop counts as silence (about -50 dBFS).
     float floor = 1e-5f;
-    /// Seconds after a beat in which no other is found (a beat's own tail and fast notes are not beats).
-    float minInterval = 0.2f;
+    /// Seconds after a beat in which no other is found: a beat's own tail, off-beat hats and fast notes
+    /// are not beats (so beats come at most 171 to the minute).
+    float minInterval = 0.35f;
   };
 
   OnsetDetector() : OnsetDetector(Settings{}) {}

@@ -68,9 +68,9 @@ OpenALDevice::OpenALDevice(Want want, int sampleRate) : sampleRate_(sampleRate) 
 OpenALDevice::~OpenALDevice() {
   if (AudioDevice* d = &AudioDevice::Current(); d == this) AudioDevice::Install(nullptr);
   if (context_) {
-    for (auto& [s, id] : sources_) {
-      alSourceStop(id);
-      alDeleteSources(1, &id);
+    for (auto& [s, v] : sources_) {
+      alSourceStop(v.id);
+      alDeleteSources(1, &v.id);
     }
     for (auto& [c, id] : buffers_) alDeleteBuffers(1, &id);
     alcMakeContextCurrent(nullptr);
@@ -94,17 +94,23 @@ void OpenALDevice::Preload(const AudioClip& clip) {
   if (context_ && !clip.samples.empty()) BufferFor(clip);
 }
 
-unsigned OpenALDevice::SourceFor(AudioSource& s) {
+OpenALDevice::Voice& OpenALDevice::VoiceFor(AudioSource& s) {
   auto it = sources_.find(&s);
   if (it != sources_.end()) return it->second;
+  Voice v;
   ALuint id = 0;
   alGenSources(1, &id);
   // Every sound is heard as it is, not placed in a room.
   alSourcei(id, AL_SOURCE_RELATIVE, AL_TRUE);
   alSource3f(id, AL_POSITION, 0, 0, 0);
   alSourcef(id, AL_ROLLOFF_FACTOR, 0);
-  sources_.emplace(&s, id);
-  return id;
+  v.id = id;
+  return sources_.emplace(&s, v).first->second;
+}
+
+const OpenALDevice::Voice* OpenALDevice::Find(const AudioSource& s) const {
+  auto it = sources_.find(&s);
+  return it == sources_.end() ? nullptr : &it->second;
 }
 
 void OpenALDevice::Apply(AudioSource& s, unsigned id) {
@@ -115,42 +121,74 @@ void OpenALDevice::Apply(AudioSource& s, unsigned id) {
 
 void OpenALDevice::Play(AudioSource& s) {
   if (!context_ || !s.clip || s.clip->samples.empty()) return;
-  const ALuint id = SourceFor(s);
-  alSourceStop(id);
-  alSourcei(id, AL_BUFFER, static_cast<ALint>(BufferFor(*s.clip)));
-  Apply(s, id);
-  alSourcePlay(id);
+  Voice& v = VoiceFor(s);
+  alSourceStop(v.id);
+  alSourcei(v.id, AL_BUFFER, 0);  // empties the queue
+  ALuint buffer = BufferFor(*s.clip);
+  alSourceQueueBuffers(v.id, 1, &buffer);
+  v.queue[0] = s.clip;
+  v.queued = 1;
+  v.dropped = 0;
+  Apply(s, v.id);
+  alSourcePlay(v.id);
   if (&s == listened_) Listen();
 }
 
+void OpenALDevice::DropPlayed(Voice& v) {
+  ALint processed = 0;
+  alGetSourcei(v.id, AL_BUFFERS_PROCESSED, &processed);
+  // The last clip stays queued: a stopped source keeps its place at the end of it.
+  processed = std::min(processed, v.queued - 1);
+  for (int i = 0; i < processed; ++i) {
+    ALuint b = 0;
+    alSourceUnqueueBuffers(v.id, 1, &b);
+    v.dropped += static_cast<int64_t>(v.queue[0]->samples.size());
+    std::copy(v.queue.begin() + 1, v.queue.begin() + v.queued, v.queue.begin());
+    --v.queued;
+  }
+}
+
+void OpenALDevice::Queue(AudioSource& s, const AudioClip& clip) {
+  if (!context_ || clip.samples.empty()) return;
+  Voice& v = VoiceFor(s);
+  ALint state = AL_STOPPED;
+  alGetSourcei(v.id, AL_SOURCE_STATE, &state);
+  if (v.queued == 0 || state == AL_STOPPED || state == AL_INITIAL) {
+    Play(s);
+    return;
+  }
+  DropPlayed(v);
+  if (v.queued == static_cast<int>(v.queue.size())) return;  // a full queue takes no more
+  ALuint buffer = BufferFor(clip);
+  alSourceQueueBuffers(v.id, 1, &buffer);
+  v.queue[static_cast<size_t>(v.queued++)] = &clip;
+}
+
 void OpenALDevice::Pause(AudioSource& s) {
-  auto it = sources_.find(&s);
-  if (it != sources_.end()) alSourcePause(it->second);
+  if (const Voice* v = Find(s)) alSourcePause(v->id);
 }
 
 void OpenALDevice::Resume(AudioSource& s) {
   auto it = sources_.find(&s);
   if (it == sources_.end()) return;
-  Apply(s, it->second);
-  alSourcePlay(it->second);
+  Apply(s, it->second.id);
+  alSourcePlay(it->second.id);
 }
 
 void OpenALDevice::Stop(AudioSource& s) {
-  auto it = sources_.find(&s);
-  if (it != sources_.end()) alSourceStop(it->second);
+  if (const Voice* v = Find(s)) alSourceStop(v->id);
   if (&s == listened_) pendingCount_ = 0;
 }
 
 void OpenALDevice::Changed(AudioSource& s) {
-  auto it = sources_.find(&s);
-  if (it != sources_.end()) Apply(s, it->second);
+  if (const Voice* v = Find(s)) Apply(s, v->id);
 }
 
 void OpenALDevice::Forget(AudioSource& s) {
   auto it = sources_.find(&s);
   if (it != sources_.end()) {
-    alSourceStop(it->second);
-    alDeleteSources(1, &it->second);
+    alSourceStop(it->second.id);
+    alDeleteSources(1, &it->second.id);
     sources_.erase(it);
   }
   if (&s == listened_) {
@@ -160,24 +198,37 @@ void OpenALDevice::Forget(AudioSource& s) {
 }
 
 bool OpenALDevice::Sounding(const AudioSource& s) const {
-  auto it = sources_.find(&s);
-  if (it == sources_.end()) return false;
+  const Voice* v = Find(s);
+  if (!v) return false;
   ALint state = AL_STOPPED;
-  alGetSourcei(it->second, AL_SOURCE_STATE, &state);
+  alGetSourcei(v->id, AL_SOURCE_STATE, &state);
   return state == AL_PLAYING;
 }
 
 int OpenALDevice::SampleOffset(const AudioSource& s) const {
-  auto it = sources_.find(&s);
-  if (it == sources_.end()) return -1;
+  const Voice* v = Find(s);
+  if (!v) return -1;
   ALint offset = 0;
-  alGetSourcei(it->second, AL_SAMPLE_OFFSET, &offset);
+  alGetSourcei(v->id, AL_SAMPLE_OFFSET, &offset);
   return offset;
 }
 
-// Starts listening from the clip's beginning (a new play or a new source).
+float OpenALDevice::SampleAt(const Voice& v, int64_t p, bool loop) const {
+  p -= v.dropped;
+  if (v.queued == 1 && loop) {
+    const auto len = static_cast<int64_t>(v.queue[0]->samples.size());
+    return v.queue[0]->samples[static_cast<size_t>(p % len)];
+  }
+  for (int i = 0; i < v.queued; ++i) {
+    const auto len = static_cast<int64_t>(v.queue[static_cast<size_t>(i)]->samples.size());
+    if (p < len) return p >= 0 ? v.queue[static_cast<size_t>(i)]->samples[static_cast<size_t>(p)] : 0.0f;
+    p -= len;
+  }
+  return 0;
+}
+
+// Starts listening from the beginning of what the source plays (a new play or a new source).
 void OpenALDevice::Listen() {
-  listenedClip_ = listened_ ? listened_->clip : nullptr;
   fedTo_ = 0;
   loops_ = 0;
   lastOffset_ = 0;
@@ -229,42 +280,39 @@ void OpenALDevice::Advance(double seconds) {
   } else {
     CheckConnected();
     if (alIsExtensionPresent("AL_SOFT_source_latency") && listened_) {
-      auto it = sources_.find(listened_);
+      const Voice* voice = Find(*listened_);
       auto get = reinterpret_cast<LPALGETSOURCEDVSOFT>(alGetProcAddress("alGetSourcedvSOFT"));
-      if (it != sources_.end() && get) {
+      if (voice && get) {
         ALdouble v[2] = {0, 0};
-        get(it->second, AL_SEC_OFFSET_LATENCY_SOFT, v);
+        get(voice->id, AL_SEC_OFFSET_LATENCY_SOFT, v);
         latency_ = v[1];
       }
     }
   }
 
-  // The music as it plays: its clip's samples from where the detector stopped to a little past the
-  // source's position, at the source's volume.
+  // The music as it plays: its samples from where the detector stopped to a little past the source's
+  // position, at the source's volume.
   if (!listened_) return;
   auto it = sources_.find(listened_);
-  if (it == sources_.end() || !listenedClip_ || listened_->clip != listenedClip_) return;
+  if (it == sources_.end() || it->second.queued == 0) return;
+  Voice& v = it->second;
   ALint state = AL_STOPPED;
-  alGetSourcei(it->second, AL_SOURCE_STATE, &state);
+  alGetSourcei(v.id, AL_SOURCE_STATE, &state);
   if (state != AL_PLAYING) return;
-  const AudioClip& clip = *listenedClip_;
-  const auto len = static_cast<int64_t>(clip.samples.size());
+  DropPlayed(v);
   ALint offset = 0;
-  alGetSourcei(it->second, AL_SAMPLE_OFFSET, &offset);
-  if (offset < lastOffset_) ++loops_;
+  alGetSourcei(v.id, AL_SAMPLE_OFFSET, &offset);
+  const bool looped = listened_->loop && v.queued == 1;
+  if (looped && offset < lastOffset_) ++loops_;
   lastOffset_ = offset;
-  const int64_t played = loops_ * len + offset;
+  const int64_t played = v.dropped + (looped ? loops_ * static_cast<int64_t>(v.queue[0]->samples.size()) : 0) + offset;
   const int64_t target = played + kLookahead;
   if (target <= fedTo_) return;
   const auto n = static_cast<size_t>(target - fedTo_);
   if (feed_.size() < n) feed_.resize(n);
   const float gain = std::clamp(listened_->volume, 0.0f, 1.0f) / 32768.0f;
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t p = fedTo_ + static_cast<int64_t>(i);
-    const bool inClip = listened_->loop || p < len;
-    feed_[i] = inClip ? clip.samples[static_cast<size_t>(p % len)] * gain : 0.0f;
-  }
-  const double rate = clip.sampleRate * std::max(0.01f, listened_->pitch);
+  for (size_t i = 0; i < n; ++i) feed_[i] = SampleAt(v, fedTo_ + static_cast<int64_t>(i), listened_->loop) * gain;
+  const double rate = v.queue[0]->sampleRate * std::max(0.01f, listened_->pitch);
   // Stream positions of the detector count from the listen's start, like `played`.
   detector_.Feed(feed_.data(), static_cast<int>(n), [&](uint64_t pos) {
     const double heardAt = now_ + (static_cast<double>(pos) - static_cast<double>(played)) / rate + latency_;

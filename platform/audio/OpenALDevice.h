@@ -62,6 +62,7 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   void Resume(AudioSource&) override;
   void Stop(AudioSource&) override;
   void Changed(AudioSource&) override;
+  void Queue(AudioSource&, const AudioClip&) override;
   void Forget(AudioSource&) override;
   bool Sounding(const AudioSource& s) const override;
   int TakeBeats(AudioSource& s) override;
@@ -69,7 +70,19 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   int SampleOffset(const AudioSource& s) const;
 
  private:
-  unsigned SourceFor(AudioSource& s);
+  /// One OpenAL source and the clips queued on it, oldest first; `dropped` counts the samples of the
+  /// clips already played and taken off the queue, so positions run on across clips.
+  struct Voice {
+    unsigned id = 0;
+    std::array<const AudioClip*, 4> queue{};
+    int queued = 0;
+    int64_t dropped = 0;
+  };
+  Voice& VoiceFor(AudioSource& s);
+  const Voice* Find(const AudioSource& s) const;
+  void DropPlayed(Voice& v);
+  /// The sample at stream position `p` of what `v` plays (0 past the end).
+  float SampleAt(const Voice& v, int64_t p, bool loop) const;
   unsigned BufferFor(const AudioClip& clip);
   void Apply(AudioSource& s, unsigned id);
   void Listen();
@@ -82,7 +95,7 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   bool lost_ = false;
   double latency_ = 0;
   void* renderFn_ = nullptr;  // alcRenderSamplesSOFT
-  std::unordered_map<const AudioSource*, unsigned> sources_;
+  std::unordered_map<const AudioSource*, Voice> sources_;
   std::unordered_map<const AudioClip*, unsigned> buffers_;
   size_t clipBytes_ = 0;
   std::vector<float> mix_;
@@ -93,7 +106,6 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
 
   // The listened source: how far its clip has been fed to the detector, and the beats not yet heard.
   const AudioSource* listened_ = nullptr;
-  const AudioClip* listenedClip_ = nullptr;
   OnsetDetector detector_;
   int64_t fedTo_ = 0;       // unwrapped clip position fed so far
   int64_t loops_ = 0;       // times the clip wrapped
