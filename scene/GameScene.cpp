@@ -7,6 +7,7 @@
 
 #include "flow/FadeOut.h"
 #include "flow/GameManager.h"
+#include "flow/MenuPanel.h"
 #include "flow/ScoreFX.h"
 #include "fx/Ambience.h"
 #include "fx/GameArt.h"
@@ -25,6 +26,7 @@
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/PolylineRenderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIGroup.h"
@@ -369,6 +371,35 @@ void BuildAmbience(Scene& scene, GameSceneHandles& h) {
   h.beats = &beats;
 }
 
+void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience) {
+  // In the menu's top-right corner, across from the run's score and clear of the column.
+  GameObject& button = scene.CreateObject("MusicButton", &parent);
+  UIRect& r = button.AddComponent<UIRect>();
+  r.SetAnchors({1, 1}, {1, 1}, {1, 1});
+  r.sizeDelta = {200, 80};
+  r.SetAnchoredPosition({-24, -24});
+  button.AddComponent<UIImage>().color = MenuLayout::kCard;
+  Ambience* target = &ambience;
+  button.AddComponent<UIButton>().onClick = {[] {
+                                               if (MenuPanel::instance) MenuPanel::instance->Click();
+                                             },
+                                             [target] { target->SwitchMusic(); }};
+  // The two icons: what a press does next.
+  auto icon = [&](const char* name, const char* text) -> GameObject& {
+    GameObject& o = scene.CreateObject(name, &button);
+    UIRect& ir = o.AddComponent<UIRect>();
+    ir.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+    ir.sizeDelta = {0, 0};
+    UIText& t = o.AddComponent<UIText>();
+    t.text = text;
+    t.fontSize = 30;
+    t.raycastTarget = false;
+    return o;
+  };
+  ambience.stopIcon = &icon("MusicStopIcon", "MUSIC ON");
+  ambience.playIcon = &icon("MusicPlayIcon", "MUSIC OFF");
+}
+
 GameSceneHandles BuildGameScene(Scene& scene) {
   const GameTuning& t = GameTuning::Default();
   GameSceneHandles h;
@@ -450,6 +481,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   gm.loadFade = &fade;
   h.gameManager = &gm;
   BuildAmbience(scene, h);
+  BuildMusicButton(scene, h.menu->gameObject(), *h.ambience);
   return h;
 }
 

@@ -116,6 +116,8 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
 
 /// The music, its switch and the beat detector listening to it; fills `h.ambience` and `h.beats`.
 void BuildAmbience(Scene& scene, GameSceneHandles& h);
+/// The music switch with its two icons, on `parent` (the menu's backdrop).
+void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience);
 /// Fills `scene` with the game and makes this the scene's builder, so a reload builds it again. Call
 /// before Scene::Load.
 GameSceneHandles BuildGameScene(Scene& scene);

@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 159;
-constexpr uint64_t kPinnedHash = 0x7afb42b5b4bc052dULL;
+constexpr uint64_t kPinnedHash = 0x0c5bb62fa7e3011dULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
