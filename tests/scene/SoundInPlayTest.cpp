@@ -1,0 +1,98 @@
+// The game's sound as a player hears it, on the loopback device: a tap's hop, the music and its switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/PrefKeys.h"
+#include "flow/ModHud.h"
+#include "fx/Ambience.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/audio/OpenALDevice.h"
+#include "player/Player.h"
+#include "scene/GameScene.h"
+
+namespace hm {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+struct SoundInPlay : ::testing::Test {
+  OpenALDevice device{OpenALDevice::Want::Loopback, 44100};
+  std::vector<float> mix;
+  void SetUp() override {
+    Prefs::Install(nullptr);
+    ModHud::forcedMode = 0;
+    AudioDevice::Install(&device);
+  }
+  void TearDown() override {
+    AudioDevice::Install(nullptr);
+    ModHud::forcedMode.reset();
+    Prefs::Install(nullptr);
+  }
+  /// First mixed frame at or after `from` (stereo frames) louder than silence, or -1.
+  int64_t FirstSound(int64_t from) const {
+    for (size_t i = static_cast<size_t>(from) * 2; i < mix.size(); ++i)
+      if (std::abs(mix[i]) > 1e-3f) return static_cast<int64_t>(i / 2);
+    return -1;
+  }
+};
+
+// The hop's sound starts in the very frame the tap lands in: on the mixer's timeline it begins where
+// that frame's audio begins, so a tap is heard no later than the device's own output delay.
+TEST_F(SoundInPlay, ATapIsHeardInTheFrameItLandsIn) {
+  Prefs::Current().SetInt(PrefKeys::music, 0);  // only the effects, so the hop stands out
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  for (int f = 0; f < 90; ++f) scene.Tick(kFrame);  // the box has landed and stands
+  ASSERT_TRUE(Player::instance->Grounded());
+  const int64_t recordStart = device.framesMixed();
+  device.Record(&mix);
+  for (int f = 0; f < 20; ++f) scene.Tick(kFrame);
+  ASSERT_EQ(FirstSound(0), -1) << "standing still is silent with the music off";
+  const int64_t tapFrameStart = device.framesMixed();
+  InputFrame press;
+  press.down = press.held = true;
+  scene.input().Override(press);
+  scene.Tick(kFrame);
+  scene.input().Override(InputFrame{});
+  for (int f = 0; f < 5; ++f) scene.Tick(kFrame);
+  scene.RemoveSystem(&device);
+  const int64_t first = FirstSound(0);
+  ASSERT_GE(first, 0) << "the hop is heard";
+  const int64_t heard = recordStart + first;
+  ASSERT_GE(heard, tapFrameStart);
+  const double latency = static_cast<double>(heard - tapFrameStart) / device.sampleRate();
+  std::printf("tap to hop sound on the mixer's timeline: %.2f ms\n", latency * 1000);
+  EXPECT_LT(latency, 0.002);
+}
+
+TEST_F(SoundInPlay, TheMusicPlaysFromTheFirstFrameUnlessSwitchedOff) {
+  struct Case {
+    bool stored, on;
+  };
+  for (Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << " on " << c.on);
+    Prefs::Install(nullptr);
+    if (c.stored) Prefs::Current().SetInt(PrefKeys::music, c.on ? 1 : 0);
+    mix.clear();
+    Scene scene(1);
+    GameSceneHandles h = BuildGameScene(scene);
+    scene.AddSystem(&device);
+    scene.Load();
+    device.Record(&mix);
+    scene.Tick(kFrame);
+    scene.Tick(kFrame);
+    device.Record(nullptr);
+    scene.RemoveSystem(&device);
+    EXPECT_EQ(h.ambience->source()->isPlaying(), c.on);
+    EXPECT_EQ(FirstSound(0) >= 0, c.on);
+  }
+}
+
+}  // namespace
+}  // namespace hm
