@@ -10,6 +10,7 @@
 #include "Bot.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "fx/SoundBank.h"
 #include "level/LevelGenerator.h"
 #include "platform/Log.h"
 #include "platform/audio/OpenALDevice.h"
@@ -112,6 +113,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   const bool listen = !g_wavPath.empty();
   OpenALDevice audio(OpenALDevice::Want::Loopback, listen ? 44100 : kHeadlessSampleRate);
   AudioDevice::Install(&audio);
+  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);  // before the frames, not in them
   std::vector<float> heard;
   if (listen) audio.Record(&heard);
   Scene scene(seed);

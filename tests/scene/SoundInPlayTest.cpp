@@ -1,6 +1,7 @@
 // The game's sound as a player hears it, on the loopback device: a tap's hop, the music and its switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -91,6 +92,39 @@ TEST_F(SoundInPlay, TheMusicPlaysFromTheFirstFrameUnlessSwitchedOff) {
     scene.RemoveSystem(&device);
     EXPECT_EQ(h.ambience->source()->isPlaying(), c.on);
     EXPECT_EQ(FirstSound(0) >= 0, c.on);
+  }
+}
+
+/// The loudest 50 ms of a clip, as RMS of full scale.
+double LoudestMoment(const AudioClip& c) {
+  const size_t w = static_cast<size_t>(c.sampleRate / 20);
+  double best = 0;
+  for (size_t i = 0; i < c.samples.size(); i += w / 2) {
+    double e = 0;
+    for (size_t k = i; k < std::min(i + w, c.samples.size()); ++k) e += static_cast<double>(c.samples[k]) * c.samples[k];
+    best = std::max(best, std::sqrt(e / static_cast<double>(w)) / 32768);
+  }
+  return best;
+}
+
+// Every effect the box plays stands out over the music at its play volume, and none is more than 6 dB
+// above the music's own loudest moment: heard, never a jolt.
+TEST_F(SoundInPlay, EffectsAreLevelledAgainstTheMusic) {
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.Load();
+  const Ambience& a = *h.ambience;
+  const double music = LoudestMoment(*a.loops[0]) * a.volume;
+  const Player& p = *Player::instance;
+  std::vector<SFX> all(p.jumpSFX.layer0.begin(), p.jumpSFX.layer0.end());
+  all.insert(all.end(), {p.meowSFX, p.hitSFX, p.pushSFX, p.fallSFX, p.hideSFX});
+  all.insert(all.end(), p.obstacleSFX.begin(), p.obstacleSFX.end());
+  for (const SFX& s : all) {
+    ASSERT_NE(s.clip, nullptr);
+    SCOPED_TRACE(s.clip->name);
+    const double db = 20 * std::log10(LoudestMoment(*s.clip) * s.volume / music);
+    EXPECT_LT(db, 6.0);
+    EXPECT_GT(db, -6.0) << "lost under the music";
   }
 }
 
