@@ -113,7 +113,7 @@ TEST_F(FxWorld, AlphaBlinkPingPongsAndHoldsWhileTheBonusWindowIsUp) {
   }
 }
 
-TEST_F(FxWorld, ArrowSlidesToItsEndAndJumpsBackAfterItsDelay) {
+TEST(FxTable, ArrowSlidesToItsEndAndJumpsBackAfterItsDelay) {
   struct Case {
     float delay;
     int framesAtEnd;  // frames spent at the end point before it is back at the start
@@ -147,7 +147,7 @@ TEST_F(FxWorld, ArrowSlidesToItsEndAndJumpsBackAfterItsDelay) {
   }
 }
 
-TEST_F(FxWorld, ButtonGrowsWhenPressedEasesBackAndRaisesItsEvents) {
+TEST(FxTable, ButtonGrowsWhenPressedEasesBackAndRaisesItsEvents) {
   struct Case {
     Vec3 offset;
     bool rescales;
