@@ -1,10 +1,12 @@
-// One headless frame of a run with the bot playing: the bot's decision and the scene's frame (physics
-// steps, the box, the staircase, the obstacles, the camera); the scene's frame is also timed alone. Two runs side by side in one program, so
-// their figures compare: a classic run, and a hardcore run at the obstacle density a run of 300 stairs
-// reaches (the generator's chance at its cap from the first batch on). Reports the median and the 99th
-// percentile frame, the obstacles alive, and the heap allocations per frame beside the game's own: a batch
-// of stairs (its routine, the staircase's rebuilt buffers at its end), the copies of new obstacles, a new
-// point (the landing record grows) and the end of a run. A frame that allocates anywhere else is counted apart; it should never happen.
+// One headless frame of a run the bot plays: the scene's frame (physics steps, the box, the staircase, the
+// obstacles, the coins, the menu, the camera), which is what a phone runs, timed apart from the bot's
+// decision before it, which no phone runs. Two runs side by side in one program, so their figures
+// compare: a classic run, and a hardcore run at the obstacle density a run of 300 stairs reaches (the
+// generator's chance at its cap from the first batch on). Reports the median and the 99th percentile frame,
+// the bot's decision and the two together, the obstacles alive, and the heap allocations per frame beside
+// the game's own: a batch of stairs (its routine, the staircase's rebuilt buffers at its end), the copies
+// of new obstacles, a new point (the landing record grows) and the end of a run. A frame that allocates
+// anywhere else is counted apart; it should never happen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,9 +43,10 @@ void PlayFrames(benchmark::State& state, float mode) {
     scene.Tick(1.0f / 60);
     if (gm.gameOver) gm.Restart();
   }
-  std::vector<double> micros, tickMicros;
+  std::vector<double> micros, tickMicros, botMicros;
   micros.reserve(1 << 20);
   tickMicros.reserve(1 << 20);
+  botMicros.reserve(1 << 20);
   long allocations = 0, frames = 0, batches = 0, created = 0, strayFrames = 0, alive = 0, lastStairFrame = -10;
   bool wasBuilding = level.building();
   for (auto _ : state) {
@@ -61,6 +64,7 @@ void PlayFrames(benchmark::State& state, float mode) {
       count = counting.count();
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
       tickMicros.push_back(std::chrono::duration<double, std::micro>(t1 - tDecided).count());
+      botMicros.push_back(std::chrono::duration<double, std::micro>(tDecided - t0).count());
     }
     allocations += count;
     ++frames;
@@ -84,12 +88,15 @@ void PlayFrames(benchmark::State& state, float mode) {
   }
   std::sort(micros.begin(), micros.end());
   std::sort(tickMicros.begin(), tickMicros.end());
+  std::sort(botMicros.begin(), botMicros.end());
   const double n = static_cast<double>(frames);
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-  // The scene's frame alone, without the bot's decision (its hop simulations while it waits).
-  state.counters["tick_median_us"] = tickMicros[tickMicros.size() / 2];
-  state.counters["tick_p99_us"] = tickMicros[tickMicros.size() * 99 / 100];
+  // The game's frame: the scene's, without the bot.
+  state.counters["frame_median_us"] = tickMicros[tickMicros.size() / 2];
+  state.counters["frame_p99_us"] = tickMicros[tickMicros.size() * 99 / 100];
+  // The bot's decision (its hop simulations while it waits), and the two together.
+  state.counters["bot_median_us"] = botMicros[botMicros.size() / 2];
+  state.counters["with_bot_median_us"] = micros[micros.size() / 2];
+  state.counters["with_bot_p99_us"] = micros[micros.size() * 99 / 100];
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["batches_per_frame"] = static_cast<double>(batches) / n;
   state.counters["obstacles_created_per_frame"] = static_cast<double>(created) / n;

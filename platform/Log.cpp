@@ -8,7 +8,12 @@ namespace {
 // Bounded so a log line repeated every frame cannot grow memory without end.
 constexpr size_t kMaxLines = 4096;
 std::vector<std::string>& Store() {
-  static std::vector<std::string> lines;
+  // Room for them all at once: a short line written during play (the fist's "+") then allocates nothing.
+  static std::vector<std::string> lines = [] {
+    std::vector<std::string> v;
+    v.reserve(kMaxLines);
+    return v;
+  }();
   return lines;
 }
 bool g_echo = false;

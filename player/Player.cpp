@@ -140,19 +140,7 @@ void Player::ComputeVelocity() {
       // not keep hopping the box.
       const bool dialogOpen = PlayerInput::quitDialogOpen && *PlayerInput::quitDialogOpen;
       if (grounded && PlayerInput::pressed && !jumped_ && !dialogOpen) {
-        if (!head.hidden) {
-          if (shadowMode_) {  // the jump out of the rift
-            disable = false;
-            StartCoroutine(ColliderBlink());
-            if (PlayerMask::instance) PlayerMask::instance->DecreaseLayer();
-          }
-          if (!jumpSFX.layer0.empty()) Core::PlaySound(Channel(kJump0), jumpSFX.layer0);
-          Core::PlaySound(Channel(kJump1), jumpSFX.layer1, 0);
-          Core::PlaySound(Channel(kJump2), jumpSFX.layer2, 0);
-          jumped_ = true;
-          jumpTime_ = Core::globalTime();
-          velocity.y = jumpForce;
-        }
+        if (!head.hidden) Hop();
       } else if (PlayerInput::onRelease && velocity.y > 0) {
         velocity = velocity * 0.01f;  // releasing while rising cuts the hop short
       } else if (!PlayerInput::pressed) {
@@ -207,6 +195,20 @@ void Player::HitSide() {
 
 // ---------------------------------------------------------------------------------------------------
 // Rest check, landings, respawn
+
+void Player::Hop() {
+  if (shadowMode_) {  // the jump out of the rift
+    disable = false;
+    StartCoroutine(ColliderBlink());
+    if (PlayerMask::instance) PlayerMask::instance->DecreaseLayer();
+  }
+  if (!jumpSFX.layer0.empty()) Core::PlaySound(Channel(kJump0), jumpSFX.layer0);
+  Core::PlaySound(Channel(kJump1), jumpSFX.layer1, 0);
+  Core::PlaySound(Channel(kJump2), jumpSFX.layer2, 0);
+  jumped_ = true;
+  jumpTime_ = Core::globalTime();
+  velocity.y = jumpForce;
+}
 
 void Player::CheckPlayer() {
   if (Catched() || waterHits_ != 0) return;
@@ -264,6 +266,7 @@ void Player::EnablePlayer() {
   waterAd_ = disable = stopped_ = pushed = dead = false;
   canControl = true;
   stopTime_ = fallOutTime_ = hiddenTime_ = turnedTime_ = 0;
+  waterDried_ = false;
   thisT_->SetRotation(0);
   rb2d->SetVelocity({0, 0});
   rb2d->SetAngularVelocity(0);
@@ -278,6 +281,7 @@ void Player::ResetPlayer() {
   lastPos_ = thisT_->position().xy();
   hitTimes_ = 0;
   waterHits_ = 0;
+  waterDried_ = false;
   if (PlayerCamera::instance) PlayerCamera::instance->ResetPosition();
   spider_ = nullptr;
   lastHitBy_ = nullptr;
@@ -438,6 +442,7 @@ void Player::HitsCounter() {
   if (waterHits_ < kWaterLimit) {
     if (waterHits_ != 0 && now - lastHitTime_ > kWaterQuiet && !Catched()) {
       waterHits_ = 0;
+      waterDried_ = true;
       if (!canControl) {
         stopped_ = true;
         CheckPlayer();
@@ -468,7 +473,9 @@ void Player::GameOverCheck() {
   }
   // The head comes out after a while on the ground.
   PlayerHead& head = *PlayerHead::instance;
-  if (grounded && canControl && head.hidden && waterHits_ == 0) {
+  // Counted from the first time the water dries off, even if drops come again: under a drip just slower
+  // than the water's quiet time the count dries for a frame at a time, and the cat would never look out.
+  if (grounded && canControl && head.hidden && (waterHits_ == 0 || waterDried_)) {
     hiddenTime_ += dt;
     if (hiddenTime_ > kHeadTimeout) {
       head.hidden = head.hiddenHalf = false;
@@ -477,6 +484,12 @@ void Player::GameOverCheck() {
         headAnimator->SetBool(hideHitId_, false);
       }
       hiddenTime_ = 0;
+      waterDried_ = false;
+      // A finger held down hops the box the moment the cat looks out. Otherwise a drip just slower than
+      // the water's quiet time hides it again in the very next step, before a hop could be asked for,
+      // and the box stands there for ever: neither drowned nor able to hop.
+      const bool dialogOpen = PlayerInput::quitDialogOpen && *PlayerInput::quitDialogOpen;
+      if (PlayerInput::pressed && !jumped_ && !dialogOpen && !GameManager::instance->gameOver) Hop();
     }
   }
   // Stuck: tilted, slow and lying on something for too long. A knocked box wedged between two corners

@@ -113,6 +113,8 @@ class Player : public Behaviour<Player, Physics> {
   void GameOver();
   void HitsCounter();
   void GameOverCheck();
+  /// The hop itself: its sounds, the rift's way out, the upward speed.
+  void Hop();
   void EdgeDetection();
   void FallSound();
   Routine ColliderBlink();
@@ -142,6 +144,7 @@ class Player : public Behaviour<Player, Physics> {
   float fallOutTime_ = 0, hiddenTime_ = 0, turnedTime_ = 0;
   int hitTimes_ = 0;
   int waterHits_ = 0;
+  bool waterDried_ = false;  // the water count has dried off since the cat last looked out
   Ref<Transform> spider_;
   Ref<GameObject> lastHitBy_;
   bool shadowMode_ = false;

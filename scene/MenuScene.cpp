@@ -117,13 +117,8 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   UIText& best = Label(scene, content, "BestScoreText", {290, 10}, {250, 110}, " BEST:\n--", 44);
   best.alignment = TextAlign::MiddleLeft;
 
-  GameObject& modeLabel = scene.CreateObject("ModeText", &content);
-  Place(modeLabel, {100, 130}, {360, 90});
-  UIText& modText = modeLabel.AddComponent<UIText>();
-  modText.text = "CLASSIC MODE";
-  modText.fontSize = 38;
-  modText.color = kText;
-  modText.raycastTarget = false;
+  UIText& modText = Label(scene, content, "ModeText", {100, 130}, {360, 90}, "CLASSIC MODE", 38);
+  GameObject& modeLabel = modText.gameObject();
   UIOutline& modOutline = modeLabel.AddComponent<UIOutline>();
   modOutline.effectColor = {0, 0, 0, 0.5f};
   modOutline.effectDistance = {2, -2};
@@ -139,13 +134,10 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   // The two hints share a place: a playable mode shows one, a locked one the other.
   UIText& playHint = Label(scene, content, "PlayHint", {20, 230}, {520, 60}, "PRESS PLAY", 30, kMuted);
   modHud.playHint = &playHint;
-  GameObject& locked = scene.CreateObject("LockedHint", &content);
-  Place(locked, {20, 230}, {520, 60});
-  UIText& lockedText = locked.AddComponent<UIText>();
-  lockedText.text = "SCORE 100 IN CLASSIC\nTO UNLOCK";
-  lockedText.fontSize = 26;
-  lockedText.color = {1.0f, 0.75f, 0.45f, 1};
-  lockedText.raycastTarget = false;
+  GameObject& locked =
+      Label(scene, content, "LockedHint", {20, 230}, {520, 60}, "SCORE 100 IN CLASSIC\nTO UNLOCK", 26,
+            {1.0f, 0.75f, 0.45f, 1})
+          .gameObject();
   locked.SetActive(false);
   modHud.lockedHint = &locked;
 
@@ -153,13 +145,8 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   GameObject& shop = scene.CreateObject("Shop", &content);
   Place(shop, {20, 300}, {520, 150});
   UIGroup& shopGroup = Group(shop, 0, false);
-  GameObject& loading = scene.CreateObject("ShopLoading", &content);
-  Place(loading, {20, 300}, {520, 150});
-  UIText& loadingText = loading.AddComponent<UIText>();
-  loadingText.text = "LOADING...";
-  loadingText.fontSize = 32;
-  loadingText.color = kMuted;
-  loadingText.raycastTarget = false;
+  GameObject& loading =
+      Label(scene, content, "ShopLoading", {20, 300}, {520, 150}, "LOADING...", 32, kMuted).gameObject();
   UIGroup& loadingGroup = Group(loading, 0, false);
 
   GameObject& play = Button(scene, content, "Play", {130, 460}, {300, 100}, "PLAY", 56,

@@ -55,6 +55,8 @@ constexpr float kSight = 6;          // obstacles this far ahead of the box (or 
 constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
+constexpr int kHeadMemory = 120;     // frames after drops hid the cat in which waiting is no use
+constexpr int kTrapHold = 8;         // the hold of a hop made the moment the cat looks out between drops
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
 constexpr float kGloveSize = 0.18f;  // half the glove's height, and its depth past its reach
 constexpr float kSpikeHeight = 0.24f;  // how far a spike's tips stand above its step when out
@@ -454,6 +456,39 @@ InputFrame Bot::Decide() {
   LookAtObstacles(start);
   MarkReach();
   const bool headOut = PlayerHead::instance && !PlayerHead::instance->hidden;
+  if (!headOut && player->WaterHits() > 0)
+    headHidden_ = kHeadMemory;
+  else if (headHidden_ > 0)
+    --headHidden_;
+  // Drops falling on the box keep the cat hidden, and it looks out only for a frame now and then, too short
+  // to see and then press: keep the finger down, as a player would, and the box hops in that frame.
+  const bool trapped = !GameManager::instance->gameOver && player->canControl && player->Grounded() && !headOut &&
+                       (player->WaterHits() > 0 || headHidden_ > 0);
+  if (trapped) {
+    f.down = !trapHeld_;
+    f.held = true;
+    trapHeld_ = true;
+    trapGrace_ = 2;  // the cat looks out at the end of a frame; the box hops in the next
+    return f;
+  }
+  if (trapHeld_) {
+    if (!player->Grounded() || player->Velocity().y > 0) {  // it hopped: an ordinary hop from here
+      trapHeld_ = false;
+      holding_ = true;
+      holdFor_ = kTrapHold;
+      heldFrames_ = 1;
+      f.held = true;
+      return f;
+    }
+    if (trapGrace_-- > 0) {
+      f.held = true;
+      return f;
+    }
+    trapHeld_ = false;
+    f.up = true;
+    cooldown_ = 2;
+    return f;
+  }
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
@@ -507,16 +542,23 @@ InputFrame Bot::Decide() {
     // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
     // blade to pass, though not for ever. Where it is not safe, dodge: the hop that touches an obstacle
     // least, unless staying touches it less.
+    // Waiting is no use where drops keep the cat hidden: it comes out for a moment now and then, and that
+    // moment is the one to hop in.
     const float stand = StandExposure(start, 0);
-    if (stand == 0 && waited_ < kPatience && anyClimbs) {
+    const bool canWait = waited_ < kPatience && headHidden_ == 0 && player->WaterHits() == 0;
+    if (stand == 0 && canWait && anyClimbs) {
       ++waited_;
       return f;
     }
     if (stand == 0) {
       best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
     } else if (bestSafe < 0) {
-      if (least < 0 || stand <= leastExposure) return f;
-      best = least;
+      // Staying touches less than any hop: stay, though not for ever (what it touches may never strike).
+      if (canWait && (least < 0 || stand <= leastExposure)) {
+        ++waited_;
+        return f;
+      }
+      best = least >= 0 && stand > leastExposure ? least : (leastUp >= 0 ? leastUp : bestAny);
     }
   }
   waited_ = 0;

@@ -119,6 +119,9 @@ class Bot {
   const PlanSlot* plan_ = nullptr;  // the slot of this frame's decision
   int nextSlot_ = 0;
   int waited_ = 0;                              // frames waited for an obstacle to clear
+  int headHidden_ = 0;                          // frames left to remember that drops last hid the cat
+  bool trapHeld_ = false;                       // the finger is down, waiting for the cat to look out
+  int trapGrace_ = 0;                           // frames the finger stays down once it has looked out
   bool holding_ = false;
   int holdFor_ = 0;
   int heldFrames_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "obstacles/ObstacleKind.h"
 #include "player/Player.h"
+#include "player/PlayerHead.h"
 #include "scene/GameScene.h"
 #include "shop/PlayerCoins.h"
 
@@ -133,9 +134,13 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     if (g_trace) {
       Player& p = *Player::instance;
       Vec3 pos = p.Position();
-      std::fprintf(stderr, "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d v=(%.2f,%.2f) score=%d\n",
+      const PlayerHead* head = PlayerHead::instance;
+      std::fprintf(stderr,
+                   "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d head=%s water=%d v=(%.2f,%.2f) "
+                   "score=%d\n",
                    frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
-                   p.canControl, p.dead, p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
+                   p.canControl, p.dead, !head ? "-" : head->hidden ? "hidden" : head->hiddenHalf ? "half" : "out",
+                   p.WaterHits(), p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
     }
     {
       Player& p = *Player::instance;

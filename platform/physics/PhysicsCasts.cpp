@@ -22,10 +22,111 @@ void CoreProxy(b2DistanceProxy& proxy, const b2Shape* shape, int child) {
 }
 
 
+/// Distance from `c` to the segment a-b.
+float SegmentDistance(b2Vec2 c, b2Vec2 a, b2Vec2 b) {
+  const b2Vec2 e = b - a;
+  const float ee = b2Dot(e, e);
+  const float u = ee > 0 ? std::clamp(b2Dot(c - a, e) / ee, 0.0f, 1.0f) : 0.0f;
+  return (c - (a + u * e)).Length();
+}
+
+/// The first t in [0, tMax] at which c + t·dir is `radius` from `v`, as a circle swept into a corner
+/// meets it; false when it never is.
+bool SweepToPoint(b2Vec2 c, b2Vec2 dir, float radius, b2Vec2 v, float tMax, float& t) {
+  const b2Vec2 m = c - v;
+  const float b = b2Dot(m, dir);
+  const float cc = b2Dot(m, m) - radius * radius;
+  if (b >= 0) return false;  // moving away from it (a start inside is the caller's case)
+  const float disc = b * b - cc;
+  if (disc < 0) return false;
+  const float root = -b - std::sqrt(disc);
+  if (root < 0 || root > tMax) return false;
+  t = root;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Casts
+
+bool PhysicsWorldImpl::CircleTimeOfImpact(float radius, b2Vec2 origin, const b2Shape* shape, int child,
+                                          const b2Transform& world, b2Vec2 dir, float maxDistance, CastHit& hit) {
+  // A circle swept along a line meets a convex shape where its centre reaches the shape grown by the
+  // radius: faces moved out along their normals, corners rounded. Worked out exactly, in a frame at the
+  // circle's start like the general sweep. A start touching or inside the shape is the general sweep's
+  // case: it decides whether the move leaves the surface or runs into it.
+  b2DistanceProxy core;
+  core.Set(shape, child);
+  const bool round = shape->GetType() == b2Shape::e_circle;
+  const float grown = radius + (round ? core.m_radius : 0.0f);
+  const b2Transform xf(world.p - origin, world.q);
+  b2Vec2 v[b2_maxPolygonVertices];
+  const int n = std::min(core.m_count, static_cast<int>(b2_maxPolygonVertices));
+  float scale = 1;
+  for (int i = 0; i < n; ++i) {
+    v[i] = b2Mul(xf, core.m_vertices[i]);
+    scale = std::max(scale, std::max(std::fabs(v[i].x), std::fabs(v[i].y)) + grown);
+  }
+  const float tolerance = 16 * FLT_EPSILON * scale;
+  const b2Vec2 c(0, 0);
+  // How far the start is from the shape's core.
+  float gap;
+  if (n == 1) {
+    gap = v[0].Length();
+  } else if (n == 2) {
+    gap = SegmentDistance(c, v[0], v[1]);
+  } else {
+    bool inside = true;
+    gap = FLT_MAX;
+    for (int i = 0; i < n; ++i) {
+      const b2Vec2 a = v[i], b = v[(i + 1) % n];
+      inside = inside && b2Cross(b - a, c - a) >= 0;  // counter-clockwise: inside is on the left
+      gap = std::min(gap, SegmentDistance(c, a, b));
+    }
+    if (inside) gap = 0;
+  }
+  if (gap <= grown + tolerance) {
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    return TimeOfImpact(&circle, 0, b2Transform(origin, b2Rot(0)), shape, child, world, dir, maxDistance, hit);
+  }
+
+  const float tMax = maxDistance + tolerance;
+  float best = FLT_MAX;
+  b2Vec2 normal(0, 0), point(0, 0);
+  // Faces: a polygon's, or both sides of a segment.
+  const int faces = n >= 3 ? n : (n == 2 ? 2 : 0);
+  for (int i = 0; i < faces; ++i) {
+    const b2Vec2 a = v[i], b = v[(i + 1) % n];
+    b2Vec2 e = b - a;
+    const float len = e.Normalize();
+    if (len <= 0) continue;
+    const b2Vec2 nrm(e.y, -e.x);  // outward for counter-clockwise corners
+    const float closing = -b2Dot(nrm, dir);
+    if (closing <= 0) continue;
+    const float t = (b2Dot(nrm, c - a) - grown) / closing;
+    if (t < 0 || t > tMax || t >= best) continue;
+    const b2Vec2 at = c + t * dir;
+    const float u = b2Dot(at - a, e);
+    if (u < 0 || u > len) continue;  // past the face's ends: a corner's
+    best = t;
+    normal = nrm;
+    point = at - grown * nrm;
+  }
+  for (int i = 0; i < n; ++i) {
+    float t;
+    if (!SweepToPoint(c, dir, grown, v[i], std::min(tMax, best), t) || t >= best) continue;
+    best = t;
+    normal = (1.0f / grown) * (c + t * dir - v[i]);
+    point = v[i] + (round ? core.m_radius : 0.0f) * normal;
+  }
+  if (best == FLT_MAX) return false;
+  hit.distance = std::min(best, maxDistance);
+  hit.normal = FromB2(normal);
+  hit.point = FromB2(point + origin);
+  return true;
+}
 
 bool PhysicsWorldImpl::TimeOfImpact(const b2Shape* shapeA, int childA, const b2Transform& worldA, const b2Shape* shapeB,
                                     int childB, const b2Transform& worldB, b2Vec2 dir, float maxDistance,
@@ -249,9 +350,6 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
     }
   }
   std::sort(order.begin(), order.end(), [](const CastCandidate& a, const CastCandidate& b) { return a.enter < b.enter; });
-  b2CircleShape circle;
-  circle.m_radius = radius;
-  b2Transform xfA(p1, b2Rot(0));
   float bestDist = len;
   int bestIndex = 0;
   for (const CastCandidate& k : order) {
@@ -260,8 +358,8 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
     CastHit h;
     // Shapes met at the same distance (two edges at a corner) go to the one the world lists first, as
     // when every shape was tried in that order.
-    if (PhysicsWorldImpl::TimeOfImpact(&circle, 0, xfA, k.fixture->GetShape(), k.child,
-                                       k.fixture->GetBody()->GetTransform(), ToB2(dir), bestDist, h) &&
+    if (PhysicsWorldImpl::CircleTimeOfImpact(radius, p1, k.fixture->GetShape(), k.child,
+                                             k.fixture->GetBody()->GetTransform(), ToB2(dir), bestDist, h) &&
         (!best.collider || h.distance < best.distance || (h.distance == best.distance && k.index < bestIndex))) {
       h.collider = k.collider;
       best = h;

@@ -268,6 +268,7 @@ b2AABB PhysicsWorldImpl::RegionOf(const Collider& c) {
   b2AABB region;
   region.lowerBound = b2Vec2(FLT_MAX, FLT_MAX);
   region.upperBound = b2Vec2(-FLT_MAX, -FLT_MAX);
+  if (!c.body_ || !c.body_->IsEnabled()) return region;  // a switched-off body's fixtures have no boxes
   for (b2Fixture* f : c.fixtures_)
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) region.Combine(f->GetAABB(child));
   return region;
@@ -276,7 +277,7 @@ b2AABB PhysicsWorldImpl::RegionOf(const Collider& c) {
 void PhysicsWorldImpl::Restructured(const b2AABB& region) {
   if (region.lowerBound.x > region.upperBound.x) return;  // no shapes
   for (Rigidbody* rb : bodies) {
-    if (rb->type_ != BodyType::Kinematic || !rb->body_ || !rb->queryValid_) continue;
+    if (rb->type_ != BodyType::Kinematic || !rb->body_ || !rb->body_->IsEnabled() || !rb->queryValid_) continue;
     for (b2Fixture* f = rb->body_->GetFixtureList(); f && rb->queryValid_; f = f->GetNext())
       for (int child = 0; child < f->GetShape()->GetChildCount(); ++child)
         if (b2TestOverlap(f->GetAABB(child), region)) {
@@ -391,7 +392,7 @@ void PhysicsWorldImpl::Sync() {
   }
   for (b2Body* body : reshaped) {
     body->SetTransform(body->GetPosition(), body->GetAngle());
-    if (body->GetType() == b2_staticBody)
+    if (body->GetType() == b2_staticBody && body->IsEnabled())
       for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
         for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) Restructured(f->GetAABB(child));
   }

@@ -288,6 +288,26 @@ TEST(WaterTap, FiveDropsInARowDrownTheBoxButAPauseLongerThanTheWaterQuietTimeDoe
   }
 }
 
+// Under a drip just slower than the water's quiet time the count dries off between drops, so the box never
+// drowns, and the cat looks out only in the last frame before the next drop hides it again. A finger held
+// down hops the box in that moment: water never takes the hop away.
+TEST(WaterTap, AHeldFingerHopsTheBoxOutFromUnderADripThatLetsTheCatLookOutOnlyForAMoment) {
+  for (float rate : {0.92f, 0.94f, 0.96f, 1.0f, 1.2f}) {
+    SCOPED_TRACE(rate);
+    TapWorld w;
+    w.Place({kSpawn.x, kSpawn.y + 2}, {rate, rate}, {3, 3});
+    w.Wait(3);  // the first drops: the cat hides
+    ASSERT_GT(w.player->WaterHits(), 0);
+    bool out = false;
+    for (int f = 0; f < 60 * 40 && !out && !w.gm->gameOver; ++f) {
+      w.Frame(true);
+      out = w.player->Position().x > kSpawn.x + 0.5f;
+    }
+    EXPECT_TRUE(out) << "the box hopped out from under the tap";
+    EXPECT_FALSE(w.gm->gameOver);
+  }
+}
+
 TEST(WaterEffect, TheOverlayRisesAFifthPerDropAndFadesAtItsLastLevelOnceDry) {
   TapWorld w;
   w.AddOverlay();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
 #include "platform/physics/DistanceJoint.h"
+#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/PolygonCollider.h"
 
 namespace hm {
@@ -350,6 +352,66 @@ TEST(PhysicsCast, ACopyIsFoundWhereItStandsNotWhereItsTemplateDoes) {
   hit = w.world.Raycast({0, 0}, {1, 0}, 10);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit.distance, 5.75f, 1e-4f);
+}
+
+// The exact sweep of a circle gives what the general sweep gives, for every kind of shape, turned any
+// way, near the origin and as far out as a run goes; casts that only graze a shape may go either way.
+TEST(PhysicsCast, ACircleSweptExactlyMeetsShapesWhereTheGeneralSweepDoes) {
+  std::mt19937 rng(12345);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  int compared = 0, hits = 0, grazing = 0;
+  for (float far : {0.0f, 1000.0f, 10000.0f}) {
+    for (int i = 0; i < 1500; ++i) {
+      b2PolygonShape box, tri;
+      b2EdgeShape edge;
+      b2CircleShape ball;
+      box.SetAsBox(uni(0.05f, 2), uni(0.05f, 2));
+      const b2Vec2 t3[] = {{0, 0}, {uni(0.3f, 2), 0}, {uni(-1, 1), uni(0.3f, 2)}};
+      tri.Set(t3, 3);
+      edge.SetTwoSided({uni(-2, 0), uni(-1, 1)}, {uni(0, 2), uni(-1, 1)});
+      ball.m_radius = uni(0.05f, 1);
+      const b2Shape* shapes[] = {&box, &tri, &edge, &ball};
+      const b2Shape* shape = shapes[i % 4];
+      const b2Transform world(b2Vec2(far + uni(-3, 3), far * 0.5f + uni(-3, 3)), b2Rot(uni(-3.2f, 3.2f)));
+      const b2Vec2 origin(far + uni(-5, 5), far * 0.5f + uni(-5, 5));
+      // Mostly towards the shape, some wide of it or away.
+      const b2Vec2 to = world.p - origin;
+      const float angle = std::atan2(to.y, to.x) + uni(-0.8f, 0.8f) + (i % 7 == 0 ? 3.14159f : 0.0f);
+      const float radius = uni(0.02f, 0.6f), length = uni(0.5f, 12);
+      const b2Vec2 dir(std::cos(angle), std::sin(angle));
+      b2CircleShape circle;
+      circle.m_radius = radius;
+      CastHit exact, general;
+      const bool e = PhysicsWorldImpl::CircleTimeOfImpact(radius, origin, shape, 0, world, dir, length, exact);
+      const bool g = PhysicsWorldImpl::TimeOfImpact(&circle, 0, b2Transform(origin, b2Rot(0)), shape, 0, world, dir,
+                                                     length, general);
+      ++compared;
+      if (e != g) {
+        // Only a cast that grazes the shape, or ends right at it, may differ: a hair wider or longer hits.
+        CastHit wider;
+        b2CircleShape fat = circle;
+        fat.m_radius = radius * 1.001f + 1e-4f;
+        const bool graze = PhysicsWorldImpl::TimeOfImpact(&fat, 0, b2Transform(origin, b2Rot(0)), shape, 0, world,
+                                                          dir, length * 1.001f + 1e-3f, wider);
+        circle.m_radius = radius * 0.999f - 1e-4f;
+        const bool narrow = PhysicsWorldImpl::TimeOfImpact(&circle, 0, b2Transform(origin, b2Rot(0)), shape, 0,
+                                                           world, dir, length * 0.999f - 1e-3f, wider);
+        EXPECT_TRUE(graze && !narrow) << "far " << far << " case " << i << ": exact " << e << " general " << g;
+        ++grazing;
+        continue;
+      }
+      if (!e) continue;
+      ++hits;
+      const float tol = 2e-4f * std::max(1.0f, far / 1000);
+      EXPECT_NEAR(exact.distance, general.distance, tol) << "far " << far << " case " << i;
+      EXPECT_NEAR(exact.point.x, general.point.x, 2 * tol) << "far " << far << " case " << i;
+      EXPECT_NEAR(exact.point.y, general.point.y, 2 * tol) << "far " << far << " case " << i;
+      EXPECT_NEAR(exact.normal.x, general.normal.x, 2e-3f) << "far " << far << " case " << i;
+      EXPECT_NEAR(exact.normal.y, general.normal.y, 2e-3f) << "far " << far << " case " << i;
+    }
+  }
+  EXPECT_GT(hits, compared / 5) << "enough of the casts meet their shape";
+  EXPECT_LT(grazing, compared / 100);
 }
 
 // ---- Bodies and transforms -----------------------------------------------------------------------
