@@ -166,6 +166,14 @@ void OpenALDevice::Queue(AudioSource& s, const AudioClip& clip) {
 
 void OpenALDevice::Pause(AudioSource& s) {
   if (const Voice* v = Find(s)) alSourcePause(v->id);
+  if (&s == listened_) DropUnheard();
+}
+
+void OpenALDevice::DropUnheard() {
+  int keep = 0;
+  while (keep < pendingCount_ && pending_[static_cast<size_t>(keep)] <= now_) ++keep;
+  pendingCount_ = keep;
+  rewind_ = true;
 }
 
 void OpenALDevice::Resume(AudioSource& s) {
@@ -177,7 +185,7 @@ void OpenALDevice::Resume(AudioSource& s) {
 
 void OpenALDevice::Stop(AudioSource& s) {
   if (const Voice* v = Find(s)) alSourceStop(v->id);
-  if (&s == listened_) pendingCount_ = 0;
+  if (&s == listened_) DropUnheard();
 }
 
 void OpenALDevice::Changed(AudioSource& s) {
@@ -230,6 +238,8 @@ float OpenALDevice::SampleAt(const Voice& v, int64_t p, bool loop) const {
 // Starts listening from the beginning of what the source plays (a new play or a new source).
 void OpenALDevice::Listen() {
   fedTo_ = 0;
+  base_ = 0;
+  rewind_ = false;
   loops_ = 0;
   lastOffset_ = 0;
   pendingCount_ = 0;
@@ -306,6 +316,11 @@ void OpenALDevice::Advance(double seconds) {
   if (looped && offset < lastOffset_) ++loops_;
   lastOffset_ = offset;
   const int64_t played = v.dropped + (looped ? loops_ * static_cast<int64_t>(v.queue[0]->samples.size()) : 0) + offset;
+  if (rewind_) {
+    fedTo_ = base_ = played;
+    detector_.Reset();
+    rewind_ = false;
+  }
   const int64_t target = played + kLookahead;
   if (target <= fedTo_) return;
   const auto n = static_cast<size_t>(target - fedTo_);
@@ -313,9 +328,9 @@ void OpenALDevice::Advance(double seconds) {
   const float gain = std::clamp(listened_->volume, 0.0f, 1.0f) / 32768.0f;
   for (size_t i = 0; i < n; ++i) feed_[i] = SampleAt(v, fedTo_ + static_cast<int64_t>(i), listened_->loop) * gain;
   const double rate = v.queue[0]->sampleRate * std::max(0.01f, listened_->pitch);
-  // Stream positions of the detector count from the listen's start, like `played`.
+  // The detector counts from `base_`, the stream position where it started.
   detector_.Feed(feed_.data(), static_cast<int>(n), [&](uint64_t pos) {
-    const double heardAt = now_ + (static_cast<double>(pos) - static_cast<double>(played)) / rate + latency_;
+    const double heardAt = now_ + (static_cast<double>(base_ + static_cast<int64_t>(pos)) - static_cast<double>(played)) / rate + latency_;
     if (pendingCount_ < static_cast<int>(pending_.size())) pending_[static_cast<size_t>(pendingCount_++)] = heardAt;
   });
   fedTo_ = target;

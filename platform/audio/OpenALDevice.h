@@ -86,6 +86,8 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   unsigned BufferFor(const AudioClip& clip);
   void Apply(AudioSource& s, unsigned id);
   void Listen();
+  /// Forgets the beats found ahead that nobody heard (the music paused or stopped before them).
+  void DropUnheard();
   void CheckConnected();
 
   int sampleRate_;
@@ -108,6 +110,8 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   const AudioSource* listened_ = nullptr;
   OnsetDetector detector_;
   int64_t fedTo_ = 0;       // unwrapped clip position fed so far
+  int64_t base_ = 0;        // the stream position of the detector's first sample
+  bool rewind_ = false;     // resumed: what was analysed ahead was never heard; start again from here
   int64_t loops_ = 0;       // times the clip wrapped
   int lastOffset_ = 0;
   std::vector<float> feed_;

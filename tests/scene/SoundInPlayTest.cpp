@@ -9,6 +9,7 @@
 #include "core/PrefKeys.h"
 #include "flow/ModHud.h"
 #include "fx/Ambience.h"
+#include "platform/BeatDetector.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/audio/OpenALDevice.h"
@@ -93,6 +94,30 @@ TEST_F(SoundInPlay, TheMusicPlaysFromTheFirstFrameUnlessSwitchedOff) {
     EXPECT_EQ(h.ambience->source()->isPlaying(), c.on);
     EXPECT_EQ(FirstSound(0) >= 0, c.on);
   }
+}
+
+// The scene's detector hears the music that plays: the first loop's two beats a second, and nothing once
+// the music is switched off.
+TEST_F(SoundInPlay, TheScenesDetectorHearsTheMusicsBeats) {
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  for (int f = 0; f < 600; ++f) scene.Tick(kFrame);
+  EXPECT_NEAR(h.beats->beats, 20, 1) << "120 bpm for 10 s";
+  // Off just before a beat, which the detector has already found in what was about to play: the music
+  // stops before it, so it is never heard.
+  for (int b = h.beats->beats, f = 0; h.beats->beats == b && f < 60; ++f) scene.Tick(kFrame);
+  for (int f = 0; f < 28; ++f) scene.Tick(kFrame);
+  h.ambience->SwitchMusic();
+  scene.Tick(kFrame);  // a beat heard just before the switch still shows in this frame
+  const int before = h.beats->beats;
+  for (int f = 0; f < 300; ++f) scene.Tick(kFrame);
+  EXPECT_EQ(h.beats->beats, before);
+  h.ambience->SwitchMusic();  // back on: the beats go on from where the music resumes
+  for (int f = 0; f < 120; ++f) scene.Tick(kFrame);
+  EXPECT_NEAR(h.beats->beats - before, 4, 1);
+  scene.RemoveSystem(&device);
 }
 
 /// The loudest 50 ms of a clip, as RMS of full scale.
