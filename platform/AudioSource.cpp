@@ -8,15 +8,27 @@ AudioDevice* g_device = nullptr;
 
 AudioDevice& AudioDevice::Current() { return g_device ? *g_device : g_silent; }
 void AudioDevice::Install(AudioDevice* device) { g_device = device; }
+bool AudioDevice::Sounding(const AudioSource&) const { return true; }
+
+// A copy (of a template) starts silent: it has not been played on any device.
+AudioSource::AudioSource(const AudioSource& o)
+    : Behaviour<AudioSource>(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop) {}
+
+AudioSource::~AudioSource() { AudioDevice::Current().Forget(*this); }
 
 void AudioSource::SetVolume(float v) {
   volume = v;
-  if (playing_) AudioDevice::Current().Changed(*this);
+  if (playing_ || paused_) AudioDevice::Current().Changed(*this);
 }
 
 void AudioSource::SetPitch(float p) {
   pitch = p;
-  if (playing_) AudioDevice::Current().Changed(*this);
+  if (playing_ || paused_) AudioDevice::Current().Changed(*this);
+}
+
+void AudioSource::SetLoop(bool on) {
+  loop = on;
+  if (playing_ || paused_) AudioDevice::Current().Changed(*this);
 }
 
 void AudioSource::Play() {
@@ -24,6 +36,18 @@ void AudioSource::Play() {
   paused_ = false;
   ++playCount_;
   if (playing_) AudioDevice::Current().Play(*this);
+  else AudioDevice::Current().Stop(*this);
+}
+
+void AudioSource::Queue(const AudioClip* next) {
+  if (!playing_ || !next) {
+    clip = next;
+    Play();
+    return;
+  }
+  clip = next;
+  ++playCount_;
+  AudioDevice::Current().Queue(*this, *next);
 }
 
 void AudioSource::Pause() {

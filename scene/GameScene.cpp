@@ -7,10 +7,14 @@
 
 #include "flow/FadeOut.h"
 #include "flow/GameManager.h"
+#include "flow/MenuPanel.h"
 #include "flow/ScoreFX.h"
+#include "fx/Ambience.h"
 #include "fx/GameArt.h"
+#include "fx/SoundBank.h"
 #include "level/LevelGenerator.h"
 #include "platform/AudioSource.h"
+#include "platform/BeatDetector.h"
 #include "platform/Tags.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CircleCollider.h"
@@ -22,6 +26,7 @@
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/PolylineRenderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIGroup.h"
@@ -120,7 +125,10 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
 }
 
 void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count) {
+  const SoundBank& sounds = SoundBank::Get();
   AudioSource& collectSound = scene.CreateObject("CoinSounds").AddComponent<AudioSource>();
+  collectSound.clip = &sounds.coin;
+  collectSound.volume = 0.7f;
   for (int i = 0; i < count; ++i) {
     GameObject& coin = scene.CreateObject("Coin" + std::to_string(i));
     coin.SetTag(Tags::Id("coin"));
@@ -147,6 +155,7 @@ void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count) {
     behaviour.body = &body;
     behaviour.collectSource = &collectSound;
     behaviour.throwSource = &coin.AddComponent<AudioSource>();
+    behaviour.throwSFX = {&sounds.coinLoss, 0.7f, 1};
     behaviour.coinLayer = SceneLayers::Coin;
     behaviour.playerLalyer = SceneLayers::ThrownCoin;
     behaviour.bounciness = kCoinBounciness;
@@ -297,7 +306,19 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   player.headAnimator = &headAnimator;
   player.spring = &stretch;
   player.hit = &hit.transform();
-  player.obstacleSFX.resize(4);  // silent until the sounds arrive
+  // The sounds, levelled against the music at its play volume: the hop and the coins over it, the
+  // knocks and barks clearly over it, nothing far above.
+  const SoundBank& sounds = SoundBank::Get();
+  for (const AudioClip& c : sounds.jump0) player.jumpSFX.layer0.push_back({&c, 0.8f, 1});
+  player.jumpSFX.layer0.push_back({&sounds.jump0[0], 0.8f, 1.12f});  // a fourth variant, a tone higher
+  player.jumpSFX.layer1 = {&sounds.jump1, 0.5f, 1};
+  player.jumpSFX.layer2 = {&sounds.jump2, 0.5f, 1};
+  player.meowSFX = {&sounds.meow, 0.8f, 1};
+  player.hitSFX = {&sounds.bump, 0.8f, 1};
+  player.obstacleSFX = {{&sounds.hit, 0.8f, 1}, {&sounds.bark, 0.8f, 1}, {&sounds.catch_, 0.9f, 1}, {&sounds.splash, 0.7f, 1}};
+  player.pushSFX = {&sounds.push, 0.8f, 1};
+  player.fallSFX = {&sounds.fall, 0.7f, 1};
+  player.hideSFX = {&sounds.rift, 0.6f, 1};
 
   // After Player: physics-step handlers run in the order they were added, so the edge probes see the
   // box where this step's move left it. Probed before the move, a landing box is judged from where it
@@ -331,6 +352,52 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
   follow.followSpeed = 6;
   h.camera = &cam;
   return follow;
+}
+
+void BuildAmbience(Scene& scene, GameSceneHandles& h) {
+  const SoundBank& sounds = SoundBank::Get();
+  GameObject& music = scene.CreateObject("Ambience");
+  AudioSource& source = music.AddComponent<AudioSource>();
+  Ambience& ambience = music.AddComponent<Ambience>();
+  // The first loop twice, then the two in turn: long enough that neither wears out over a session.
+  ambience.loops = {&sounds.musicA, &sounds.musicB};
+  ambience.chainLoops = true;
+  ambience.volume = 0.5f;
+  ambience.menuVolume = 0.2f;  // the menu keeps a quiet tune under it
+  ambience.fadeSpeed = 0.5f;
+  BeatDetector& beats = music.AddComponent<BeatDetector>();
+  beats.source = &source;
+  h.ambience = &ambience;
+  h.beats = &beats;
+}
+
+void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience) {
+  // In the menu's top-right corner, across from the run's score and clear of the column.
+  GameObject& button = scene.CreateObject("MusicButton", &parent);
+  UIRect& r = button.AddComponent<UIRect>();
+  r.SetAnchors({1, 1}, {1, 1}, {1, 1});
+  r.sizeDelta = {200, 80};
+  r.SetAnchoredPosition({-24, -24});
+  button.AddComponent<UIImage>().color = MenuLayout::kCard;
+  Ambience* target = &ambience;
+  button.AddComponent<UIButton>().onClick = {[] {
+                                               if (MenuPanel::instance) MenuPanel::instance->Click();
+                                             },
+                                             [target] { target->SwitchMusic(); }};
+  // The two icons: what a press does next.
+  auto icon = [&](const char* name, const char* text) -> GameObject& {
+    GameObject& o = scene.CreateObject(name, &button);
+    UIRect& ir = o.AddComponent<UIRect>();
+    ir.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+    ir.sizeDelta = {0, 0};
+    UIText& t = o.AddComponent<UIText>();
+    t.text = text;
+    t.fontSize = 30;
+    t.raycastTarget = false;
+    return o;
+  };
+  ambience.stopIcon = &icon("MusicStopIcon", "MUSIC ON");
+  ambience.playIcon = &icon("MusicPlayIcon", "MUSIC OFF");
 }
 
 GameSceneHandles BuildGameScene(Scene& scene) {
@@ -413,6 +480,8 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   gm.scoreFX = &pulse;
   gm.loadFade = &fade;
   h.gameManager = &gm;
+  BuildAmbience(scene, h);
+  BuildMusicButton(scene, h.menu->gameObject(), *h.ambience);
   return h;
 }
 

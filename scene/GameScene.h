@@ -6,7 +6,9 @@
 
 namespace hm {
 
+class Ambience;
 class Animator;
+class BeatDetector;
 class Camera;
 class GameManager;
 class LevelGenerator;
@@ -39,6 +41,9 @@ struct GameSceneHandles {
   MenuPanel* menu = nullptr;
   ModHud* modHud = nullptr;
   QuitMenu* quitMenu = nullptr;
+  // ---- sound ----
+  Ambience* ambience = nullptr;
+  BeatDetector* beats = nullptr;  ///< listens to the music
 };
 
 /// Layer indices of the scene. Obstacles with a layer switch move between Obstacle and Player while the
@@ -109,6 +114,10 @@ GameObject& BuildPlayer(Scene& scene, GameSceneHandles& h, const GameTuning& t);
 /// The camera following the box built by BuildPlayer; fills `h.camera`.
 PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTuning& t);
 
+/// The music, its switch and the beat detector listening to it; fills `h.ambience` and `h.beats`.
+void BuildAmbience(Scene& scene, GameSceneHandles& h);
+/// The music switch with its two icons, on `parent` (the menu's backdrop).
+void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience);
 /// Fills `scene` with the game and makes this the scene's builder, so a reload builds it again. Call
 /// before Scene::Load.
 GameSceneHandles BuildGameScene(Scene& scene);

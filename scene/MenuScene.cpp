@@ -8,6 +8,7 @@
 #include "flow/ModHud.h"
 #include "flow/QuitMenu.h"
 #include "fx/GameArt.h"
+#include "fx/SoundBank.h"
 #include "platform/AudioSource.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -129,6 +130,8 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   menu.scoreText = &score;
   menu.bestScoreText = &best;
   menu.source = &click;
+  menu.clickSFX = &SoundBank::Get().click;
+  click.volume = 0.8f;
   menu.marketURL = AppConfig::StorePage();
   menu.rateBtn = &rate;
   menu.shareBtn = &share;

@@ -16,10 +16,12 @@
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/audio/OpenALDevice.h"
 #include "platform/gl/FontBaker.h"
 #include "platform/gl/GLRenderer.h"
 #include "platform/gl/GLWindow.h"
@@ -134,6 +136,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The speakers when there are any; a picture or an offscreen window mixes silently, like the headless app.
+  OpenALDevice audio(!opt.screenshot.empty() || opt.offscreen ? OpenALDevice::Want::Loopback : OpenALDevice::Want::Output);
+  AudioDevice::Install(&audio);
+  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
   {
     Scene scene(opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
     if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
     BuildGameScene(scene);
     scene.AddSystem(&renderer);
+    scene.AddSystem(&audio);
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     Screen::SetSize(w, h);
@@ -202,6 +209,7 @@ int main(int argc, char** argv) {
     // Quitting loses the focus for good: the shop keeps its boxes then.
     scene.SetFocus(false);
     scene.RemoveSystem(&renderer);
+    scene.RemoveSystem(&audio);
     if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
   }
   Font::Install(nullptr);

@@ -43,6 +43,9 @@ void Build(CLI::App& app, HeadlessOptions& o) {
       ->type_name("FILE")
       ->check([](const std::string& v) { return v.empty() ? std::string("--replay wants a file") : std::string(); });
   app.add_flag("--trace", o.trace, "Describe every frame on stderr");
+  app.add_option("--wav", o.wav, "Write the first run's sound (music and effects, 44.1 kHz stereo) to FILE")
+      ->type_name("FILE")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--wav wants a file") : std::string(); });
 }
 
 }  // namespace

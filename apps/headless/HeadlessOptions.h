@@ -25,6 +25,7 @@ struct HeadlessOptions {
   std::string replay;             ///< play a recorded run back
   std::string dataDir;            ///< --data-dir, empty when absent
   bool trace = false;             ///< describe every frame on stderr
+  std::string wav;                ///< write what the first run sounded like here
   bool help = false;
   std::string error;              ///< set when the command line is wrong
 };

@@ -10,9 +10,12 @@
 #include "Bot.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "fx/SoundBank.h"
 #include "level/LevelGenerator.h"
 #include "platform/Log.h"
+#include "platform/audio/OpenALDevice.h"
 #include "platform/Scene.h"
+#include "platform/WavFile.h"
 #include "platform/physics/Rigidbody.h"
 #include "obstacles/ObstacleKind.h"
 #include "player/Player.h"
@@ -23,8 +26,13 @@
 namespace hm {
 
 bool g_trace = false;
+std::string g_wavPath;
 
 namespace {
+
+/// The headless mix: low, since nobody listens and every run mixes its whole length; the music is
+/// analysed from its clip at the clip's own rate whatever this is.
+constexpr int kHeadlessSampleRate = 11025;
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -102,8 +110,16 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     record->frameSeconds = frameSeconds;
     record->ClearFrames();
   }
+  // The run's sound is mixed for real, into memory: the same code as a player's, silent and repeatable.
+  const bool listen = !g_wavPath.empty();
+  OpenALDevice audio(OpenALDevice::Want::Loopback, listen ? 44100 : kHeadlessSampleRate);
+  AudioDevice::Install(&audio);
+  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);  // before the frames, not in them
+  std::vector<float> heard;
+  if (listen) audio.Record(&heard);
   Scene scene(seed);
   BuildGameScene(scene);
+  scene.AddSystem(&audio);
   scene.Load();
   const Vec2 boxSize = GameTuning::Default().boxSize;
   int lastScore = 0;
@@ -145,6 +161,11 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
   scene.SetFocus(false);
   r.frames = frame;
+  if (listen) {
+    std::string error;
+    if (!WavFile::Write(g_wavPath, heard, audio.sampleRate(), 2, &error)) r.error = error;
+    g_wavPath.clear();
+  }
   r.score = GameManager::instance->GetScore();
   r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
   Player& player = *Player::instance;

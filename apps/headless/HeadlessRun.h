@@ -22,6 +22,8 @@ struct RunResult {
   /// The kind of obstacle that last hit the box ("saw", "dog", "spike", "fist", "tap", "spider"), or ""
   /// when none did; with "pushed" a dog, with "caught" a spider, with "drowned" a tap.
   std::string by;
+  /// A file the run should have written and could not (why), for the app to report; not in the JSON.
+  std::string error;
   /// A fall whose last ground lay above the box: it went through the staircase.
   bool tunnelled = false;
   /// Checks (every tenth frame) that found a dog, a drop or a thrown coin well below the tread under it:
@@ -42,6 +44,8 @@ struct RunResult {
 
 /// When set, every frame of a run is described on stderr.
 extern bool g_trace;
+/// Where the next run writes what it sounded like (a WAV file); emptied once written.
+extern std::string g_wavPath;
 
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record);
 RunResult ReplayRun(const InputScript& script);

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
 
   Log::SetEcho(true);
   g_trace = opt.trace;
+  g_wavPath = opt.wav;
   // Headless runs leave the player's saves alone unless a folder is named, and each starts from a fresh
   // folder of its own, so what a run does depends only on its seed and input, not on the runs before it.
   const AppData::Use use = AppData::Use::Scratch;
@@ -40,7 +41,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hollowmere-headless: %s\n", error.c_str());
       status = 1;
     } else {
-      std::printf("%s\n", ToJson(ReplayRun(script)).c_str());
+      RunResult r = ReplayRun(script);
+      std::printf("%s\n", ToJson(r).c_str());
+      if (!r.error.empty()) {
+        std::fprintf(stderr, "hollowmere-headless: %s\n", r.error.c_str());
+        status = 1;
+      }
     }
   } else if (opt.bot) {
     const int maxFrames = opt.framesGiven ? opt.frames : 36000;
@@ -51,6 +57,10 @@ int main(int argc, char** argv) {
                            opt.record.empty() ? nullptr : &recording);
       std::printf("%s\n", ToJson(r).c_str());
       std::fflush(stdout);
+      if (!r.error.empty()) {
+        std::fprintf(stderr, "hollowmere-headless: %s\n", r.error.c_str());
+        status = 1;
+      }
       std::string error;
       if (!opt.record.empty() && !recording.Save(opt.record, &error)) {
         std::fprintf(stderr, "hollowmere-headless: %s\n", error.c_str());

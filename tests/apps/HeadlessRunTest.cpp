@@ -9,8 +9,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 157;
-constexpr uint64_t kPinnedHash = 0xe866cc3854892257ULL;
+constexpr int kPinnedScore = 159;
+constexpr uint64_t kPinnedHash = 0x32f1848c57be1b48ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

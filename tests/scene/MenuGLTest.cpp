@@ -74,10 +74,11 @@ TEST(MenuGL, TheMenuIsDrawnOverTheFrozenRun) {
   const Rgba sky = before.At(kW - 2, kH / 2);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      // Around the column, away from its edges and from the score's corner.
+      // Around the column, away from its edges and from the corners of the score and the music switch.
       const bool nearColumn = x > x0 - 3 && x < x1 + 3 && y > y0 - 3 && y < y1 + 3;
       const bool scoreCorner = x < 100 && y > kH - 100;
-      if (nearColumn || scoreCorner) continue;
+      const bool musicCorner = x > kW - 230 * scale && y > kH - 110 * scale;  // the music switch
+      if (nearColumn || scoreCorner || musicCorner) continue;
       const Rgba was = before.At(x, y), is = after.At(x, y);
       const Rgba want{was.r * (1 - b.a) + b.r * b.a, was.g * (1 - b.a) + b.g * b.a, was.b * (1 - b.a) + b.b * b.a, 1};
       ASSERT_NEAR(is.r, want.r, 3.0f / 255) << x << "," << y;

@@ -1,0 +1,157 @@
+// The game's sound as a player hears it, on the loopback device: a tap's hop, the music and its switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/PrefKeys.h"
+#include "flow/ModHud.h"
+#include "fx/Ambience.h"
+#include "platform/BeatDetector.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/audio/OpenALDevice.h"
+#include "player/Player.h"
+#include "scene/GameScene.h"
+
+namespace hm {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+struct SoundInPlay : ::testing::Test {
+  OpenALDevice device{OpenALDevice::Want::Loopback, 44100};
+  std::vector<float> mix;
+  void SetUp() override {
+    Prefs::Install(nullptr);
+    ModHud::forcedMode = 0;
+    AudioDevice::Install(&device);
+  }
+  void TearDown() override {
+    AudioDevice::Install(nullptr);
+    ModHud::forcedMode.reset();
+    Prefs::Install(nullptr);
+  }
+  /// First mixed frame at or after `from` (stereo frames) louder than silence, or -1.
+  int64_t FirstSound(int64_t from) const {
+    for (size_t i = static_cast<size_t>(from) * 2; i < mix.size(); ++i)
+      if (std::abs(mix[i]) > 1e-3f) return static_cast<int64_t>(i / 2);
+    return -1;
+  }
+};
+
+// The hop's sound starts in the very frame the tap lands in: on the mixer's timeline it begins where
+// that frame's audio begins, so a tap is heard no later than the device's own output delay.
+TEST_F(SoundInPlay, ATapIsHeardInTheFrameItLandsIn) {
+  Prefs::Current().SetInt(PrefKeys::music, 0);  // only the effects, so the hop stands out
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  for (int f = 0; f < 90; ++f) scene.Tick(kFrame);  // the box has landed and stands
+  ASSERT_TRUE(Player::instance->Grounded());
+  const int64_t recordStart = device.framesMixed();
+  device.Record(&mix);
+  for (int f = 0; f < 20; ++f) scene.Tick(kFrame);
+  ASSERT_EQ(FirstSound(0), -1) << "standing still is silent with the music off";
+  const int64_t tapFrameStart = device.framesMixed();
+  InputFrame press;
+  press.down = press.held = true;
+  scene.input().Override(press);
+  scene.Tick(kFrame);
+  scene.input().Override(InputFrame{});
+  for (int f = 0; f < 5; ++f) scene.Tick(kFrame);
+  scene.RemoveSystem(&device);
+  const int64_t first = FirstSound(0);
+  ASSERT_GE(first, 0) << "the hop is heard";
+  const int64_t heard = recordStart + first;
+  ASSERT_GE(heard, tapFrameStart);
+  const double latency = static_cast<double>(heard - tapFrameStart) / device.sampleRate();
+  std::printf("tap to hop sound on the mixer's timeline: %.2f ms\n", latency * 1000);
+  EXPECT_LT(latency, 0.002);
+}
+
+TEST_F(SoundInPlay, TheMusicPlaysFromTheFirstFrameUnlessSwitchedOff) {
+  struct Case {
+    bool stored, on;
+  };
+  for (Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << " on " << c.on);
+    Prefs::Install(nullptr);
+    if (c.stored) Prefs::Current().SetInt(PrefKeys::music, c.on ? 1 : 0);
+    mix.clear();
+    Scene scene(1);
+    GameSceneHandles h = BuildGameScene(scene);
+    scene.AddSystem(&device);
+    scene.Load();
+    device.Record(&mix);
+    scene.Tick(kFrame);
+    scene.Tick(kFrame);
+    device.Record(nullptr);
+    scene.RemoveSystem(&device);
+    EXPECT_EQ(h.ambience->source()->isPlaying(), c.on);
+    EXPECT_EQ(FirstSound(0) >= 0, c.on);
+  }
+}
+
+// The scene's detector hears the music that plays: the first loop's two beats a second, and nothing once
+// the music is switched off.
+TEST_F(SoundInPlay, TheScenesDetectorHearsTheMusicsBeats) {
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  for (int f = 0; f < 600; ++f) scene.Tick(kFrame);
+  EXPECT_NEAR(h.beats->beats, 20, 1) << "120 bpm for 10 s";
+  // Off just before a beat, which the detector has already found in what was about to play: the music
+  // stops before it, so it is never heard.
+  for (int b = h.beats->beats, f = 0; h.beats->beats == b && f < 60; ++f) scene.Tick(kFrame);
+  for (int f = 0; f < 28; ++f) scene.Tick(kFrame);
+  h.ambience->SwitchMusic();
+  scene.Tick(kFrame);  // a beat heard just before the switch still shows in this frame
+  const int before = h.beats->beats;
+  for (int f = 0; f < 300; ++f) scene.Tick(kFrame);
+  EXPECT_EQ(h.beats->beats, before);
+  h.ambience->SwitchMusic();  // back on: the beats go on from where the music resumes
+  for (int f = 0; f < 120; ++f) scene.Tick(kFrame);
+  EXPECT_NEAR(h.beats->beats - before, 4, 1);
+  scene.RemoveSystem(&device);
+}
+
+/// The loudest 50 ms of a clip, as RMS of full scale.
+double LoudestMoment(const AudioClip& c) {
+  const size_t w = static_cast<size_t>(c.sampleRate / 20);
+  double best = 0;
+  for (size_t i = 0; i < c.samples.size(); i += w / 2) {
+    double e = 0;
+    for (size_t k = i; k < std::min(i + w, c.samples.size()); ++k) e += static_cast<double>(c.samples[k]) * c.samples[k];
+    best = std::max(best, std::sqrt(e / static_cast<double>(w)) / 32768);
+  }
+  return best;
+}
+
+// Every effect the box plays stands out over the music at its play volume, and none is more than 6 dB
+// above the music's own loudest moment: heard, never a jolt.
+TEST_F(SoundInPlay, EffectsAreLevelledAgainstTheMusic) {
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.Load();
+  const Ambience& a = *h.ambience;
+  const double music = LoudestMoment(*a.loops[0]) * a.volume;
+  const Player& p = *Player::instance;
+  std::vector<SFX> all(p.jumpSFX.layer0.begin(), p.jumpSFX.layer0.end());
+  all.insert(all.end(), {p.meowSFX, p.hitSFX, p.pushSFX, p.fallSFX, p.hideSFX});
+  all.insert(all.end(), p.obstacleSFX.begin(), p.obstacleSFX.end());
+  for (const SFX& s : all) {
+    ASSERT_NE(s.clip, nullptr);
+    SCOPED_TRACE(s.clip->name);
+    const double db = 20 * std::log10(LoudestMoment(*s.clip) * s.volume / music);
+    EXPECT_LT(db, 6.0);
+    EXPECT_GT(db, -6.0) << "lost under the music";
+  }
+}
+
+}  // namespace
+}  // namespace hm
