@@ -8,6 +8,7 @@
 #include "platform/Math.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
@@ -82,7 +83,8 @@ void Ambience::SurfCredits(const std::string& link) { LinkOpener::Open(link); }
 void Ambience::Update() {
   if (!source_) return;
   const float dt = scene().clock().deltaTime;
-  const bool menu = GameManager::instance && GameManager::instance->menu;
+  // Play volume also while a box is painted in the shop, over the menu.
+  const bool menu = GameManager::instance && GameManager::instance->menu && !(Shop::instance && Shop::instance->isPainting);
   // The volume moves even while the music is paused, so switching it back on comes in at the right level.
   if (!menu) source_->SetVolume(Mathf::Lerp(source_->volume, volume, fadeSpeed * dt));
   else source_->SetVolume(Mathf::Lerp(source_->volume, menuVolume, 2 * fadeSpeed * dt));

@@ -14,6 +14,7 @@
 #include "platform/Scene.h"
 #include "platform/audio/OpenALDevice.h"
 #include "scene/GameScene.h"
+#include "shop/Shop.h"
 
 namespace hm {
 namespace {
@@ -24,6 +25,7 @@ struct AmbienceWorld {
   std::unique_ptr<Scene> scene;
   GameSceneHandles h;
   GameManager* gm = nullptr;
+  Shop* shop = nullptr;
   GameObject* playIcon = nullptr;
   GameObject* stopIcon = nullptr;
   MusicPlayer* title = nullptr;
@@ -39,6 +41,7 @@ struct AmbienceWorld {
     scene.reset();
     scene = std::make_unique<Scene>(1);
     gm = &scene->CreateObject("GameManager").AddComponent<GameManager>();
+    shop = &scene->CreateObject("Shop").AddComponent<Shop>();  // its painting flag moves the volume
     BuildAmbience(*scene, h);
     playIcon = &scene->CreateObject("PlayIcon");
     stopIcon = &scene->CreateObject("StopIcon");
@@ -111,14 +114,17 @@ TEST_F(AmbienceFixture, TheVolumeFadesToPlayAndToMenuLevels) {
   const Ambience& a = *w.h.ambience;
   EXPECT_NEAR(w.music().volume, a.menuVolume, 0.01) << "starts at the menu's level";
   struct Case {
-    bool menu;
+    bool menu, painting;
     float target;
   };
-  for (Case c : {Case{false, a.volume}, Case{true, a.menuVolume}, Case{false, a.volume}}) {
+  for (Case c : {Case{false, false, a.volume}, Case{true, false, a.menuVolume}, Case{true, true, a.volume},
+                 Case{false, false, a.volume}}) {
     w.gm->menu = c.menu;
+    w.shop->isPainting = c.painting;  // a box painted over the menu plays at play volume
     w.Frames(60 * 20);
-    EXPECT_NEAR(w.music().volume, c.target, 0.002) << "menu " << c.menu;
+    EXPECT_NEAR(w.music().volume, c.target, 0.002) << "menu " << c.menu << " painting " << c.painting;
   }
+  w.shop->isPainting = false;
   // The volume moves while the music is off, so it comes back at the level of the moment.
   w.h.ambience->SwitchMusic();
   w.gm->menu = true;

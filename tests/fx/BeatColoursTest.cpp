@@ -5,6 +5,7 @@
 
 #include "flow/GameManager.h"
 #include "fx/AlphaBlink.h"
+#include "shop/Shop.h"
 #include "fx/Arrow.h"
 #include "fx/Button.h"
 #include "fx/ColorBlink.h"
@@ -111,6 +112,31 @@ TEST_F(FxWorld, AlphaBlinkPingPongsAndHoldsWhileTheBonusWindowIsUp) {
     Frames(c.frames);
     EXPECT_NEAR(g.alpha, c.alpha, 0.01);
   }
+}
+
+TEST_F(FxWorld, AlphaBlinkHoldsWhileTheShopLoadsAndBlinksSlowerAndShallowerWhileABoxIsPainted) {
+  GameObject& o = scene.CreateObject("hint");
+  UIGroup& g = o.AddComponent<UIGroup>();
+  AlphaBlink& blink = o.AddComponent<AlphaBlink>();
+  blink.canvasGroup = &g;
+  Shop& shop = scene.CreateObject("Shop").AddComponent<Shop>();
+  scene.Load();
+  shop.isLoading = true;
+  const float before = g.alpha;
+  Frames(6);
+  EXPECT_EQ(g.alpha, before) << "held while the carousel is built";
+  shop.isLoading = false;
+  shop.isPainting = true;
+  // A quarter of the speed over a quarter of the range: up to 0.25 in 12 frames, back to 0 in 12 more.
+  struct Case {
+    int frames;
+    float alpha;
+  };
+  for (Case c : {Case{6, 0.125f}, Case{6, 0.25f}, Case{6, 0.125f}, Case{6, 0.0f}}) {
+    Frames(c.frames);
+    EXPECT_NEAR(g.alpha, c.alpha, 0.01);
+  }
+  shop.isPainting = false;
 }
 
 TEST(FxTable, ArrowSlidesToItsEndAndJumpsBackAfterItsDelay) {
