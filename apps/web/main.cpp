@@ -4,7 +4,7 @@
 //
 // Hooks for the page's tests (exported, called through ccall): hm_manual(1) stops the animation frame
 // from moving the game, hm_step(n) then runs n frames of 1/60 s, so a test is driven by frames, not by
-// wall-clock time; hm_score, hm_best, hm_coins and hm_state read what the game shows and stores.
+// wall-clock time; hm_score, hm_best, hm_coins, hm_boxes and hm_state read what the game shows and stores.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/audio/OpenALDevice.h"
 #include "platform/gl/FontBaker.h"
 #include "platform/gl/GLRenderer.h"
 #include "platform/render/Screen.h"
@@ -31,6 +32,7 @@
 #include "platform/web/WebShare.h"
 #include "platform/web/WebStorage.h"
 #include "scene/GameScene.h"
+#include "shop/Shop.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ struct App {
   hm::Font font;
   hm::GLRenderer renderer;
   hm::Prefs prefs;
+  std::unique_ptr<hm::OpenALDevice> audio;  // the toolchain's OpenAL, on Web Audio
   std::unique_ptr<hm::Scene> scene;
   double lastMs = 0;
   bool manual = false;
@@ -132,11 +135,15 @@ void Start() {
   const double seed = hm_js_query_number("seed", -1);
   const uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
                                : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  // Sound: a page's audio starts suspended and is resumed on the first touch end (WebInput).
+  a.audio = std::make_unique<hm::OpenALDevice>(hm::OpenALDevice::Want::Output);
+  hm::AudioDevice::Install(a.audio.get());
   a.scene = std::make_unique<hm::Scene>(s);
   hm::LinkOpener::UseSystemOpener(true);  // the store page opens in a new tab
   a.manual = hm_js_query_number("manual", 0) != 0;
   hm::BuildGameScene(*a.scene);
   a.scene->AddSystem(&a.renderer);
+  a.scene->AddSystem(a.audio.get());
   hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
   a.scene->Load();
   hm::WebInput::Attach(a.scene.get(), &a.canvas, kCanvas);
@@ -161,6 +168,10 @@ EMSCRIPTEN_KEEPALIVE int hm_score() {
 }
 EMSCRIPTEN_KEEPALIVE int hm_best() { return hm::Prefs::Current().GetInt("best1"); }
 EMSCRIPTEN_KEEPALIVE int hm_coins() { return hm::Prefs::Current().GetInt("coins"); }
+/// The shop's boxes; -1 before the shop is in the scene.
+EMSCRIPTEN_KEEPALIVE int hm_boxes() {
+  return hm::Shop::instance ? static_cast<int>(hm::Shop::instance->boxes.size()) : -1;
+}
 /// 0 running, 1 the run is over, 2 the menu is up; -1 before the game started.
 EMSCRIPTEN_KEEPALIVE int hm_state() {
   const hm::GameManager* gm = hm::GameManager::instance;

@@ -2,7 +2,22 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// The web toolchain's OpenAL (on Web Audio) ships no extension header: the names OpenAL Soft's extensions
+// use, with their values. At run time that OpenAL reports none of them, so none is called there.
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_FLOAT_SOFT 0x1406
+#define ALC_HRTF_SOFT 0x1992
+#define ALC_CONNECTED 0x313
+#define AL_SEC_OFFSET_LATENCY_SOFT 0x1201
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+typedef void (*LPALGETSOURCEDVSOFT)(ALuint, ALenum, double*);
+#endif
 
 #include <algorithm>
 #include <cmath>

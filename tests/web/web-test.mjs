@@ -157,6 +157,31 @@ try {
   check(batched, "a batch copies the change without a hide");
   await open(page, "?manual=1&seed=7");
   check((await call(page, "hm_best")) === best, "a reload keeps the best score");
+
+  // 4b. The shop: the bonus (the A key, over the menu) gives ten boxes and a thousand coins, counted in one
+  //     a frame; hiding the page saves the boxes and copies them at once; a reload keeps boxes and balance.
+  await call(page, "hm_end_run");
+  await call(page, "hm_step", 150);
+  const boxes = await call(page, "hm_boxes"), coins = await call(page, "hm_coins");
+  await page.keyboard.press("KeyA");
+  await call(page, "hm_step", 1200);
+  const boxesAfter = await call(page, "hm_boxes"), coinsAfter = await call(page, "hm_coins");
+  check(boxes > 0 && boxesAfter === boxes + 10 && coinsAfter === coins + 1000,
+        `the bonus adds ten boxes and a thousand coins (${boxes} -> ${boxesAfter}, ${coins} -> ${coinsAfter})`);
+  await call(page, "hm_batch_ms", 1e9);
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  let shopSaved = true;
+  try {
+    await page.waitForFunction(() => Module.ccall("hm_saved", "number", [], []) === 1, null, { timeout: 5000 });
+  } catch { shopSaved = false; }
+  await open(page, "?manual=1&seed=8");
+  await call(page, "hm_step", 2);
+  check(shopSaved && (await call(page, "hm_boxes")) === boxesAfter && (await call(page, "hm_coins")) === coinsAfter,
+        `a reload keeps the shop's boxes and balance (${await call(page, "hm_boxes")}, ${await call(page, "hm_coins")})`);
   figures.coinsKept = await call(page, "hm_coins");
 
   // 5. Browser services. The record's share: the share sheet where it takes files, else a download of
