@@ -55,6 +55,11 @@ constexpr float kSight = 6;          // obstacles this far ahead of the box (or 
 constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
+// The game takes no new hop within 0.1 s of the last (its jump latch): a press sooner is lost.
+constexpr int kCooldown = 7;
+// A press let go the very next frame may end before a physics step has moved the box at all (the steps
+// and the frames do not keep time together): no hop.
+constexpr int kMinHold = 2;
 constexpr int kTrapFrames = 240;     // frames the cat stays hidden under drops before the finger goes down
 constexpr int kTrapHold = 8;         // the hold of a hop made the moment the cat looks out between drops
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
@@ -442,7 +447,7 @@ InputFrame Bot::Decide() {
     if (heldFrames_ >= holdFor_ || !player->canControl) {
       holding_ = false;
       f.up = true;
-      cooldown_ = 2;
+      cooldown_ = kCooldown;
       return f;
     }
     f.held = true;
@@ -487,7 +492,7 @@ InputFrame Bot::Decide() {
     }
     trapHeld_ = false;
     f.up = true;
-    cooldown_ = 2;
+    cooldown_ = kCooldown;
     return f;
   }
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
@@ -499,7 +504,7 @@ InputFrame Bot::Decide() {
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
   PlanHops(start, stairs);
-  for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
+  for (int hold = kMinHold; hold <= model_.maxHoldFrames; ++hold) {
     const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
     const Plan& plan = hop.plan;
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
