@@ -58,8 +58,9 @@ constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear 
 // The game takes no new hop within 0.1 s of the last (its jump latch): a press sooner is lost.
 constexpr int kCooldown = 7;
 // A press let go the very next frame may end before a physics step has moved the box at all (the steps
-// and the frames do not keep time together): no hop.
-constexpr int kMinHold = 2;
+// and the frames do not keep time together), and then there is no hop: the finger stays down until the
+// box has left the ground, at most this many frames longer.
+constexpr int kTakeOffFrames = 2;
 constexpr int kTrapFrames = 240;     // frames the cat stays hidden under drops before the finger goes down
 constexpr int kTrapHold = 8;         // the hold of a hop made the moment the cat looks out between drops
 constexpr float kGloveRest = 0.8f;   // the shortest time a glove stays hidden before it shoots again
@@ -437,14 +438,19 @@ InputFrame Bot::Decide() {
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
   if (GameManager::instance->menu || playDown_) {
-    holding_ = false;  // whatever the last run's hop was doing, the finger is free for the menu
     cooldown_ = 0;
+    if (holding_ || trapHeld_) {  // a finger still down from the run's last hop comes up first
+      holding_ = trapHeld_ = false;
+      f.up = true;
+      return f;
+    }
     return pressPlay ? PressPlay() : f;
   }
 
   if (holding_) {
     ++heldFrames_;
-    if (heldFrames_ >= holdFor_ || !player->canControl) {
+    const bool onGround = player->Grounded() && heldFrames_ < holdFor_ + kTakeOffFrames;
+    if ((heldFrames_ >= holdFor_ && !onGround) || !player->canControl) {
       holding_ = false;
       f.up = true;
       cooldown_ = kCooldown;
@@ -504,7 +510,7 @@ InputFrame Bot::Decide() {
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
   PlanHops(start, stairs);
-  for (int hold = kMinHold; hold <= model_.maxHoldFrames; ++hold) {
+  for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
     const Plan& plan = hop.plan;
     if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
