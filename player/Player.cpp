@@ -136,10 +136,7 @@ void Player::ComputeVelocity() {
   } else {
     if (canControl) {
       movement_.x = !grounded && !shadowMode_ ? 1.0f : 0.0f;
-      // While the quit dialog is up the flags hold their last values: a finger held when it opened must
-      // not keep hopping the box.
-      const bool dialogOpen = PlayerInput::quitDialogOpen && *PlayerInput::quitDialogOpen;
-      if (grounded && PlayerInput::pressed && !jumped_ && !dialogOpen) {
+      if (grounded && HopAsked()) {
         if (!head.hidden) Hop();
       } else if (PlayerInput::onRelease && velocity.y > 0) {
         velocity = velocity * 0.01f;  // releasing while rising cuts the hop short
@@ -195,6 +192,12 @@ void Player::HitSide() {
 
 // ---------------------------------------------------------------------------------------------------
 // Rest check, landings, respawn
+
+bool Player::HopAsked() const {
+  // While the quit dialog is up the flags hold their last values: a finger held when it opened must not
+  // keep hopping the box.
+  return PlayerInput::pressed && !jumped_ && !PlayerInput::DialogOpen();
+}
 
 void Player::Hop() {
   if (shadowMode_) {  // the jump out of the rift
@@ -488,8 +491,7 @@ void Player::GameOverCheck() {
       // A finger held down hops the box the moment the cat looks out. Otherwise a drip just slower than
       // the water's quiet time hides it again in the very next step, before a hop could be asked for,
       // and the box stands there for ever: neither drowned nor able to hop.
-      const bool dialogOpen = PlayerInput::quitDialogOpen && *PlayerInput::quitDialogOpen;
-      if (PlayerInput::pressed && !jumped_ && !dialogOpen && !GameManager::instance->gameOver) Hop();
+      if (HopAsked() && !GameManager::instance->gameOver) Hop();
     }
   }
   // Stuck: tilted, slow and lying on something for too long. A knocked box wedged between two corners

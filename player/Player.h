@@ -113,6 +113,8 @@ class Player : public Behaviour<Player, Physics> {
   void GameOver();
   void HitsCounter();
   void GameOverCheck();
+  /// A finger asks for a hop: held, not within the last hop's latch, and no dialog over the game.
+  bool HopAsked() const;
   /// The hop itself: its sounds, the rift's way out, the upward speed.
   void Hop();
   void EdgeDetection();

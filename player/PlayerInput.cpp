@@ -10,7 +10,7 @@ bool PlayerInput::onRelease = false;
 const bool* PlayerInput::quitDialogOpen = nullptr;
 
 void PlayerInput::Update() {
-  if (quitDialogOpen && *quitDialogOpen) return;  // taps do not reach the game behind the dialog
+  if (DialogOpen()) return;  // taps do not reach the game behind the dialog
   onTap = Input::PointerDown();
   pressed = Input::PointerHeld();
   onRelease = Input::PointerUp();

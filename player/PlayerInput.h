@@ -16,6 +16,8 @@ class PlayerInput : public Behaviour<PlayerInput> {
   static bool onRelease;
   /// The quit dialog's open flag, once the dialog publishes it; null counts as closed.
   static const bool* quitDialogOpen;
+  /// The quit dialog is up: taps do not reach the game, and the flags keep their last values.
+  static bool DialogOpen() { return quitDialogOpen && *quitDialogOpen; }
 
   void Update() override;
   void OnDestroy() override;

@@ -392,9 +392,9 @@ void PhysicsWorldImpl::Sync() {
   }
   for (b2Body* body : reshaped) {
     body->SetTransform(body->GetPosition(), body->GetAngle());
-    if (body->GetType() == b2_staticBody && body->IsEnabled())
-      for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
-        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) Restructured(f->GetAABB(child));
+    // A static body is one collider's own: kinematic bodies below where that collider is now look again.
+    if (body->GetType() == b2_staticBody && body->GetFixtureList())
+      if (const Collider* c = ColliderOf(body->GetFixtureList())) Restructured(*c);
   }
   reshaped.clear();
   if (matrixDirty) {
