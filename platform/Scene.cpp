@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/Random.h"
+#include "platform/services/ServiceCalls.h"
 
 namespace hm {
 namespace {
@@ -42,6 +43,8 @@ Scene::~Scene() {
 
 void Scene::Unload() {
   // Tear down as a scene unload does: routines end, every component is switched off, then destroyed.
+  // Service results still on their way would reach components that are gone.
+  ServiceCalls::Clear();
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
@@ -297,8 +300,10 @@ void Scene::Tick(float frameSeconds) {
   // 2. Input: this frame's pointer and key flags, the same for every component.
   input_.Latch();
 
-  // 3. First-frame handlers of components that became ready since the last frame.
+  // 3. First-frame handlers of components that became ready since the last frame, then the results that
+  //    outside services (videos, sign-in, reports) posted since the last frame.
   RunPendingStarts();
+  ServiceCalls::RunPending();
 
   // 4. Physics steps: as many fixed steps as the scaled time since the last one covers (maybe none).
   //    Each: systems note where bodies start, FixedUpdate handlers, then the world step, which delivers
