@@ -1,5 +1,7 @@
 #include "fx/GameArt.h"
 
+#include <cmath>
+
 #include "platform/render/Shapes.h"
 
 namespace hm {
@@ -75,8 +77,26 @@ Sprite MakeCoin() {
       .Build();
 }
 
+// White, so the renderer's colour (the beat colours) is the sun's: a disc, a paler core and twelve rays.
+Sprite MakeSun() {
+  ShapeBuilder b;
+  constexpr int kRays = 12;
+  for (int i = 0; i < kRays; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kRays, half = 0.11f;
+    const Vec2 ray[3] = {{0.42f * std::cos(a - half), 0.42f * std::sin(a - half)},
+                         {0.75f * std::cos(a), 0.75f * std::sin(a)},
+                         {0.42f * std::cos(a + half), 0.42f * std::sin(a + half)}};
+    b.Polygon(ray, {1, 1, 1, 0.85f});
+  }
+  return b.Circle({0, 0}, 0.45f, {1, 1, 1, 1}, 40).Circle({0, 0}, 0.32f, {1, 1, 0.96f, 1}, 40).Build();
+}
+
 }  // namespace
 
+const Sprite& GameArt::Sun() {
+  static const Sprite s = MakeSun();
+  return s;
+}
 const Sprite& GameArt::BoxBody() {
   static const Sprite s = MakeBoxBody();
   return s;

@@ -23,6 +23,8 @@ class GameArt {
   static const Sprite& Coin();
   /// A small disc for particles (1 across: particle effects scale it to their size).
   static const Sprite& Dot();
+  /// The sun in the sky, 1.5 across with its rays: white, coloured by the renderer.
+  static const Sprite& Sun();
   /// A unit square, centred (masks, placeholders).
   static const Sprite& Square();
 

@@ -9,8 +9,12 @@
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
 #include "flow/ScoreFX.h"
+#include "flow/TitleCard.h"
 #include "fx/Ambience.h"
+#include "fx/ColorBlink.h"
 #include "fx/GameArt.h"
+#include "fx/MusicColor.h"
+#include "fx/MusicPlayer.h"
 #include "fx/SoundBank.h"
 #include "level/LevelGenerator.h"
 #include "platform/AudioSource.h"
@@ -44,6 +48,7 @@
 #include "player/Spring.h"
 #include "player/SpringEffect.h"
 #include "scene/MenuScene.h"
+#include "scene/MenuWidgets.h"
 #include "scene/ObstacleTemplates.h"
 #include "shop/Coin.h"
 #include "shop/PlayerCoins.h"
@@ -351,7 +356,50 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
   follow.offset = t.cameraOffset;
   follow.followSpeed = 6;
   h.camera = &cam;
+
+  // The sun rides with the camera, high on the side the box climbs away from, behind everything; its
+  // colour runs from red to yellow and starts over on every beat of the music.
+  GameObject& sun = scene.CreateObject("Sun", &camObject);
+  sun.transform().SetLocalPosition({-1.4f, 2.9f, -t.cameraOffset.z});
+  sun.transform().SetLocalScale({0.9f, 0.9f, 1});
+  SpriteRenderer& sunSprite = sun.AddComponent<SpriteRenderer>();
+  sunSprite.sprite = &GameArt::Sun();
+  sunSprite.sortingOrder = -10;
+  MusicColor& beatColor = sun.AddComponent<MusicColor>();
+  beatColor.speed = 0.5f;  // a quarter of the circle in a beat at 120 bpm: red, orange, yellow
+  beatColor.saturation = 0.55f;
+  beatColor.alpha = 0.9f;
   return follow;
+}
+
+TitleCard& BuildTitle(Scene& scene, GameObject& canvas) {
+  using namespace MenuWidgets;
+  GameObject& title = scene.CreateObject("Title", &canvas);
+  UIRect& r = title.AddComponent<UIRect>();
+  // Its top a little above the middle: clear of the sun on a portrait screen and of the box on a wide one.
+  r.SetAnchors({0.5f, 0.72f}, {0.5f, 0.72f}, {0.5f, 1});
+  r.sizeDelta = {560, 150};
+  r.SetAnchoredPosition({0, 0});
+  UIGroup& group = title.AddComponent<UIGroup>();
+  group.interactable = false;
+  group.blocksRaycasts = false;  // a tap on the title is a hop
+  // The background's colours drift, and jump to a new hue every 5 s, while the music plays.
+  GameObject& back = scene.CreateObject("TitleBack", &title);
+  Fill(back);
+  back.AddComponent<UIImage>().raycastTarget = false;
+  ColorBlink& blink = back.AddComponent<ColorBlink>();
+  blink.blinkSpeed = 0.05f;
+  blink.satutation = 0.45f;
+  blink.brightness = 0.45f;
+  blink.alpha = 0.85f;
+  UIText& name = Label(scene, title, "TitleText", {0, 12}, {560, 90}, "HOLLOWMERE", 64);
+  name.raycastTarget = false;
+  UIText& hint = Label(scene, title, "TitleHint", {0, 100}, {560, 40}, "TAP TO HOP, HOLD TO HOP HIGHER", 24);
+  hint.raycastTarget = false;
+  TitleCard& card = title.AddComponent<TitleCard>();
+  card.group = &group;
+  card.back = &blink;
+  return card;
 }
 
 void BuildAmbience(Scene& scene, GameSceneHandles& h) {
@@ -371,7 +419,7 @@ void BuildAmbience(Scene& scene, GameSceneHandles& h) {
   h.beats = &beats;
 }
 
-void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience) {
+void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, TitleCard* title) {
   // In the menu's top-right corner, across from the run's score and clear of the column.
   GameObject& button = scene.CreateObject("MusicButton", &parent);
   UIRect& r = button.AddComponent<UIRect>();
@@ -380,10 +428,21 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience) {
   r.SetAnchoredPosition({-24, -24});
   button.AddComponent<UIImage>().color = MenuLayout::kCard;
   Ambience* target = &ambience;
+  // The switch goes through a music player, which also stills the title's colours with the music.
+  MusicPlayer* player = nullptr;
+  if (title) {
+    player = &button.AddComponent<MusicPlayer>();
+    player->titleBack = title->back;
+    title->music = player;
+  }
   button.AddComponent<UIButton>().onClick = {[] {
                                                if (MenuPanel::instance) MenuPanel::instance->Click();
                                              },
-                                             [target] { target->SwitchMusic(); }};
+                                             [target, player] {
+                                               if (!player) return target->SwitchMusic();
+                                               player->SwitchMusic();
+                                               player->UpdateIcon(target->play);
+                                             }};
   // The two icons: what a press does next.
   auto icon = [&](const char* name, const char* text) -> GameObject& {
     GameObject& o = scene.CreateObject(name, &button);
@@ -398,6 +457,10 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience) {
   };
   ambience.stopIcon = &icon("MusicStopIcon", "MUSIC ON");
   ambience.playIcon = &icon("MusicPlayIcon", "MUSIC OFF");
+  if (player) {
+    player->stopIcon = ambience.stopIcon;
+    player->playIcon = ambience.playIcon;
+  }
 }
 
 GameSceneHandles BuildGameScene(Scene& scene) {
@@ -450,6 +513,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   pulse.scaleSpeed = 6;
   h.scoreLabel = &scoreText;
 
+  TitleCard& title = BuildTitle(scene, canvasObject);
   MenuHandles menus;
   BuildMenu(scene, canvasObject, menus);
 
@@ -481,7 +545,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   gm.loadFade = &fade;
   h.gameManager = &gm;
   BuildAmbience(scene, h);
-  BuildMusicButton(scene, h.menu->gameObject(), *h.ambience);
+  BuildMusicButton(scene, h.menu->gameObject(), *h.ambience, &title);
   return h;
 }
 

@@ -7,6 +7,7 @@
 namespace hm {
 
 class Ambience;
+class TitleCard;
 class Animator;
 class BeatDetector;
 class Camera;
@@ -116,8 +117,11 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
 
 /// The music, its switch and the beat detector listening to it; fills `h.ambience` and `h.beats`.
 void BuildAmbience(Scene& scene, GameSceneHandles& h);
-/// The music switch with its two icons, on `parent` (the menu's backdrop).
-void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience);
+/// The music switch with its two icons, on `parent` (the menu's backdrop); with `title`, it switches
+/// through a music player that also stills the title's colours.
+void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, TitleCard* title = nullptr);
+/// The game's name with its colour-drifting background, over the start of the first run.
+TitleCard& BuildTitle(Scene& scene, GameObject& canvas);
 /// Fills `scene` with the game and makes this the scene's builder, so a reload builds it again. Call
 /// before Scene::Load.
 GameSceneHandles BuildGameScene(Scene& scene);

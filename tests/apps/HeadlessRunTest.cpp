@@ -9,8 +9,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 159;
-constexpr uint64_t kPinnedHash = 0x32f1848c57be1b48ULL;
+constexpr int kPinnedScore = 101;
+constexpr uint64_t kPinnedHash = 0xbc51017004a8b4f5ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
