@@ -135,7 +135,7 @@ void OpenALDevice::Apply(AudioSource& s, unsigned id) {
 }
 
 void OpenALDevice::Play(AudioSource& s) {
-  if (!context_ || !s.clip || s.clip->samples.empty()) return;
+  if (!context_ || lost_ || !s.clip || s.clip->samples.empty()) return;
   Voice& v = VoiceFor(s);
   alSourceStop(v.id);
   alSourcei(v.id, AL_BUFFER, 0);  // empties the queue
@@ -164,7 +164,7 @@ void OpenALDevice::DropPlayed(Voice& v) {
 }
 
 void OpenALDevice::Queue(AudioSource& s, const AudioClip& clip) {
-  if (!context_ || clip.samples.empty()) return;
+  if (!context_ || lost_ || clip.samples.empty()) return;
   Voice& v = VoiceFor(s);
   ALint state = AL_STOPPED;
   alGetSourcei(v.id, AL_SOURCE_STATE, &state);
@@ -193,7 +193,7 @@ void OpenALDevice::DropUnheard() {
 
 void OpenALDevice::Resume(AudioSource& s) {
   auto it = sources_.find(&s);
-  if (it == sources_.end()) return;
+  if (it == sources_.end() || lost_) return;
   Apply(s, it->second.id);
   alSourcePlay(it->second.id);
 }
@@ -277,10 +277,18 @@ void OpenALDevice::CheckConnected() {
   if (lost_ || loopback_ || !alcIsExtensionPresent(device_, "ALC_EXT_disconnect")) return;
   ALCint connected = 1;
   alcGetIntegerv(device_, ALC_CONNECTED, 1, &connected);
-  if (!connected) {
-    lost_ = true;  // the sources go on counting as stopped; the game does not notice
-    Log::Write("Audio device lost: the game goes on without sound");
-  }
+  if (!connected) Disconnected();
+}
+
+void OpenALDevice::Disconnected() {
+  if (lost_) return;
+  lost_ = true;
+  // What a disconnected device does to its sources, done here too so every backend agrees: all stop, and
+  // later plays stop at once. The game does not notice; beats found ahead were never heard.
+  for (auto& [source, voice] : sources_) alSourceStop(voice.id);
+  pendingCount_ = 0;
+  latency_ = 0;
+  Log::Write("Audio device lost: the game goes on without sound");
 }
 
 void OpenALDevice::Render() {

@@ -53,6 +53,10 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   int64_t framesMixed() const { return framesMixed_; }
   /// Seconds the device has advanced.
   double now() const { return now_; }
+  /// The output device has gone (unplugged): the game goes on in silence, with one log line. Called
+  /// when the device reports it is no longer connected.
+  void Disconnected();
+  bool lost() const { return lost_; }
   /// Appends everything mixed from now on (stereo, interleaved) to `out`; nullptr stops.
   void Record(std::vector<float>* out) { record_ = out; }
 

@@ -1,14 +1,23 @@
 // Playback heard on the loopback device: what the mixer renders is the behaviour under test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "core/Core.h"
+#include "flow/GameManager.h"
+#include "flow/ModHud.h"
+#include "fx/Ambience.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
 #include "platform/BeatDetector.h"
 #include "platform/Scene.h"
 #include "platform/audio/OpenALDevice.h"
+#include "scene/GameScene.h"
 
 namespace hm {
 namespace {
@@ -206,6 +215,67 @@ TEST(OpenALDevice, NoDeviceAtAllLeavesSourcesHarmless) {
     EXPECT_FALSE(device.Sounding(s));
   }
   AudioDevice::Install(nullptr);
+}
+
+
+// Unplugging the output mid-run: the device says it is gone, the sound stops, and the game plays on
+// (taps, hops, the music's chain asking to go on) without a crash or a second complaint. No sound card
+// can be unplugged here: the output is OpenAL's null backend, a real output device with its own mixer
+// thread, and the disconnect is the call its connection check makes.
+TEST(OpenALDevice, AnUnpluggedOutputLeavesTheGameRunningInSilence) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  Prefs::Install(nullptr);
+  ModHud::forcedMode = 0;
+  Log::Clear();
+  OpenALDevice device(OpenALDevice::Want::Output, kRate);
+  ASSERT_TRUE(device.ok());
+  ASSERT_FALSE(device.loopback()) << "the null backend opens as an output device";
+  AudioDevice::Install(&device);
+  {
+    Scene scene(2);
+    BuildGameScene(scene);
+    scene.AddSystem(&device);
+    scene.Load();
+    auto frames = [&](int n) {
+      for (int f = 0; f < n; ++f) {
+        InputFrame in;
+        in.held = f % 40 < 8;
+        in.down = f % 40 == 0;
+        in.up = f % 40 == 8;
+        scene.input().Override(in);
+        scene.Tick(1.0f / 60);
+      }
+    };
+    frames(120);
+    AudioSource& music = *Ambience::instance->source();
+    ASSERT_TRUE(device.Sounding(music)) << "the music plays before the unplug";
+    const int scoreBefore = GameManager::instance->GetScore();
+    device.Disconnected();
+    EXPECT_TRUE(device.lost());
+    EXPECT_FALSE(device.Sounding(music));
+    frames(600);
+    device.Disconnected();  // the check may see it again
+    frames(60);
+    EXPECT_FALSE(device.Sounding(music)) << "nothing plays on a lost device";
+    AudioClip beep;
+    beep.samples.assign(kRate, 8000);
+    beep.length = 1;
+    beep.sampleRate = kRate;
+    AudioSource& late = scene.CreateObject("late").AddComponent<AudioSource>();
+    scene.Tick(1.0f / 60);
+    late.clip = &beep;
+    late.Play();
+    EXPECT_FALSE(device.Sounding(late)) << "a sound started after the unplug stays silent";
+    EXPECT_GT(GameManager::instance->GetScore() + (GameManager::instance->gameOver ? 1 : 0), scoreBefore)
+        << "the run went on";
+    EXPECT_EQ(std::count(Log::Lines().begin(), Log::Lines().end(),
+                         std::string("Audio device lost: the game goes on without sound")),
+              1);
+    scene.RemoveSystem(&device);
+  }
+  AudioDevice::Install(nullptr);
+  ModHud::forcedMode.reset();
+  Prefs::Install(nullptr);
 }
 
 }  // namespace
