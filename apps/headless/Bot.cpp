@@ -92,9 +92,17 @@ void Bot::LookAtObstacles(Vec2 box) {
   LevelGenerator* level = LevelGenerator::instance;
   if (!level) return;
   const float dt = model_.frameSeconds;
+  // Bodies move only in physics steps, and the steps do not keep time with the frames (50 a second
+  // against 60): a frame without a step shows nothing moving. Motion is measured over the steps between
+  // two looks; a frame without one keeps what the last one saw.
+  const Clock& clock = Scene::Current().clock();
+  const float stepped = static_cast<float>(clock.fixedTime - lastFixedTime_);
+  const bool moved = stepped != 0;
+  const float span = stepped > 0 ? stepped : static_cast<float>(clock.fixedDeltaTime);
+  lastFixedTime_ = clock.fixedTime;
   auto add = [&](Danger d) {
     for (const Danger& was : lastDangers_)
-      if (was.id == d.id) d.velocity = ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / dt);
+      if (was.id == d.id) d.velocity = moved ? ((d.lo + d.hi) - (was.lo + was.hi)) * (0.5f / span) : was.velocity;
     dangers_.push_back(d);
   };
   // How long something has been seen as it is now (frames), and how it changed since the last frame.
@@ -102,8 +110,14 @@ void Bot::LookAtObstacles(Vec2 box) {
     Watch w{id, value, 0, 0, 0};
     for (const Watch& was : lastWatches_)
       if (was.id == id) {
-        w.change = value - was.value;
-        w.still = std::fabs(w.change) < 1e-4f ? was.still + 1 : 0;
+        const float change = value - was.value;
+        if (moved || std::fabs(change) >= 1e-4f) {  // what the frame itself changes shows at once
+          w.change = change;
+          w.still = std::fabs(change) < 1e-4f ? was.still + 1 : 0;
+        } else {
+          w.change = was.change;
+          w.still = was.still > 0 ? was.still + 1 : 0;
+        }
         w.ground = was.ground;
       }
     watches_.push_back(w);

@@ -96,6 +96,7 @@ class Bot {
   BotModel model_;
   std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame
   std::vector<Watch> watches_, lastWatches_;
+  double lastFixedTime_ = -1;  // the physics clock at the last look: frames without a step show no motion
   mutable std::vector<const Danger*> near_;  // the dangers a hop being judged may meet
   bool reserved_ = false;
   std::vector<Vec2> path_;                      // the simulated hop's centre per frame
