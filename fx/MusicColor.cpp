@@ -1,5 +1,7 @@
 #include "fx/MusicColor.h"
 
+#include <cmath>
+
 #include "platform/BeatDetector.h"
 #include "platform/GameObject.h"
 #include "platform/Random.h"
@@ -24,7 +26,13 @@ void MusicColor::Start() {
   if (random) hue = static_cast<float>(Random::Range(0, 100));
 }
 
-void MusicColor::onOnbeatDetected() { hue = Random::Range(stepPerBeat.min, stepPerBeat.max); }
+// Beats come on the sound device's clock, which a replay, the browser and a server replaying a run do not
+// share: a draw from the game's random source here would make the run depend on the sound card. The hue
+// spreads over the range by the golden ratio instead, as evenly as random draws and from nothing outside.
+void MusicColor::onOnbeatDetected() {
+  beats_ = std::fmod(beats_ + 0.6180339887498949, 1.0);
+  hue = stepPerBeat.min + (stepPerBeat.max - stepPerBeat.min) * static_cast<float>(beats_);
+}
 
 void MusicColor::Update() {
   if (render.empty()) return;

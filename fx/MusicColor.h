@@ -36,6 +36,7 @@ class MusicColor : public Behaviour<MusicColor> {
 
  private:
   Rgba color_{1, 1, 1, 1};
+  double beats_ = 0;  // where the last beat's hue fell in the range, 0..1
 };
 
 }  // namespace hm

@@ -9,8 +9,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 101;
-constexpr uint64_t kPinnedHash = 0xbc51017004a8b4f5ULL;
+constexpr int kPinnedScore = 32;
+constexpr uint64_t kPinnedHash = 0x9f08321593c4ff5bULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

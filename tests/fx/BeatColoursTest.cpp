@@ -1,6 +1,8 @@
 // The beat colours and the small decorations: the rules that show on screen, as tables where they vary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "flow/GameManager.h"
@@ -11,6 +13,7 @@
 #include "fx/ColorBlink.h"
 #include "fx/LookAt2D.h"
 #include "fx/MusicColor.h"
+#include "platform/Random.h"
 #include "platform/BeatDetector.h"
 #include "platform/Scene.h"
 #include "platform/render/SpriteRenderer.h"
@@ -75,6 +78,30 @@ TEST_F(FxWorld, MusicColorRunsRoundTheHuesAndStartsNearRedOnEachBeat) {
   }
   EXPECT_EQ(detector.beats, 1);
   AudioDevice::Install(nullptr);
+}
+
+// Beats come on the sound device's clock, which replays do not share: the game's random source must not
+// notice them, or a run would depend on the sound card. Every beat still lands near red, spread over
+// the range.
+TEST_F(FxWorld, BeatsDrawNothingFromTheGamesRandomSource) {
+  GameObject& deco = scene.CreateObject("deco");
+  deco.AddComponent<SpriteRenderer>();
+  MusicColor& mc = deco.AddComponent<MusicColor>();
+  scene.Load();
+  Frames(1);
+  Random::Seed(42);
+  const uint32_t expected = Random::Next();
+  Random::Seed(42);
+  float lo = 1e9f, hi = -1e9f;
+  for (int i = 0; i < 50; ++i) {
+    mc.onOnbeatDetected();
+    EXPECT_GE(mc.hue, mc.stepPerBeat.min);
+    EXPECT_LE(mc.hue, mc.stepPerBeat.max);
+    lo = std::min(lo, mc.hue);
+    hi = std::max(hi, mc.hue);
+  }
+  EXPECT_EQ(Random::Next(), expected);
+  EXPECT_GT(hi - lo, 0.6f * (mc.stepPerBeat.max - mc.stepPerBeat.min)) << "spread over the range, not one hue";
 }
 
 TEST_F(FxWorld, ColorBlinkStandsStillWhenOffButStillJumpsEveryFiveSeconds) {
