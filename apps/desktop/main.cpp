@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   // The bot and a reproducible picture must neither read nor spend the player's saves.
   const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
+  AppServices services(opt.run.refuseSignIn, !scratch);
 
   GLWindow window;
   WindowOptions wo;
