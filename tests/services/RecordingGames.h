@@ -24,6 +24,8 @@ class RecordingGames final : public GamesClient {
   int activations = 0, signIns = 0, leaderboardShows = 0, achievementShows = 0;
   std::vector<std::pair<int64_t, std::string>> scores;
   std::vector<std::pair<std::string, double>> progress;
+  /// Called at every score report, as it is made (a test's look inside the sequence that reports).
+  std::function<void()> onReportScore;
 
   RecordingGames() { GamesClient::Install(this); }
   ~RecordingGames() override { GamesClient::Install(nullptr); }
@@ -42,6 +44,7 @@ class RecordingGames final : public GamesClient {
   }
   void ReportScore(int64_t score, std::string_view board, std::function<void(bool)> done) override {
     scores.emplace_back(score, std::string(board));
+    if (onReportScore) onReportScore();
     ServiceCalls::Post([done = std::move(done), ok = reportAnswer] { done(ok); });
   }
   void ReportProgress(std::string_view id, double p, std::function<void(bool)> done) override {
