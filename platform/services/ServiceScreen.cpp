@@ -25,9 +25,10 @@ constexpr Rgba kCard{0.13f, 0.15f, 0.18f, 1};
 constexpr Rgba kText{0.95f, 0.96f, 0.97f, 1};
 constexpr Rgba kMuted{0.62f, 0.66f, 0.70f, 1};
 constexpr Rgba kAccent{0.36f, 0.80f, 0.45f, 1};
-constexpr Vec2 kCardSize{640, 1160};
-constexpr float kRowHeight = 56;
-constexpr float kRowsTop = 130;
+// As small as the shortest screens the game meets (a 16:9 window) need, like the menu's column.
+constexpr Vec2 kCardSize{600, 680};
+constexpr float kRowHeight = 42;
+constexpr float kRowsTop = 96;
 
 UIRect& Place(GameObject& o, Vec2 at, Vec2 size) {
   UIRect& r = o.AddComponent<UIRect>();
@@ -66,7 +67,7 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
   GameObject& card = scene.CreateObject("ServiceCard", &shade);
   card.AddComponent<UIRect>().sizeDelta = kCardSize;
   card.AddComponent<UIImage>().color = kCard;
-  Text(scene, card, "ServiceTitle", {30, 30}, {580, 80}, title, 44, kText, TextAlign::MiddleLeft);
+  Text(scene, card, "ServiceTitle", {30, 16}, {540, 70}, title, 40, kText, TextAlign::MiddleLeft);
 
   int shown = 0;
   for (const ServiceScreenRow& row : rows) {
@@ -74,15 +75,15 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
     const float y = kRowsTop + kRowHeight * static_cast<float>(shown++);
     switch (row.kind) {
       case ServiceScreenRow::Kind::Heading:
-        Text(scene, card, "ServiceHeading", {30, y}, {580, kRowHeight}, row.left, 32, kAccent, TextAlign::LowerLeft);
+        Text(scene, card, "ServiceHeading", {30, y}, {540, kRowHeight}, row.left, 28, kAccent, TextAlign::LowerLeft);
         break;
       case ServiceScreenRow::Kind::Note:
-        Text(scene, card, "ServiceNote", {50, y}, {560, kRowHeight}, row.left, 26, kMuted, TextAlign::MiddleLeft);
+        Text(scene, card, "ServiceNote", {50, y}, {520, kRowHeight}, row.left, 22, kMuted, TextAlign::MiddleLeft);
         break;
       case ServiceScreenRow::Kind::Entry: {
         const Rgba c = row.done ? kText : kMuted;
-        Text(scene, card, "ServiceRowLeft", {50, y}, {300, kRowHeight}, row.left, 28, c, TextAlign::MiddleLeft);
-        Text(scene, card, "ServiceRowRight", {330, y}, {280, kRowHeight}, row.right, 28, row.done ? kAccent : c,
+        Text(scene, card, "ServiceRowLeft", {50, y}, {280, kRowHeight}, row.left, 26, c, TextAlign::MiddleLeft);
+        Text(scene, card, "ServiceRowRight", {300, y}, {270, kRowHeight}, row.right, 26, row.done ? kAccent : c,
              TextAlign::MiddleRight);
         break;
       }
@@ -90,7 +91,7 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
   }
 
   GameObject& close = scene.CreateObject("ServiceClose", &card);
-  Place(close, {200, kCardSize.y - 120}, {240, 90});
+  Place(close, {190, kCardSize.y - 100}, {220, 80});
   close.AddComponent<UIImage>().color = kAccent;
   ServiceScreen& screen = root.AddComponent<ServiceScreen>();
   close.AddComponent<UIButton>().onClick = {[&screen] { screen.Close(); }};
@@ -100,7 +101,7 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
   lr.sizeDelta = {0, 0};
   UIText& lt = label.AddComponent<UIText>();
   lt.text = "CLOSE";
-  lt.fontSize = 36;
+  lt.fontSize = 34;
   lt.color = kCard;
   lt.raycastTarget = false;
 

@@ -24,7 +24,7 @@ struct ServiceScreenRow {
 class ServiceScreen : public Behaviour<ServiceScreen> {
  public:
   /// Rows that fit on the card; the rest are left out (a provider sends the best first).
-  static constexpr int kMaxRows = 16;
+  static constexpr int kMaxRows = 11;
   /// Above every canvas of the game.
   static constexpr int kSortingOrder = 10000;
 
