@@ -107,7 +107,6 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
 
   screen.title_ = title;
   screen.rows_ = rows;
-  screen.openedFrame_ = Time::frameCount();
   g_current = &screen;
   return screen;
 }
@@ -117,8 +116,7 @@ ServiceScreen* ServiceScreen::current() { return g_current; }
 bool ServiceScreen::HoldsBackKey() { return g_current || g_closedFrame == Time::frameCount(); }
 
 void ServiceScreen::Update() {
-  // The press of the frame that opened it was meant for what lies under it.
-  if (Time::frameCount() != openedFrame_ && Input::KeyDown(Key::Back)) Close();
+  if (Input::KeyDown(Key::Back)) Close();
 }
 
 void ServiceScreen::Close() {

@@ -46,7 +46,6 @@ class ServiceScreen : public Behaviour<ServiceScreen> {
  private:
   std::string title_;
   std::vector<ServiceScreenRow> rows_;
-  uint64_t openedFrame_ = 0;
 };
 
 }  // namespace hm

@@ -219,7 +219,11 @@ TEST_F(ServicesTest, TheLocalServiceKeepsTheRunsScoreAndDrawsItsScreensOverTheMe
   for (const ServiceScreenRow& r : ServiceScreen::current()->rows())
     if (r.kind == ServiceScreenRow::Kind::Entry) locked += r.right == "LOCKED";
   EXPECT_EQ(locked, 3);
+  Services::instance->ShowAchivements();  // a second one replaces the first
   w.Frames(1);
+  int screens = 0;
+  for (const auto& o : w.scene.objects()) screens += o->name() == "ServiceScreen";
+  EXPECT_EQ(screens, 1);
   w.Back();
   EXPECT_EQ(ServiceScreen::current(), nullptr) << "the back key closes it";
   EXPECT_FALSE(QuitMenu::instance->quit) << "and only it";
