@@ -5,6 +5,10 @@
 #include "platform/Log.h"
 #include "core/PrefKeys.h"
 #include "platform/Prefs.h"
+#include "platform/DataDir.h"
+#include "platform/render/Screen.h"
+
+#include <filesystem>
 
 namespace hm {
 namespace {
@@ -54,6 +58,17 @@ TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
   EXPECT_EQ(replayed.finalPosition, played.finalPosition);
   EXPECT_EQ(replayed.stateHash, played.stateHash);
   EXPECT_EQ(replayed.mode, 1);
+}
+
+// The headless app draws nothing: the capture a record's share offer asks for is never written, and it
+// says so instead of leaving the request behind.
+TEST_F(HeadlessRunFixture, ARecordsCaptureIsALogLineWithoutARenderer) {
+  RunResult r = BotRun(1, 1, 1.0f / 60, 36000, nullptr);
+  ASSERT_GE(r.score, 31) << "a first hardcore run that earns the share offer";
+  const std::string line = "Screen capture: no renderer, " + DataDir::Path() + "/record not written";
+  EXPECT_TRUE(Log::Contains(line)) << ::testing::PrintToString(Log::Lines());
+  EXPECT_FALSE(Screen::HasCaptureRequests());
+  EXPECT_FALSE(std::filesystem::exists(DataDir::Path() + "/record"));
 }
 
 TEST_F(HeadlessRunFixture, NobodyPlayingMeansNobodyScoresOrDies) {
