@@ -212,7 +212,7 @@ TEST_F(ServicesTest, TheLocalServiceKeepsTheRunsScoreAndDrawsItsScreensOverTheMe
   EXPECT_EQ(ServiceScreen::current(), nullptr);
   EXPECT_EQ(w.scene.Find("ServiceScreen"), nullptr) << "gone from the scene";
 
-  Services::instance->ShowAchivements();
+  ASSERT_TRUE(w.Tap(w.Object("Achievements"))) << "the menu's button for it";
   ASSERT_NE(ServiceScreen::current(), nullptr);
   EXPECT_EQ(ServiceScreen::current()->title(), "ACHIEVEMENTS");
   int locked = 0;
