@@ -48,6 +48,7 @@ void ShareManager::Update() {
 }
 
 void ShareManager::ShareScreenshot() {
+  if (sharing_) return;  // a second press while the sheet is up shares nothing more
   sharing_ = true;
   FileRead record = FileIO::Read(RecordPath(), kRecordLimit);
   int width = 0, height = 0;

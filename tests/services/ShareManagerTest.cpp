@@ -116,8 +116,9 @@ TEST_F(ShareTest, AShareHandsTheCaptureOverAndTheGameGoesOnASecondAfterTheFocusR
   const std::vector<unsigned char> png = TakeCapture();
   w->Frames(2);
   ASSERT_TRUE(w->Tap(w->Object("ShareButton")));
+  ASSERT_TRUE(w->Tap(w->Object("ShareButton"))) << "pressed again while the sheet is up";
   ShareManager& share = *ShareManager::instance;
-  ASSERT_EQ(sheet.shares.size(), 1u);
+  ASSERT_EQ(sheet.shares.size(), 1u) << "one share";
   EXPECT_EQ(sheet.shares[0].first, png) << "the capture, whole";
   EXPECT_EQ(sheet.shares[0].second, "#Hollowmere");
   EXPECT_TRUE(share.sharing());
