@@ -13,6 +13,7 @@
 #include "platform/services/LocalGames.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/ServiceScreen.h"
+#include "scene/MenuScene.h"
 #include "scene/ServiceScene.h"
 #include "services/RecordingGames.h"
 #include "services/Services.h"
@@ -83,6 +84,9 @@ TEST_F(ServicesTest, AlreadySignedInTheButtonsShowWithoutAnotherSignIn) {
   EXPECT_EQ(games.signIns, 0);
   EXPECT_TRUE(w.menu().shareBtn->activeSelf());
   EXPECT_EQ(Lines("Loggin"), 0) << "no sign-in, no answer to log";
+  Services::instance->RateApp();
+  EXPECT_TRUE(Log::Contains("Open link: market://details?id=" + std::string(AppConfig::kPackageId)))
+      << "the store's own link to the app's page";
 }
 
 TEST_F(ServicesTest, LeadersWhileSignedOutSignsInAndShowsNothingThenShowsTheBoards) {
@@ -91,6 +95,9 @@ TEST_F(ServicesTest, LeadersWhileSignedOutSignsInAndShowsNothingThenShowsTheBoar
   MenuWorld w;
   w.ShowMenu(3);
   ASSERT_EQ(Lines("Loggin Error"), 1);
+  ASSERT_TRUE(w.Tap(w.Object("Achievements")));
+  EXPECT_EQ(games.achievementShows, 1) << "the achievements ask for no sign-in";
+  EXPECT_EQ(games.signIns, 1);
   ASSERT_TRUE(w.Tap(w.Object("Leaderboard")));
   EXPECT_EQ(games.signIns, 2);
   EXPECT_EQ(games.leaderboardShows, 0) << "nothing shown while signing in";
