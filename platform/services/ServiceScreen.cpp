@@ -82,8 +82,8 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
         break;
       case ServiceScreenRow::Kind::Entry: {
         const Rgba c = row.done ? kText : kMuted;
-        Text(scene, card, "ServiceRowLeft", {50, y}, {280, kRowHeight}, row.left, 26, c, TextAlign::MiddleLeft);
-        Text(scene, card, "ServiceRowRight", {300, y}, {270, kRowHeight}, row.right, 26, row.done ? kAccent : c,
+        Text(scene, card, "ServiceRowLeft", {40, y}, {200, kRowHeight}, row.left, 26, c, TextAlign::MiddleLeft);
+        Text(scene, card, "ServiceRowRight", {250, y}, {320, kRowHeight}, row.right, 26, row.done ? kAccent : c,
              TextAlign::MiddleRight);
         break;
       }
