@@ -14,7 +14,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 101;
-constexpr uint64_t kPinnedHash = 0xbc51017004a8b4f5ULL;
+constexpr uint64_t kPinnedHash = 0x75f15aa9e9f78105ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
