@@ -6,6 +6,9 @@
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
 #include "platform/Log.h"
+#include "platform/services/DesktopShare.h"
+#include "platform/services/LocalGames.h"
+#include "scene/ServiceScene.h"
 
 namespace hm {
 namespace {
@@ -49,6 +52,23 @@ AppData::~AppData() {
     std::error_code ec;
     std::filesystem::remove_all(scratchRoot_, ec);
   }
+}
+
+AppServices::AppServices(bool refuseSignIn, bool desktopShare) {
+  LocalGames::Settings settings;
+  if (!DataDir::Path().empty()) settings.path = DataDir::Path() + "/" + LocalGames::kFileName;
+  settings.refuseSignIn = refuseSignIn;
+  games_ = std::make_unique<LocalGames>(AppConfig::Catalogue(), std::move(settings));
+  GamesClient::Install(games_.get());
+  if (desktopShare) {
+    share_ = std::make_unique<DesktopShare>();
+    ShareSheet::Install(share_.get());
+  }
+}
+
+AppServices::~AppServices() {
+  GamesClient::Install(nullptr);
+  if (share_) ShareSheet::Install(nullptr);
 }
 
 }  // namespace hm

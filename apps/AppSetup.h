@@ -1,6 +1,7 @@
 // Start-up shared by the apps: the data folder and the preference store in it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Prefs.h"
@@ -33,6 +34,24 @@ class AppData {
   static std::string PrepareFolder(const std::string& flag, Use use, std::string& scratchRoot);
   std::string scratchRoot_;
   Prefs prefs_;
+};
+
+class LocalGames;
+class DesktopShare;
+
+/// The outside services of a computer, installed for as long as this object lives: the local games
+/// service (its file in the data folder in use when this is made) and, for someone playing, the desktop's
+/// share sheet (a scratch run keeps the one that only logs, so it leaves the pictures folder alone).
+class AppServices {
+ public:
+  AppServices(bool refuseSignIn, bool desktopShare);
+  ~AppServices();
+  AppServices(const AppServices&) = delete;
+  AppServices& operator=(const AppServices&) = delete;
+
+ private:
+  std::unique_ptr<LocalGames> games_;
+  std::unique_ptr<DesktopShare> share_;
 };
 
 }  // namespace hm

@@ -13,6 +13,8 @@
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/ui/UIText.h"
+#include "services/Services.h"
+#include "services/ShareManager.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "shop/PlayerCoins.h"
@@ -44,6 +46,12 @@ void GameManager::Update() {
 void GameManager::IncreaseScore() {
   ++score_;
   UpdateScore();
+  // Exactly 100: each mode's achievement is reported once per run.
+  if (score_ == 100 && Services::instance) {
+    Services& s = *Services::instance;
+    if (gameMode == 0) s.UnlockAchivement(s.classic100Achievement);
+    if (gameMode == 1) s.UnlockAchivement(s.hardcore100Achievement);
+  }
 }
 
 void GameManager::UpdateScore() {
@@ -56,9 +64,21 @@ void GameManager::ResetScore() {
   UpdateScore();
 }
 
-void GameManager::GameOver(bool /*skipShare*/) {
+void GameManager::GameOver(bool skipShare) {
   gameOver = true;
+  if (!skipShare && OfferShare()) return;
   ShowMenu();
+}
+
+bool GameManager::OfferShare() {
+  // A new hardcore record over the best the menu showed before the run; the share flow comes back
+  // through GameOver(true).
+  if (gameMode != 1 || score_ < 31 || !MenuPanel::instance || score_ <= MenuPanel::instance->bestScore ||
+      !ShareManager::instance)
+    return false;
+  ShareManager::CaptureRecord();
+  ShareManager::instance->DrawShareDialogue();
+  return true;
 }
 
 void GameManager::ShowMenu() {

@@ -42,6 +42,8 @@ class GameManager : public Behaviour<GameManager> {
   bool extraAds = true;
   /// Bounds of the ad interval `range`.
   IntRange adRange;
+  /// Allows the interstitial before the menu; set again when the share offer is cancelled.
+  bool newRecordAd = true;
   /// Full-screen cover played at every restart.
   Ref<FadeOut> loadFade;
   /// Games counted since the app started; more games, more offers.
@@ -89,6 +91,9 @@ class GameManager : public Behaviour<GameManager> {
  private:
   /// "best1" in classic mode, "best2" in hardcore mode.
   void ChooseScoreKey();
+  /// The share offer of a new hardcore record: captures the screen and opens the dialog. False when the
+  /// run earns none.
+  bool OfferShare();
 
   int score_ = 0;
   int bestScore_ = 0;

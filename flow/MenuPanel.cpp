@@ -12,6 +12,8 @@
 #include "platform/Time.h"
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIText.h"
+#include "services/Services.h"
+#include "services/ShareManager.h"
 #include "shop/PlayerCoins.h"
 #include "shop/Shop.h"
 
@@ -40,9 +42,6 @@ void MenuPanel::OnDestroy() {
 void MenuPanel::Start() {
   BonusPopup();  // sees the scene's bestScore: the stored ones are not loaded yet
   UpdateScores(0, 0, true);
-  // The games service calls this after its sign-in; until the service exists, the menu's first frame
-  // stands in for the sign-in.
-  DrawShareCats();
 }
 
 void MenuPanel::Update() {
@@ -104,7 +103,8 @@ void MenuPanel::UpdateScores(int current_score, int best_score, bool newMode) {
   if (scoreText) scoreText->text = " SCORE:\n" + Figure(current_score);
   bestScore = best_score;
   if (bestScoreText) bestScoreText->text = " BEST:\n" + Figure(best_score);
-  // The score goes to the mode's leaderboard here once the games service exists (one per mode).
+  // Every finished run's score goes to the mode's leaderboard, a new best or not.
+  if (Services::instance) Services::instance->ReportScore(current_score, Services::instance->LeaderboardOf(GameManager::gameMode));
 }
 
 void MenuPanel::SwitchMode(int switchDirection) {
@@ -159,9 +159,14 @@ void MenuPanel::Rate() {
   Application::OpenURL(marketURL);
 }
 
-// The games service and the share sheet are not in the game yet: their buttons say so in the log.
-void MenuPanel::LeaderBoard() { Log::Write("Leaderboard: no games service"); }
-void MenuPanel::Share() { Log::Write("Share: no share sheet"); }
+void MenuPanel::LeaderBoard() {
+  if (Services::instance) Services::instance->ShowLeaderboard();
+}
+
+// The menu's share button offers the game's promotional picture.
+void MenuPanel::Share() {
+  if (ShareManager::instance) ShareManager::instance->ShareLink();
+}
 
 void MenuPanel::EnableRate() {
   if (rateBtn) rateBtn->SetActive(true);

@@ -4,6 +4,7 @@
 #include "flow/MenuPanel.h"
 #include "platform/Input.h"
 #include "platform/Time.h"
+#include "platform/services/ServiceScreen.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "shop/Shop.h"
@@ -30,7 +31,8 @@ void QuitMenu::OnDestroy() {
 bool QuitMenu::BackKeyActs() {
   const GameManager* gm = GameManager::instance;
   const Player* player = Player::instance;
-  if (!gm || ShopPainting()) return false;
+  // A games service's screen over the game takes the back key for itself.
+  if (!gm || ShopPainting() || ServiceScreen::HoldsBackKey()) return false;
   return gm->menu || !player || (!player->Catched() && player->WaterHits() <= 0);
 }
 

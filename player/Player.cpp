@@ -24,6 +24,7 @@
 #include "player/PlayerInput.h"
 #include "player/PlayerMask.h"
 #include "player/SpringEffect.h"
+#include "services/Services.h"
 #include "shop/PlayerCoins.h"
 
 namespace hm {
@@ -523,6 +524,7 @@ void Player::EdgeDetection() {
       disable = true;
       rb2d->SetVelocity({0, 0});
       if (!shadowUnlocked_) {
+        if (Services::instance) Services::instance->UnlockAchivement(Services::instance->riftAchievement);
         shadowUnlocked_ = true;
         Core::SetBool(PrefKeys::shadow, true);
       }

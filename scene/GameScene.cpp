@@ -50,6 +50,7 @@
 #include "scene/MenuScene.h"
 #include "scene/MenuWidgets.h"
 #include "scene/ObstacleTemplates.h"
+#include "scene/ServiceScene.h"
 #include "shop/Coin.h"
 #include "shop/PlayerCoins.h"
 
@@ -529,6 +530,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   FadeOut& fade = cover.AddComponent<FadeOut>();
   fade.canvasGroup = &coverGroup;
   fade.speed = 4;
+  BuildShareDialog(scene, canvasObject);
   BuildQuitDialog(scene, canvasObject, menus);
   h.menu = menus.menu;
   h.modHud = menus.modHud;
@@ -544,6 +546,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   gm.scoreFX = &pulse;
   gm.loadFade = &fade;
   h.gameManager = &gm;
+  BuildServices(scene);
   BuildAmbience(scene, h);
   BuildMusicButton(scene, h.menu->gameObject(), *h.ambience, &title);
   return h;

@@ -20,6 +20,7 @@
 #include "platform/ui/UIText.h"
 #include "scene/MenuWidgets.h"
 #include "scene/ShopScene.h"
+#include "services/Services.h"
 #include "shop/Shop.h"
 
 namespace hm {
@@ -92,11 +93,16 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
 
   GameObject& play = Button(scene, content, "Play", {130, 460}, {300, 100}, "PLAY", 56,
                             {[&menu] { menu.Click(); }, [&menu] { menu.Restart(); }});
-  GameObject& rate = Button(scene, content, "Rate", {10, 570}, {170, 70}, "RATE", 28,
+  GameObject& rate = Button(scene, content, "Rate", {10, 570}, {125, 70}, "RATE", 24,
                             {[&menu] { menu.Click(); }, [&menu] { menu.Rate(); }});
-  Button(scene, content, "Leaderboard", {195, 570}, {170, 70}, "LEADERS", 28,
+  Button(scene, content, "Leaderboard", {145, 570}, {130, 70}, "LEADERS", 24,
          {[&menu] { menu.Click(); }, [&menu] { menu.LeaderBoard(); }});
-  GameObject& share = Button(scene, content, "Share", {380, 570}, {170, 70}, "SHARE", 28,
+  // The games service's achievement screen, as the service has it: no sign-in asked first.
+  Button(scene, content, "Achievements", {285, 570}, {130, 70}, "AWARDS", 24,
+         {[&menu] { menu.Click(); }, [] {
+            if (Services::instance) Services::instance->ShowAchivements();
+          }});
+  GameObject& share = Button(scene, content, "Share", {425, 570}, {125, 70}, "SHARE", 24,
                              {[&menu] { menu.Click(); }, [&menu] { menu.Share(); }});
   share.SetActive(false);  // shown once a hardcore best exists
   GameObject& hint = scene.CreateObject("Hint", &content);

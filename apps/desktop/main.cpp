@@ -3,6 +3,7 @@
 // A the developer keys, F11 fullscreen. The loop keeps the frame rate the game asks for.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "apps/Showcase.h"
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
+#include "flow/MenuPanel.h"
 #include "flow/ModHud.h"
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
@@ -28,6 +30,7 @@
 #include "platform/render/Screen.h"
 #include "platform/ui/Font.h"
 #include "scene/GameScene.h"
+#include "services/Services.h"
 
 namespace {
 
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
   // The bot and a reproducible picture must neither read nor spend the player's saves.
   const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
+  AppServices services(opt.run.refuseSignIn, !scratch);
 
   GLWindow window;
   WindowOptions wo;
@@ -170,9 +174,19 @@ int main(int argc, char** argv) {
       while (SDL_PollEvent(&e))
         if (!HandleEvent(e, scene, window)) running = false;
       // --show: the menu needs about a second to fade in fully, the dialog shows at once.
-      if (opt.show == "menu" && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
-          !GameManager::instance->gameOver)
+      const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements";
+      if ((endsInMenu || opt.show == "share") && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
+          !GameManager::instance->gameOver) {
+        // A record: at least 31 and over the best shown, whatever the bot managed.
+        if (opt.show == "share" && MenuPanel::instance)
+          while (GameManager::instance->GetScore() < std::max(31, MenuPanel::instance->bestScore + 1))
+            GameManager::instance->IncreaseScore();
         GameManager::instance->GameOver(false);
+      }
+      if (frame == opt.run.frames - kShowQuitFrames && Services::instance) {
+        if (opt.show == "leaders") Services::instance->ShowLeaderboard();
+        if (opt.show == "achievements") Services::instance->ShowAchivements();
+      }
       const bool backNow = opt.show == "quit" && frame == opt.run.frames - kShowQuitFrames;
       if (tour) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)

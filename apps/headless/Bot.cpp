@@ -7,6 +7,7 @@
 
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
+#include "services/ShareManager.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIEventSystem.h"
 #include "platform/ui/UIRect.h"
@@ -431,7 +432,9 @@ InputFrame Bot::PressPlay() {
   if (!menu) return f;
   // The pop-up of a newly unlocked mode hides play until it is closed: its button first.
   const GameObject* target = menu->playBtn.get();
-  if (menu->bonusWindow && menu->bonusWindow->activeInHierarchy())
+  // The offer to share a new record comes before the menu: the bot declines it.
+  if (ShareManager::instance && ShareManager::instance->dialogueOpen()) target = Scene::Current().Find("ShareCancel");
+  else if (menu->bonusWindow && menu->bonusWindow->activeInHierarchy())
     if (const UIButton* ok = menu->bonusWindow->GetComponentInChildren<UIButton>(false)) target = &ok->gameObject();
   if (!target || !target->activeInHierarchy()) return f;
   UIEventSystem::LayoutAll();
@@ -451,7 +454,8 @@ InputFrame Bot::Decide() {
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
-  if (GameManager::instance->menu || playDown_) {
+  const bool shareOffered = ShareManager::instance && ShareManager::instance->dialogueOpen();
+  if (GameManager::instance->menu || playDown_ || shareOffered) {
     cooldown_ = 0;
     if (holding_ || trapHeld_) {  // a finger still down from the run's last hop comes up first
       holding_ = trapHeld_ = false;

@@ -78,6 +78,11 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
                  "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")
       ->type_name("DIR")
       ->check([](const std::string& v) { return v.empty() ? std::string("--data-dir wants a folder") : std::string(); });
+  app.add_option_function<std::string>(
+         "--games-signin", [&o](const std::string& v) { o.refuseSignIn = v == "refuse"; },
+         "Whether the games service signs the player in (default accept)")
+      ->check(CLI::IsMember({"accept", "refuse"}))
+      ->type_name("accept|refuse");
 }
 
 void ParseOptions(CLI::App& app, const std::vector<std::string>& args, HeadlessOptions& o) {

@@ -24,6 +24,7 @@ struct HeadlessOptions {
   std::string record;             ///< write the first run's seed and input here
   std::string replay;             ///< play a recorded run back
   std::string dataDir;            ///< --data-dir, empty when absent
+  bool refuseSignIn = false;      ///< --games-signin refuse: the games service turns the sign-in down
   bool trace = false;             ///< describe every frame on stderr
   std::string wav;                ///< write what the first run sounded like here
   bool help = false;

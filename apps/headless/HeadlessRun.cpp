@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/Scene.h"
+#include "platform/render/Screen.h"
 #include "platform/WavFile.h"
 #include "platform/physics/Rigidbody.h"
 #include "obstacles/ObstacleKind.h"
@@ -131,6 +132,9 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     scene.input().Override(in);
     if (record) record->Append(in);
     scene.Tick(frameSeconds);
+    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
+    if (Screen::HasCaptureRequests())
+      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
     if (g_trace) {
       Player& p = *Player::instance;
       Vec3 pos = p.Position();

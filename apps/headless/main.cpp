@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!opt.replay.empty()) {
     AppData data(opt.dataDir, use);
+    AppServices services(opt.refuseSignIn, false);
     InputScript script;
     std::string error;
     if (!InputScript::Load(opt.replay, script, error)) {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     const int maxFrames = opt.framesGiven ? opt.frames : 36000;
     for (int i = 0; i < opt.runs; ++i) {
       AppData data(opt.dataDir, use);
+      AppServices services(opt.refuseSignIn, false);
       InputScript recording;
       RunResult r = BotRun(opt.seed + static_cast<uint64_t>(i), opt.mode, opt.frameSeconds, maxFrames,
                            opt.record.empty() ? nullptr : &recording);
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     }
   } else {
     AppData data(opt.dataDir, use);
+    AppServices services(opt.refuseSignIn, false);
     auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
     RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

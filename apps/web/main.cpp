@@ -27,6 +27,9 @@
 #include "platform/render/Screen.h"
 #include "platform/ui/Font.h"
 #include "platform/web/WebAds.h"
+#include "platform/web/WebShareSheet.h"
+#include "platform/services/LocalGames.h"
+#include "scene/ServiceScene.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebInput.h"
 #include "platform/web/WebShare.h"
@@ -140,6 +143,11 @@ void Start() {
   hm::AudioDevice::Install(a.audio.get());
   a.scene = std::make_unique<hm::Scene>(s);
   hm::LinkOpener::UseSystemOpener(true);  // the store page opens in a new tab
+  static hm::WebShareSheet shareSheet;  // the record and the promotional picture through the browser
+  hm::ShareSheet::Install(&shareSheet);
+  // Until the page has an online games service, the local one, its file in the stored data folder.
+  static hm::LocalGames games(hm::AppConfig::Catalogue(), {hm::DataDir::Path() + "/" + hm::LocalGames::kFileName});
+  hm::GamesClient::Install(&games);
   a.manual = hm_js_query_number("manual", 0) != 0;
   hm::BuildGameScene(*a.scene);
   a.scene->AddSystem(&a.renderer);

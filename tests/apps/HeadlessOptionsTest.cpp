@@ -34,6 +34,8 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--runs", "0"}, "from 1 to 100000"},
       {{"--mode", "hard"}, "classic or hardcore"},
       {{"--data-dir", ""}, "--data-dir wants a folder"},
+      {{"--games-signin", "accept"}, ""},
+      {{"--games-signin", "maybe"}, "--games-signin"},
       {{"--replay", "a.replay", "--bot"}, "does not go with --bot"},
       {{"--bot", "--record", "a.replay", "--runs", "2"}, "--record takes one run"},
       {{"--frames"}, "--frames"},
@@ -51,8 +53,10 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
     EXPECT_NE(o.error.find(c.error), std::string::npos) << line << ": " << o.error;
   }
   HeadlessOptions o = Parse({"--bot", "--runs", "5", "--seed", "7", "--frames", "100", "--mode", "hardcore", "--dt",
-                             "0.02", "--data-dir", "d", "--trace"});
+                             "0.02", "--data-dir", "d", "--trace", "--games-signin", "refuse"});
   ASSERT_EQ(o.error, "");
+  EXPECT_TRUE(o.refuseSignIn);
+  EXPECT_FALSE(Parse({}).refuseSignIn) << "signed in unless refused";
   EXPECT_TRUE(o.bot);
   EXPECT_TRUE(o.trace);
   EXPECT_TRUE(o.framesGiven);
@@ -69,7 +73,7 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
 TEST(HeadlessOptions, HelpListsEveryOption) {
   const std::string headless = HeadlessUsage(), desktop = DesktopUsage();
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--runs", "--record", "--replay",
-                             "--data-dir", "--trace", "--help"})
+                             "--data-dir", "--trace", "--games-signin", "--help"})
     EXPECT_NE(headless.find(option), std::string::npos) << option;
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--data-dir", "--screenshot",
                              "--offscreen", "--size", "--help"})
@@ -114,6 +118,9 @@ TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
   for (const char* size : {"15x960", "400x8193", "400x", "400x960x2", "400 960"})
     EXPECT_NE(ParseDesktopOptions({"--size", size}).run.error.find("from 16 to 8192"), std::string::npos) << size;
   EXPECT_NE(ParseDesktopOptions({"--runs", "2"}).run.error, "") << "a headless-only option";
+  EXPECT_TRUE(ParseDesktopOptions({"--games-signin", "refuse"}).run.refuseSignIn);
+  for (const char* show : {"leaders", "achievements", "share"})
+    EXPECT_EQ(ParseDesktopOptions({"--show", show, "--frames", "10"}).run.error, "") << show;
   EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
 }
 

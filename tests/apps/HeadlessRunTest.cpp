@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 32;
-constexpr uint64_t kPinnedHash = 0x9f08321593c4ff5bULL;
+constexpr uint64_t kPinnedHash = 0x38a22906388ae9b7ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

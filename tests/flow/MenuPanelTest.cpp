@@ -9,7 +9,12 @@
 #include "core/PrefKeys.h"
 #include "platform/Log.h"
 #include "platform/LinkOpener.h"
+#include "platform/PngFile.h"
 #include "scene/MenuScene.h"
+#include "scene/ServiceScene.h"
+#include "services/ShareManager.h"
+#include "services/RecordingGames.h"
+#include "services/RecordingShare.h"
 
 namespace hm {
 namespace {
@@ -283,8 +288,10 @@ TEST_F(MenuTest, TheRestartSetsTheContinueThresholdFromTheShownBest) {
   }
 }
 
-TEST_F(MenuTest, RateOpensTheConfiguredStorePageAndTheServiceButtonsOnlySaySoInTheLog) {
-  Prefs::Current().SetInt(PrefKeys::best2, 3);  // a hardcore best: the share button shows
+TEST_F(MenuTest, RateOpensTheConfiguredStorePageLeadersTheServicesScreensAndShareThePromoPicture) {
+  Prefs::Current().SetInt(PrefKeys::best2, 3);  // a hardcore best: the share button shows after the sign-in
+  test::RecordingGames games;
+  test::RecordingShare sheet;
   MenuWorld w;
   w.ShowMenu(1);
   ASSERT_FALSE(LinkOpener::usingSystemOpener()) << "tests never start programs";
@@ -293,9 +300,13 @@ TEST_F(MenuTest, RateOpensTheConfiguredStorePageAndTheServiceButtonsOnlySaySoInT
   EXPECT_TRUE(Log::Contains("Open link: https://play.google.com/store/apps/details?id=" +
                             std::string(AppConfig::kPackageId)));
   ASSERT_TRUE(w.Tap(w.Object("Leaderboard")));
-  EXPECT_TRUE(Log::Contains("Leaderboard: no games service"));
+  EXPECT_EQ(games.leaderboardShows, 1) << "signed in on the first frame";
   ASSERT_TRUE(w.Tap(w.Object("Share")));
-  EXPECT_TRUE(Log::Contains("Share: no share sheet"));
+  ASSERT_EQ(sheet.shares.size(), 1u);
+  EXPECT_EQ(sheet.shares[0].first, ShareManager::instance->promoImage);
+  EXPECT_EQ(sheet.shares[0].second, AppConfig::kShareText);
+  int width = 0, height = 0;
+  EXPECT_TRUE(PngFile::Size(sheet.shares[0].first, width, height)) << "a picture";
   EXPECT_TRUE(w.gm().menu) << "none of them leaves the menu";
 }
 

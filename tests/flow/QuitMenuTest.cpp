@@ -151,6 +151,7 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   GameManager* before = GameManager::instance;
   before->gamesCount = 9;
   before->continumScore = 77;
+  before->extraAds = false;  // marks the old manager: a new one may well be built at the old one's address
   GameManager::spriteIndex = 21;
   std::vector<std::pair<bool, Prefs::Value>> stored;
   auto readStore = [] {
@@ -171,7 +172,7 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   EXPECT_EQ(w.scene.reloads(), 1);
 
   GameManager& gm = *GameManager::instance;
-  EXPECT_NE(&gm, before) << "built afresh";
+  EXPECT_TRUE(gm.extraAds) << "built afresh";
   EXPECT_FALSE(QuitMenu::instance->quit) << "the dialog starts closed";
   EXPECT_FALSE(QuitMenu::instance->quitPanel->activeSelf());
   EXPECT_EQ(gm.gamesCount, 0);

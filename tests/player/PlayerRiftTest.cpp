@@ -7,6 +7,8 @@
 
 #include "PlayerWorld.h"
 #include "core/PrefKeys.h"
+#include "scene/ServiceScene.h"
+#include "services/RecordingGames.h"
 
 namespace hm {
 namespace {
@@ -194,6 +196,31 @@ TEST(PlayerRift, TheFindIsStoredOnlyTheFirstTime) {
     DropOnCrack(w);
     ASSERT_TRUE(w.player->InRift());
     EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::shadow), 7);
+  }
+}
+
+TEST(PlayerRift, TheFirstFindUnlocksTheRiftAchievementOnceAndAStoredFindNever) {
+  for (bool storedBefore : {false, true}) {
+    SCOPED_TRACE(storedBefore ? "found in an earlier start" : "a first find");
+    test::RecordingGames games;
+    PlayerWorld w(Cracked(), kOnTread, PlayerTuning{}, false);
+    if (storedBefore) Prefs::Current().SetInt(PrefKeys::shadow, 1);
+    BuildServices(w.scene);  // the scene's own facade, with the deployment's identifiers
+    w.scene.Load();
+    w.SettleHeadOut();
+    DropOnCrack(w);
+    ASSERT_TRUE(w.player->InRift());
+    w.Tap(3);
+    w.Until([&] { return w.player->Grounded(); });
+    DropOnCrack(w);
+    ASSERT_TRUE(w.player->InRift()) << "found again in the same run";
+    if (storedBefore) {
+      EXPECT_TRUE(games.progress.empty());
+    } else {
+      ASSERT_EQ(games.progress.size(), 1u);
+      EXPECT_EQ(games.progress[0].first, AppConfig::kRiftAchievement);
+      EXPECT_EQ(games.progress[0].second, 100.0);
+    }
   }
 }
 

@@ -13,7 +13,13 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
+#include "platform/DataDir.h"
+#include "platform/services/LocalGames.h"
+#include "platform/services/ServiceScreen.h"
 #include "scene/MenuScene.h"
+#include "scene/ServiceScene.h"
+#include "services/Services.h"
+#include "services/ShareManager.h"
 #include "shop/Shop.h"
 
 namespace hm {
@@ -98,6 +104,52 @@ class MenuLayout : public ::testing::Test {
     return out;
   }
 
+  /// `g` lies on a W x H screen, its shown elements inside it, apart from each other (but for the pairs
+  /// `mayOverlap` allows) and, if buttons, big enough for a finger.
+  template <class MayOverlap>
+  static void CheckGroup(const GameObject& g, float W, float H, MayOverlap mayOverlap) {
+    const Box whole = PixelBox(*UIRect::Of(g));
+    EXPECT_GE(whole.lo.x, -0.5f) << g.name();
+    EXPECT_GE(whole.lo.y, -0.5f) << g.name();
+    EXPECT_LE(whole.hi.x, W + 0.5f) << g.name();
+    EXPECT_LE(whole.hi.y, H + 0.5f) << g.name();
+    std::vector<const UIRect*> items = Shown(g);
+    ASSERT_GE(items.size(), 2u) << g.name();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const GameObject& a = items[i]->gameObject();
+      const Box ba = PixelBox(*items[i]);
+      // Inside its group's box (and so on the screen).
+      EXPECT_TRUE(ba.lo.x >= whole.lo.x - 0.5f && ba.hi.x <= whole.hi.x + 0.5f && ba.lo.y >= whole.lo.y - 0.5f &&
+                  ba.hi.y <= whole.hi.y + 0.5f)
+          << a.name() << " leaves " << g.name();
+      if (a.GetComponent<UIButton>()) {
+        const Vec2 size = items[i]->size();
+        EXPECT_GE(std::min(size.x, size.y), hm::MenuLayout::kMinButton) << a.name() << ": too small for a finger";
+      }
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        const GameObject& b = items[j]->gameObject();
+        if (mayOverlap(a, b)) continue;
+        EXPECT_FALSE(ba.Overlaps(PixelBox(*items[j]), 0.5f)) << a.name() << " overlaps " << b.name();
+      }
+    }
+  }
+
+  /// Every text `canvas` shows fits its box; returns how many there are.
+  static int CheckTexts(const UICanvas& canvas) {
+    std::vector<GlyphQuad> quads;
+    int texts = 0;
+    for (const UIRect* r : canvas.order()) {
+      const auto* text = dynamic_cast<const UIText*>(r->graphic());
+      if (!text || !text->enabled() || text->text.empty() || r->alpha() <= 0) continue;
+      ++texts;
+      const TextMetrics m = text->Layout(*r, quads);
+      const Vec2 size = r->size();
+      EXPECT_LE(m.width, size.x + 0.5f) << r->gameObject().name() << " \"" << text->text << "\" too wide";
+      EXPECT_LE(m.height, size.y + 0.5f) << r->gameObject().name() << " \"" << text->text << "\" too tall";
+    }
+    return texts;
+  }
+
   static inline Font* font_ = nullptr;
   static inline bool baked_ = false;
 };
@@ -142,34 +194,11 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
       std::vector<const GameObject*> groups = {&w.Object("MenuContent"), &w.Object("Shop")};
       if (state == State::Bonus) groups.push_back(w.menu().bonusWindow.get());
       if (state == State::Quit) groups.push_back(&w.Object("QuitBox"));
-      for (const GameObject* g : groups) {
-        const Box whole = PixelBox(*UIRect::Of(*g));
-        EXPECT_GE(whole.lo.x, -0.5f) << g->name();
-        EXPECT_GE(whole.lo.y, -0.5f) << g->name();
-        EXPECT_LE(whole.hi.x, W + 0.5f) << g->name();
-        EXPECT_LE(whole.hi.y, H + 0.5f) << g->name();
-        std::vector<const UIRect*> items = Shown(*g);
-        ASSERT_GE(items.size(), 2u) << g->name();
-        for (size_t i = 0; i < items.size(); ++i) {
-          const GameObject& a = items[i]->gameObject();
-          const Box ba = PixelBox(*items[i]);
-          // Inside its group's box (and so on the screen).
-          EXPECT_TRUE(ba.lo.x >= whole.lo.x - 0.5f && ba.hi.x <= whole.hi.x + 0.5f && ba.lo.y >= whole.lo.y - 0.5f &&
-                      ba.hi.y <= whole.hi.y + 0.5f)
-              << a.name() << " leaves " << g->name();
-          if (a.GetComponent<UIButton>()) {
-            const Vec2 size = items[i]->size();
-            EXPECT_GE(std::min(size.x, size.y), hm::MenuLayout::kMinButton) << a.name() << ": too small for a finger";
-          }
-          for (size_t j = i + 1; j < items.size(); ++j) {
-            const GameObject& b = items[j]->gameObject();
-            // The shop and its loading indicator take the same place in turn.
-            if ((a.name() == "Shop" && b.name() == "ShopLoading") || (a.name() == "BonusWindow" || b.name() == "BonusWindow"))
-              continue;
-            EXPECT_FALSE(ba.Overlaps(PixelBox(*items[j]), 0.5f)) << a.name() << " overlaps " << b.name();
-          }
-        }
-      }
+      for (const GameObject* g : groups)
+        CheckGroup(*g, W, H, [](const GameObject& a, const GameObject& b) {
+          // The shop and its loading indicator take the same place in turn.
+          return (a.name() == "Shop" && b.name() == "ShopLoading") || (a.name() == "BonusWindow" || b.name() == "BonusWindow");
+        });
       // The column keeps clear of the run's score in its corner.
       {
         const Box column = PixelBox(*UIRect::Of(w.Object("MenuContent"))), score = PixelBox(*UIRect::Of(w.Object("Score")));
@@ -179,18 +208,56 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
       }
 
       // Every text that is shown fits its box.
-      std::vector<GlyphQuad> quads;
-      int texts = 0;
-      for (const UIRect* r : w.h.hud->order()) {
-        const auto* text = dynamic_cast<const UIText*>(r->graphic());
-        if (!text || !text->enabled() || text->text.empty() || r->alpha() <= 0) continue;
-        ++texts;
-        const TextMetrics m = text->Layout(*r, quads);
-        const Vec2 size = r->size();
-        EXPECT_LE(m.width, size.x + 0.5f) << r->gameObject().name() << " \"" << text->text << "\" too wide";
-        EXPECT_LE(m.height, size.y + 0.5f) << r->gameObject().name() << " \"" << text->text << "\" too tall";
-      }
+      const int texts = CheckTexts(*w.h.hud);
       EXPECT_GE(texts, 10);
+    }
+  }
+}
+
+// The share offer and the games service's screens, on the same screens.
+TEST_F(MenuLayout, TheShareOfferAndTheServiceScreensFitEveryScreen) {
+  enum class Shown { Share, Leaders, Achievements };
+  for (const Screen_& screen : kScreens) {
+    for (Shown shown : {Shown::Share, Shown::Leaders, Shown::Achievements}) {
+      SCOPED_TRACE(testing::Message() << screen.name << ", " << static_cast<int>(shown));
+      Prefs::Install(nullptr);
+      ModHud::forcedMode = shown == Shown::Share ? 1 : 0;
+      // The longest rows a service shows: every board full of four-digit scores, every achievement unlocked.
+      LocalGames::Settings settings;
+      settings.path = DataDir::Path() + "/" + LocalGames::kFileName;
+      LocalGames games(AppConfig::Catalogue(), settings);
+      GamesClient::Install(&games);
+      MenuWorld w;
+      w.Frames(2);
+      for (int i = 0; i < 12; ++i) {
+        games.ReportScore(9000 + i, AppConfig::kClassicLeaderboard, {});
+        games.ReportScore(8000 + i, AppConfig::kHardcoreLeaderboard, {});
+      }
+      for (const auto& a : AppConfig::Catalogue().achievements) games.ReportProgress(a.id, 100, {});
+      if (shown == Shown::Share) w.EndRun(9999);
+      else w.ShowMenu(5);
+      if (shown == Shown::Leaders) Services::instance->ShowLeaderboard();
+      if (shown == Shown::Achievements) Services::instance->ShowAchivements();
+      w.Frames(2);
+      ASSERT_EQ(ShareManager::instance->dialogueOpen(), shown == Shown::Share);
+      ASSERT_EQ(ServiceScreen::current() != nullptr, shown != Shown::Share);
+
+      Screen::SetSize(screen.width, screen.height);
+      UIEventSystem::LayoutAll();
+      const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
+      const auto none = [](const GameObject&, const GameObject&) { return false; };
+      if (shown == Shown::Share) {
+        CheckGroup(w.Object("ShareCard"), W, H, none);
+        EXPECT_GE(CheckTexts(*w.h.hud), 4);
+      } else {
+        const GameObject& card = w.Object("ServiceCard");
+        CheckGroup(card, W, H, none);
+        const UICanvas* canvas = ServiceScreen::current()->gameObject().GetComponent<UICanvas>();
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_GE(CheckTexts(*canvas), 6);
+      }
+      GamesClient::Install(nullptr);
+      ModHud::forcedMode.reset();
     }
   }
 }

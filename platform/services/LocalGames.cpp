@@ -1,0 +1,244 @@
+#include "platform/services/LocalGames.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+#include <utility>
+
+#include "platform/FileIO.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/services/ServiceCalls.h"
+
+namespace hm {
+
+namespace {
+
+constexpr const char* kHeader = "hollowmere-games 1";
+// Far more than kKeptScores per board and a line per achievement can take.
+constexpr size_t kFileLimit = 1 << 20;
+
+bool Plain(std::string_view id) {
+  if (id.empty() || id.size() > 200) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+template <class T>
+bool Number(const std::string& word, T& out) {
+  const char* end = word.data() + word.size();
+  auto [p, ec] = std::from_chars(word.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+bool Better(const LocalGames::Score& a, const LocalGames::Score& b) {
+  return a.score != b.score ? a.score > b.score : a.time < b.time;  // the earlier of equal scores first
+}
+
+}  // namespace
+
+LocalGames::LocalGames(GamesCatalogue catalogue, Settings settings)
+    : catalogue_(std::move(catalogue)), settings_(std::move(settings)) {
+  if (!settings_.now) settings_.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
+}
+
+void LocalGames::Activate() {
+  if (activated_) return;
+  activated_ = true;
+  Load();
+}
+
+void LocalGames::Answer(std::function<void(bool)> done, bool result) {
+  if (done) ServiceCalls::Post([done = std::move(done), result] { done(result); });
+}
+
+void LocalGames::SignIn(std::function<void(bool)> done) {
+  Activate();
+  if (!settings_.refuseSignIn) signedIn_ = true;
+  Answer(std::move(done), signedIn_);
+}
+
+bool LocalGames::KnowsBoard(std::string_view id) const {
+  return std::any_of(catalogue_.leaderboards.begin(), catalogue_.leaderboards.end(),
+                     [&](const GamesCatalogue::Board& b) { return b.id == id; });
+}
+
+bool LocalGames::KnowsAchievement(std::string_view id) const {
+  return std::any_of(catalogue_.achievements.begin(), catalogue_.achievements.end(),
+                     [&](const GamesCatalogue::Achievement& a) { return a.id == id; });
+}
+
+void LocalGames::ReportScore(int64_t score, std::string_view leaderboardId, std::function<void(bool)> done) {
+  if (!signedIn_ || !KnowsBoard(leaderboardId) || score < 0) return Answer(std::move(done), false);
+  std::vector<Score>& board = scores_[std::string(leaderboardId)];
+  const std::vector<Score> before = board;
+  board.push_back({score, settings_.now()});
+  std::stable_sort(board.begin(), board.end(), Better);
+  if (board.size() > kKeptScores) board.resize(kKeptScores);
+  if (board == before) return Answer(std::move(done), true);  // below every kept score: nothing to write
+  const bool saved = Save();
+  if (!saved) board = before;
+  Answer(std::move(done), saved);
+}
+
+void LocalGames::ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) {
+  if (!signedIn_ || !KnowsAchievement(achievementId) || !std::isfinite(progress))
+    return Answer(std::move(done), false);
+  Progress& p = achievements_[std::string(achievementId)];
+  const Progress before = p;
+  const double clamped = std::clamp(progress, 0.0, 100.0);
+  if (clamped <= p.percent) return Answer(std::move(done), true);  // progress never goes back
+  p = {clamped, settings_.now()};
+  const bool saved = Save();
+  if (!saved) p = before;
+  Answer(std::move(done), saved);
+}
+
+const std::vector<LocalGames::Score>& LocalGames::scores(const std::string& board) const {
+  static const std::vector<Score> kNone;
+  auto it = scores_.find(board);
+  return it == scores_.end() ? kNone : it->second;
+}
+
+LocalGames::Progress LocalGames::progress(const std::string& achievement) const {
+  auto it = achievements_.find(achievement);
+  return it == achievements_.end() ? Progress{} : it->second;
+}
+
+std::string LocalGames::Date(int64_t unixSeconds) {
+  const std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+std::vector<ServiceScreenRow> LocalGames::LeaderboardRows() const {
+  std::vector<ServiceScreenRow> rows;
+  // Room for every board's heading and its best few on one card.
+  const size_t perBoard = catalogue_.leaderboards.empty()
+                              ? 0
+                              : ServiceScreen::kMaxRows / catalogue_.leaderboards.size() - 1;
+  for (const GamesCatalogue::Board& b : catalogue_.leaderboards) {
+    rows.push_back({ServiceScreenRow::Kind::Heading, b.title, "", false});
+    const std::vector<Score>& list = scores(b.id);
+    if (list.empty()) rows.push_back({ServiceScreenRow::Kind::Note, "No scores yet", "", false});
+    for (size_t i = 0; i < list.size() && i < perBoard; ++i)
+      rows.push_back({ServiceScreenRow::Kind::Entry, std::to_string(i + 1) + ". " + settings_.player,
+                      std::to_string(list[i].score) + "   " + Date(list[i].time), i == 0});
+  }
+  return rows;
+}
+
+std::vector<ServiceScreenRow> LocalGames::AchievementRows() const {
+  std::vector<ServiceScreenRow> rows;
+  for (const GamesCatalogue::Achievement& a : catalogue_.achievements) {
+    const Progress p = progress(a.id);
+    const bool unlocked = p.percent >= 100;
+    std::string state = unlocked ? "UNLOCKED " + Date(p.time)
+                        : p.percent > 0 ? std::to_string(static_cast<int>(p.percent)) + "%"
+                                        : std::string("LOCKED");
+    rows.push_back({ServiceScreenRow::Kind::Entry, a.title, std::move(state), unlocked});
+    rows.push_back({ServiceScreenRow::Kind::Note, a.description, "", false});
+  }
+  return rows;
+}
+
+void LocalGames::ShowLeaderboards() {
+  if (Scene::HasCurrent()) ServiceScreen::Open(Scene::Current(), "LEADERBOARDS", LeaderboardRows());
+}
+
+void LocalGames::ShowAchievements() {
+  if (Scene::HasCurrent()) ServiceScreen::Open(Scene::Current(), "ACHIEVEMENTS", AchievementRows());
+}
+
+std::string LocalGames::Serialise() const {
+  std::string out = std::string(kHeader) + "\n";
+  for (const auto& [board, list] : scores_)
+    for (const Score& s : list) out += "score " + board + " " + std::to_string(s.score) + " " + std::to_string(s.time) + "\n";
+  for (const auto& [id, p] : achievements_) {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.17g", p.percent);
+    out += "achievement " + id + " " + percent + " " + std::to_string(p.time) + "\n";
+  }
+  return out;
+}
+
+bool LocalGames::Parse(const std::string& text, std::map<std::string, std::vector<Score>>& scores,
+                       std::map<std::string, Progress>& achievements, std::string& why) {
+  scores.clear();
+  achievements.clear();
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) {
+    why = "no header";
+    return false;
+  }
+  int n = 1;
+  while (std::getline(in, line)) {
+    ++n;
+    std::istringstream words(line);
+    std::string kind, id, value, time, extra;
+    words >> kind >> id >> value >> time;
+    const bool complete = !time.empty() && !(words >> extra) && Plain(id);
+    int64_t t = 0;
+    if (complete && kind == "score") {
+      Score s;
+      if (Number(value, s.score) && s.score >= 0 && Number(time, t)) {
+        s.time = t;
+        std::vector<Score>& list = scores[id];
+        if (list.size() < kKeptScores) {
+          list.push_back(s);
+          continue;
+        }
+      }
+    } else if (complete && kind == "achievement") {
+      // from_chars for doubles is not everywhere yet; strtod with a full-consumption check instead.
+      char* end = nullptr;
+      const double p = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() + value.size() && std::isfinite(p) && p >= 0 && p <= 100 && Number(time, t) &&
+          !achievements.count(id)) {
+        achievements[id] = {p, t};
+        continue;
+      }
+    }
+    why = "line " + std::to_string(n) + " unreadable";
+    return false;
+  }
+  for (auto& [board, list] : scores) std::stable_sort(list.begin(), list.end(), Better);
+  return true;
+}
+
+void LocalGames::Load() {
+  const std::string& path = settings_.path;
+  if (path.empty()) return;
+  FileRead file = FileIO::Read(path, kFileLimit);
+  if (file.status == FileRead::Status::Missing) return;  // a first start
+  std::string why;
+  if (file.ok() && Parse(file.text(), scores_, achievements_, why)) return;
+  scores_.clear();
+  achievements_.clear();
+  if (file.status == FileRead::Status::Unreadable) {
+    readOnly_ = true;  // it may be fine, only out of reach: never written over
+    Log::Write("Games: " + file.error + "; nothing is saved");
+    return;
+  }
+  if (!file.ok()) why = file.error;
+  std::string error;
+  const std::string aside = FileIO::KeepAside(path, &error);
+  if (aside.empty()) readOnly_ = true;
+  Log::Write("Games: " + path + " refused (" + why + "); " + (aside.empty() ? error + "; nothing is saved" : "kept as " + aside));
+}
+
+bool LocalGames::Save() {
+  if (settings_.path.empty() || readOnly_) return false;
+  std::string error;
+  if (FileIO::WriteAtomic(settings_.path, Serialise(), &error)) return true;
+  Log::Write("Games not saved: " + error);
+  return false;
+}
+
+}  // namespace hm

@@ -1,0 +1,96 @@
+// The games service of a computer with no phone service: the person at it is the signed-in player (a
+// setting makes the sign-in refuse, to reach the game's failure path), scores per leaderboard and
+// achievements are kept in a file of the data folder, written atomically like every save, and the
+// service's screens are drawn in the game (ServiceScreen). Like a real service it answers through
+// ServiceCalls, refuses reports while signed out and refuses identifiers it does not know.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/services/GamesClient.h"
+#include "platform/services/ServiceScreen.h"
+
+namespace hm {
+
+/// What the service knows of the game: its leaderboards and achievements, with their titles.
+struct GamesCatalogue {
+  struct Board {
+    std::string id, title;
+  };
+  struct Achievement {
+    std::string id, title, description;
+  };
+  std::vector<Board> leaderboards;
+  std::vector<Achievement> achievements;
+};
+
+class LocalGames final : public GamesClient {
+ public:
+  struct Score {
+    int64_t score = 0;
+    int64_t time = 0;  ///< Unix seconds
+    bool operator==(const Score&) const = default;
+  };
+  struct Progress {
+    double percent = 0;
+    int64_t time = 0;  ///< when it was last raised
+    bool operator==(const Progress&) const = default;
+  };
+  struct Settings {
+    /// The store's file (in the data folder).
+    std::string path;
+    bool refuseSignIn = false;
+    std::string player = "YOU";
+    /// Unix seconds now (tests give their own).
+    std::function<int64_t()> now;
+  };
+  /// Scores kept per leaderboard, best first.
+  static constexpr size_t kKeptScores = 10;
+  static constexpr const char* kFileName = "games.txt";
+
+  LocalGames(GamesCatalogue catalogue, Settings settings);
+
+  void Activate() override;
+  bool IsSignedIn() const override { return signedIn_; }
+  void SignIn(std::function<void(bool)> done) override;
+  void ReportScore(int64_t score, std::string_view leaderboardId, std::function<void(bool)> done) override;
+  void ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) override;
+  void ShowLeaderboards() override;
+  void ShowAchievements() override;
+
+  const std::vector<Score>& scores(const std::string& board) const;
+  Progress progress(const std::string& achievement) const;
+
+  /// The screens' rows, from what is stored now.
+  std::vector<ServiceScreenRow> LeaderboardRows() const;
+  std::vector<ServiceScreenRow> AchievementRows() const;
+
+  /// The file's text for what is stored, and back; Parse is false for anything it did not write.
+  std::string Serialise() const;
+  static bool Parse(const std::string& text, std::map<std::string, std::vector<Score>>& scores,
+                    std::map<std::string, Progress>& achievements, std::string& why);
+  /// "YYYY-MM-DD" of Unix seconds, UTC.
+  static std::string Date(int64_t unixSeconds);
+
+ private:
+  void Load();
+  bool Save();
+  bool KnowsBoard(std::string_view id) const;
+  bool KnowsAchievement(std::string_view id) const;
+  static void Answer(std::function<void(bool)> done, bool result);
+
+  GamesCatalogue catalogue_;
+  Settings settings_;
+  bool activated_ = false;
+  bool signedIn_ = false;
+  /// A file is there that we could not read: nothing is written over it.
+  bool readOnly_ = false;
+  std::map<std::string, std::vector<Score>> scores_;
+  std::map<std::string, Progress> achievements_;
+};
+
+}  // namespace hm

@@ -1,0 +1,99 @@
+// The record's capture as the GL backend takes it: the file is the frame drawn when the run ended, the
+// run alone, and the share offer is drawn from the next frame on.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "flow/GameManager.h"
+#include "flow/ModHud.h"
+#include "platform/DataDir.h"
+#include "platform/Prefs.h"
+#include "platform/Scene.h"
+#include "platform/gl/GLRenderer.h"
+#include "platform/gl/GLWindow.h"
+#include "platform/render/Screen.h"
+#include "scene/GameScene.h"
+#include "scene/MenuScene.h"
+#include "services/ShareManager.h"
+
+namespace hm {
+namespace {
+
+constexpr int kW = 180, kH = 320;
+
+float Distance(const uint8_t* p, Rgba c) {
+  return std::fabs(p[0] / 255.0f - c.r) + std::fabs(p[1] / 255.0f - c.g) + std::fabs(p[2] / 255.0f - c.b);
+}
+
+TEST(ShareCaptureGL, TheRecordIsTheFrameOfTheRunsEndWithoutTheOfferOverIt) {
+  GLWindow window;
+  WindowOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.offscreen = true;
+  o.resizable = false;
+  o.samples = 0;
+  std::string error;
+  ASSERT_TRUE(window.Open(o, &error)) << "no offscreen GL ES 2 context: " << error;
+  GLRenderer renderer;
+  ASSERT_TRUE(renderer.Init(nullptr, &error)) << error;
+  int w = 0, h = 0;
+  window.DrawableSize(w, h);
+  Screen::SetSize(w, h);
+  test::TempDir data;
+  struct Restore {
+    std::string path = DataDir::Path();
+    ~Restore() { DataDir::Set(path); }
+  } restore;
+  DataDir::Set(data.path());
+  Prefs::Install(nullptr);
+  ModHud::forcedMode = 1;
+
+  std::vector<uint8_t> drawn, next;
+  int dw = 0, dh = 0;
+  {
+    Scene scene(1);
+    GameSceneHandles hs = BuildGameScene(scene);
+    scene.AddSystem(&renderer);
+    scene.Load();
+    for (int f = 0; f < 150; ++f) scene.Tick(1.0f / 60);
+    for (int i = 0; i < 31; ++i) hs.gameManager->IncreaseScore();
+    hs.gameManager->GameOver(false);
+    ASSERT_TRUE(ShareManager::instance->dialogueOpen());
+    scene.Tick(1.0f / 60);
+    renderer.ReadPixels(drawn, dw, dh);
+    scene.Tick(1.0f / 60);
+    renderer.ReadPixels(next, dw, dh);
+    scene.RemoveSystem(&renderer);
+  }
+  ModHud::forcedMode.reset();
+
+  const std::vector<unsigned char> file = test::ReadAll(ShareManager::RecordPath()).value_or(std::vector<unsigned char>{});
+  ASSERT_FALSE(file.empty()) << "the capture is written";
+  int rw = 0, rh = 0, channels = 0;
+  unsigned char* record = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &rw, &rh, &channels, 4);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(rw, kW);
+  ASSERT_EQ(rh, kH);
+  // The file is the drawn frame, top row first; GL reads the bottom row first.
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < 3; ++c)
+        differing += record[(static_cast<size_t>(y) * kW + x) * 4 + c] !=
+                     drawn[(static_cast<size_t>(kH - 1 - y) * kW + x) * 4 + c];
+  EXPECT_EQ(differing, 0);
+  // The middle of the screen: the run in the record, the offer's card a frame later.
+  const size_t middle = (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
+  EXPECT_GT(Distance(&record[middle], MenuLayout::kCard), 0.1f) << "no offer in the picture";
+  EXPECT_LT(Distance(&next[middle], MenuLayout::kCard), 0.1f) << "the offer over the run";
+  stbi_image_free(record);
+}
+
+}  // namespace
+}  // namespace hm
