@@ -47,6 +47,7 @@
 #include "player/PlayerMask.h"
 #include "player/Spring.h"
 #include "player/SpringEffect.h"
+#include "scene/AdsScene.h"
 #include "scene/MenuScene.h"
 #include "scene/MenuWidgets.h"
 #include "scene/ObstacleTemplates.h"
@@ -516,6 +517,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   TitleCard& title = BuildTitle(scene, canvasObject);
   MenuHandles menus;
   BuildMenu(scene, canvasObject, menus);
+  h.ads = &BuildAdOffers(scene, canvasObject);  // over the frozen run, like the menu
 
   GameObject& cover = scene.CreateObject("FadeCover", &canvasObject);
   UIRect& coverRect = cover.AddComponent<UIRect>();

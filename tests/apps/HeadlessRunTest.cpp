@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 101;
-constexpr uint64_t kPinnedHash = 0xbc51017004a8b4f5ULL;
+constexpr uint64_t kPinnedHash = 0xca27b05738cd5b39ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
