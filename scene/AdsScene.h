@@ -4,11 +4,14 @@
 
 namespace hm {
 
+class AdBreak;
 class AdsController;
 class GameObject;
 class Scene;
 
 /// The controller and its continue and coin-bonus offers, as children of `canvas` (over what is there).
 AdsController& BuildAdOffers(Scene& scene, GameObject& canvas);
+/// The break drawn while the game's own ad service shows a video, over everything else in `canvas`.
+AdBreak& BuildAdBreak(Scene& scene, GameObject& canvas);
 
 }  // namespace hm

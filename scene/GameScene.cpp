@@ -476,7 +476,8 @@ GameSceneHandles BuildGameScene(Scene& scene) {
 
   // First, so pointer events reach the UI before the frame handlers read them; then the tap flags,
   // sampled before the box's frame step so a touch acts in the same frame.
-  scene.CreateObject("EventSystem").AddComponent<UIEventSystem>();
+  // It runs while the game is paused under an ad break too, for the break's skip button.
+  scene.CreateObject("EventSystem").AddComponent<UIEventSystem>().runsWhilePaused = true;
   scene.CreateObject("PlayerInput").AddComponent<PlayerInput>();
 
   BuildLevel(scene, h, t);
@@ -532,6 +533,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   fade.canvasGroup = &coverGroup;
   fade.speed = 4;
   BuildQuitDialog(scene, canvasObject, menus);
+  BuildAdBreak(scene, canvasObject);  // over everything, the quit dialog too
   h.menu = menus.menu;
   h.modHud = menus.modHud;
   h.quitMenu = menus.quitMenu;

@@ -20,8 +20,12 @@ void AdsController::OnDestroy() {
 void AdsController::Show(std::string_view placement, void (AdsController::*then)(AdResult)) {
   // The result may come after a reload has destroyed this controller: then nobody is told.
   Ref<AdsController> self(this);
+  ++waiting_;
   AdService::Current().Show(placement, [self, then](AdResult result) {
-    if (AdsController* c = self.get()) (c->*then)(result);
+    if (AdsController* c = self.get()) {
+      --c->waiting_;
+      (c->*then)(result);
+    }
   });
 }
 
@@ -107,6 +111,11 @@ void AdsController::ExtraAd() {
 
 void AdsController::ExtraAdCallback(AdResult /*result*/) {
   if (GameManager::instance) GameManager::instance->ShowMenu();
+}
+
+bool AdsController::Busy() const {
+  return waiting_ > 0 || (continueDialogue && continueDialogue->activeSelf()) ||
+         (coinsDialogue && coinsDialogue->activeSelf()) || IsInvoking(&AdsController::Continue);
 }
 
 bool AdsController::AdReady() const { return AdService::Current().IsReady(kRewarded); }

@@ -72,6 +72,10 @@ class AdsController : public Behaviour<AdsController> {
   /// video spider.
   virtual bool SpiderAdReady() const;
 
+  /// An ending still on its way to the menu or back into the run: an offer open, a video whose result has
+  /// not come, or a continue about to put the box back.
+  bool Busy() const;
+
   /// Whether a controller exists and has a video ready.
   static bool VideoReady() { return instance && instance->SpiderAdReady(); }
 
@@ -80,6 +84,7 @@ class AdsController : public Behaviour<AdsController> {
   void Show(std::string_view placement, void (AdsController::*then)(AdResult));
 
   int coinsMultiplier_ = 3;
+  int waiting_ = 0;  // videos shown whose result has not come yet
 };
 
 }  // namespace hm

@@ -31,9 +31,10 @@ void Build(CLI::App& app, DesktopOptions& o) {
   app.add_option("--show", o.show,
                  "Shortly before the last frame (--frames or --screenshot), end the run so the menu fades in (menu),\n"
                  "or press the back key (quit); with --bot the bot leaves the menu up; shop: end the run at once\n"
-                 "and, in the menu, take the bonus and paint and wear boxes as a developer would")
-      ->type_name("menu|quit|shop")
-      ->check(CLI::IsMember({"menu", "quit", "shop"}));
+                 "and, in the menu, take the bonus and paint and wear boxes as a developer would; continue, coins:\n"
+                 "end the run into that offer; break: into the continue offer, watching its video (with --ads on)")
+      ->type_name("menu|quit|shop|continue|coins|break")
+      ->check(CLI::IsMember({"menu", "quit", "shop", "continue", "coins", "break"}));
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")

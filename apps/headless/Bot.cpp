@@ -9,6 +9,7 @@
 #include "flow/MenuPanel.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIEventSystem.h"
+#include "services/AdsController.h"
 #include "platform/ui/UIRect.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
@@ -405,6 +406,14 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   return plan;
 }
 
+const GameObject* Bot::OpenOffer() {
+  const AdsController* ads = AdsController::instance;
+  if (!ads) return nullptr;
+  for (const Ref<GameObject>& d : {ads->continueDialogue, ads->coinsDialogue})
+    if (d && d->activeInHierarchy()) return d.get();
+  return nullptr;
+}
+
 InputFrame Bot::PressPlay() {
   InputFrame f;
   if (playDown_) {  // lift the finger where it went down: that is the click
@@ -419,6 +428,10 @@ InputFrame Bot::PressPlay() {
   const GameObject* target = menu->playBtn.get();
   if (menu->bonusWindow && menu->bonusWindow->activeInHierarchy())
     if (const UIButton* ok = menu->bonusWindow->GetComponentInChildren<UIButton>(false)) target = &ok->gameObject();
+  // An offer after the run: the bot takes it (its first button watches the video), to play on or for the
+  // coins, as most players would.
+  if (const GameObject* offer = OpenOffer())
+    if (const UIButton* watch = offer->GetComponentInChildren<UIButton>(false)) target = &watch->gameObject();
   if (!target || !target->activeInHierarchy()) return f;
   UIEventSystem::LayoutAll();
   const UIRect* rect = UIRect::Of(*target);
@@ -437,7 +450,7 @@ InputFrame Bot::Decide() {
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
-  if (GameManager::instance->menu || playDown_) {
+  if (GameManager::instance->menu || playDown_ || OpenOffer()) {
     cooldown_ = 0;
     if (holding_ || trapHeld_) {  // a finger still down from the run's last hop comes up first
       holding_ = trapHeld_ = false;

@@ -149,6 +149,7 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
   ASSERT_TRUE(w.Tap(w.Object("ModeLeft")));
   GameManager* before = GameManager::instance;
+  const Ref<GameManager> old(before);  // dies with the old scene's manager, whatever address the new one gets
   before->gamesCount = 9;
   before->continumScore = 77;
   GameManager::spriteIndex = 21;
@@ -171,7 +172,8 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   EXPECT_EQ(w.scene.reloads(), 1);
 
   GameManager& gm = *GameManager::instance;
-  EXPECT_NE(&gm, before) << "built afresh";
+  EXPECT_FALSE(old) << "built afresh: the old manager is gone";
+  EXPECT_NE(&gm, old.get());
   EXPECT_FALSE(QuitMenu::instance->quit) << "the dialog starts closed";
   EXPECT_FALSE(QuitMenu::instance->quitPanel->activeSelf());
   EXPECT_EQ(gm.gamesCount, 0);
