@@ -127,9 +127,10 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   ServiceCalls::Clear();
   std::unique_ptr<AdService> adService = MakeAdService(ads);
   struct InstallAds {
+    AdService* before = &AdService::Current();  // the app's own, back after the run
     explicit InstallAds(AdService* a) { AdService::Install(a); }
     ~InstallAds() {
-      AdService::Install(nullptr);
+      AdService::Install(before);
       ServiceCalls::Clear();
     }
   } installAds(adService.get());
