@@ -264,6 +264,29 @@ TEST(ExtraVideo, WithoutAReadyVideoTheMenuOpensAtOnce) {
   a.EndRun(100, 0, 0);
   EXPECT_TRUE(a.gm().menu);
   EXPECT_TRUE(a.service.shown().empty());
+  // A video obstacle's end with no video ready by then: straight to the menu too.
+  AdsWorld b({});
+  b.ads().ExtraAd();
+  EXPECT_TRUE(b.gm().menu);
+}
+
+TEST(ExtraVideo, AVideoTapsFifthDropEndsTheRunIntoTheMenuOnceWithoutAnyOffer) {
+  AdsWorld a({AdResult::Finished, AdResult::Finished, AdResult::Finished});
+  a.w().Frames(90);  // the box stands on the start
+  a.gm().gamesCount = 100;
+  for (int i = 0; i < 12; ++i) PlayerCoins::instance->AddCoin();
+  a.gm().UpdateGamesCount();  // a coin offer would be certain, were the run to end through the manager
+  Player& player = *Player::instance;
+  for (int i = 0; i < 5; ++i) {
+    player.WaterHit(true);
+    a.w().Frames(18);
+  }
+  ASSERT_TRUE(player.dead);
+  EXPECT_EQ(a.service.shown(), std::vector<std::string>{"video"});
+  EXPECT_TRUE(a.gm().menu);
+  a.w().Frames(120);  // past the box's own death timer
+  EXPECT_EQ(a.Outcome(), "menu") << "the run does not end a second time into an offer";
+  EXPECT_EQ(a.service.shown().size(), 1u);
 }
 
 TEST(ShopUnlock, TheUnlockButtonNeedsAReadyVideoAndOnlyAFinishedOneUnlocks) {
