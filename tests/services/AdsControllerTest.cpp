@@ -260,10 +260,12 @@ TEST(ExtraVideo, TheFirstClassicHundredWhileHardcoreIsLockedPlaysOneVideoBeforeE
 }
 
 TEST(ExtraVideo, WithoutAReadyVideoTheMenuOpensAtOnce) {
-  AdsWorld a({});
-  a.EndRun(100, 0, 0);
-  EXPECT_TRUE(a.gm().menu);
-  EXPECT_TRUE(a.service.shown().empty());
+  {
+    AdsWorld a({});
+    a.EndRun(100, 0, 0);
+    EXPECT_TRUE(a.gm().menu);
+    EXPECT_TRUE(a.service.shown().empty());
+  }
   // A video obstacle's end with no video ready by then: straight to the menu too.
   AdsWorld b({});
   b.ads().ExtraAd();
