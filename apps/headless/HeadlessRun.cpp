@@ -254,8 +254,8 @@ RunResult ReplayRun(const InputScript& script) {
               [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads);
 }
 
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
-  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr);
+RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads) {
+  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr, ads);
 }
 
 std::string ToJson(const RunResult& r) {

@@ -55,7 +55,7 @@ RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, I
 RunResult ReplayRun(const InputScript& script);
 /// The ad service that `ads` names (InputScript::ads), or null for none or a bad name.
 std::unique_ptr<AdService> MakeAdService(const std::string& ads);
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames);
+RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads = {});
 std::string ToJson(const RunResult& r);
 
 }  // namespace hm

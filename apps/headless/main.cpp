@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   } else {
     AppData data(opt.dataDir, use);
     auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
-    RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames);
+    RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames, ads);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
                 static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);
