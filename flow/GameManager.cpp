@@ -12,18 +12,26 @@
 #include "platform/Prefs.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
+#include "platform/services/AdService.h"
 #include "platform/ui/UIText.h"
 #include "services/Services.h"
 #include "services/ShareManager.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "services/AdsController.h"
 #include "shop/PlayerCoins.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
 GameManager* GameManager::instance = nullptr;
 float GameManager::gameMode = 0;
 int GameManager::spriteIndex = 5;
+
+namespace {
+/// A balance this high gets no coin-bonus offer.
+constexpr int kCoinAdBalanceLimit = 1500;
+}  // namespace
 
 void GameManager::Awake() {
   instance = this;
@@ -65,8 +73,22 @@ void GameManager::ResetScore() {
 }
 
 void GameManager::GameOver(bool skipShare) {
+  // A run that a video spider or tap has already taken to the menu (without raising gameOver) does not
+  // end a second time when the box's own death timer comes due.
+  if (menu) return;
   gameOver = true;
   if (!skipShare && OfferShare()) return;
+  // The offers of a rewarded video, when one is ready.
+  if (AdsController* ads = AdsController::instance; ads && AdService::Current().IsReady(AdsController::kRewarded)) {
+    if (gameMode == 0 && !ads->OutOfContinues() && score_ >= continumScore && Random::Value() * 100 < continueChance_) {
+      ads->DrawContinueDialogue();
+      return;
+    }
+    if (CoinAdInRange()) {
+      ads->DrawCoinsDialogue();
+      return;
+    }
+  }
   ShowMenu();
 }
 
@@ -81,8 +103,23 @@ bool GameManager::OfferShare() {
   return true;
 }
 
+bool GameManager::CoinAdInRange() {
+  if (!PlayerCoins::instance || PlayerCoins::instance->CoinsCount() < adCoins) return false;
+  if (Shop::instance && Shop::instance->CoinsAmount() >= kCoinAdBalanceLimit) return false;
+  return Random::Value() * 100 < adCoinsChance;
+}
+
 void GameManager::ShowMenu() {
   UpdateScores();
+  if (newRecordAd) {
+    newRecordAd = false;
+    // The first classic hundred while the hardcore mode is still locked: the extra video, which opens the
+    // menu again when it ends (this call then finds the flag down).
+    if (gameMode == 0 && score_ >= 100 && !modeUnlocked_ && AdsController::instance) {
+      AdsController::instance->ExtraAd();
+      return;
+    }
+  }
   menu = true;
 }
 
@@ -111,8 +148,10 @@ void GameManager::Restart() {
   score_ = 0;
   UpdateScore();
   if (PlayerCoins::instance) PlayerCoins::instance->ResetCoins();
+  if (AdsController::instance) AdsController::instance->continues.count = 0;
   gameOver = false;
   menu = false;
+  newRecordAd = true;
 }
 
 void GameManager::UpdateGamesCount() {

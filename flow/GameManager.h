@@ -42,8 +42,6 @@ class GameManager : public Behaviour<GameManager> {
   bool extraAds = true;
   /// Bounds of the ad interval `range`.
   IntRange adRange;
-  /// Allows the interstitial before the menu; set again when the share offer is cancelled.
-  bool newRecordAd = true;
   /// Full-screen cover played at every restart.
   Ref<FadeOut> loadFade;
   /// Games counted since the app started; more games, more offers.
@@ -53,6 +51,11 @@ class GameManager : public Behaviour<GameManager> {
   float adCoinsChance = 20;
   /// The least score for the continue offer; recomputed at every restart from the menu's best.
   int continumScore = 15;
+  /// The least coins collected in a run for the coin-bonus offer.
+  int adCoins = 10;
+  /// Allows the extra video before the menu: set at every restart and when the share offer is cancelled,
+  /// cleared by the first ShowMenu of an ending and by the continue and coin-bonus videos.
+  bool newRecordAd = true;
 
   void Awake() override;
   void Start() override;
@@ -68,8 +71,10 @@ class GameManager : public Behaviour<GameManager> {
   int BestScore() const { return bestScore_; }
   /// Ends the run and picks what follows.
   void GameOver(bool skipShare);
-  /// Stores the best score and opens the end-of-run menu.
+  /// Stores the best score and opens the end-of-run menu (after the extra video, where one is due).
   void ShowMenu();
+  /// Whether to offer the coin bonus: enough coins in the run, a balance under 1500, and chance.
+  bool CoinAdInRange();
   /// Best-score bookkeeping for the current mode.
   void UpdateScores();
   /// A new run in place: cover, level rebuilt, box respawned, score reset.

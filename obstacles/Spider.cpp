@@ -193,10 +193,12 @@ void Spider::SpiderBehaviuor() {
 }
 
 void Spider::GameOver() {
+  GameManager* gm = GameManager::instance;
+  if (!gm || gm->gameOver) return;  // a run that has already ended another way is left to that ending
   if (videoSpider_ && AdsController::instance) {
     AdsController::instance->ExtraAd();
-  } else if (GameManager::instance && !GameManager::instance->gameOver) {
-    GameManager::instance->GameOver(false);
+  } else {
+    gm->GameOver(false);
   }
 }
 

@@ -8,7 +8,8 @@
 namespace hm {
 
 Component::Component() : anchor_(std::make_shared<Anchor>()) {}
-Component::Component(const Component& other) : anchor_(std::make_shared<Anchor>()), enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : runsWhilePaused(other.runsWhilePaused), anchor_(std::make_shared<Anchor>()), enabled_(other.enabled_) {}
 Component::~Component() { anchor_->alive = false; }
 
 const std::shared_ptr<Anchor>& AnchorOf(const Component* c) { return c->anchor_; }

@@ -39,6 +39,9 @@ class Component {
   Transform& transform() const;
   Scene& scene() const;
 
+  /// Its frame handler runs while the scene is paused too (what draws and steers a full-screen break).
+  bool runsWhilePaused = false;
+
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
   /// Enabled, on an object active in the hierarchy.

@@ -1,6 +1,7 @@
 #include "platform/InputScript.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/FileIO.h"
@@ -10,10 +11,12 @@
 namespace hm {
 namespace {
 constexpr std::string_view kHeader = "hollowmere-replay 1";
-// Pointer positions are not recorded: the game reads only the button and the keys.
+// The game reads the button and the keys; the UI also reads where the pointer is when it is pressed
+// there (a hop leaves it at the origin).
 bool SameButtons(const InputFrame& a, const InputFrame& b) {
-  return a.down == b.down && a.held == b.held && a.up == b.up && a.keys == b.keys;
+  return a.down == b.down && a.held == b.held && a.up == b.up && a.keys == b.keys && a.pointer == b.pointer;
 }
+bool AtOrigin(Vec2 p) { return p.x == 0 && p.y == 0; }
 
 // Exactly eight lower- or upper-case hex digits: the bits of a float as the writer puts them.
 bool ParseBits(std::string_view text, uint32_t& out) {
@@ -44,6 +47,17 @@ bool ParseSmall(std::string_view text, uint64_t hi, uint64_t& out) {
   return true;
 }
 }  // namespace
+
+bool InputScript::ValidAds(std::string_view ads) {
+  if (ads == "on" || ads == "off" || ads == "fail") return true;
+  constexpr std::string_view kResults = "results ";
+  if (ads.substr(0, kResults.size()) != kResults) return false;
+  const std::string_view letters = ads.substr(kResults.size());
+  if (letters.empty() || letters.size() > kMaxAdResults) return false;
+  for (char c : letters)
+    if (c != 'f' && c != 's' && c != 'x') return false;
+  return true;
+}
 
 void InputScript::Append(const InputFrame& frame) {
   if (!runs_.empty() && SameButtons(runs_.back().frame, frame) && runs_.back().count < UINT32_MAX)
@@ -76,9 +90,14 @@ std::string InputScript::Serialize() const {
   std::snprintf(line, sizeof line, "seed %" PRIu64 "\nmode %08" PRIx32 "\ndt %08" PRIx32 "\nframes %" PRIu64 "\n", seed,
                 FloatBits(mode), FloatBits(frameSeconds), frameCount_);
   out += line;
+  if (!ads.empty()) out += "ads " + ads + "\n";
   for (const InputRun& r : runs_) {
     const InputFrame& f = r.frame;
-    std::snprintf(line, sizeof line, "%" PRIu32 " %d %d %d %u\n", r.count, f.down, f.held, f.up, f.keys);
+    if (AtOrigin(f.pointer))
+      std::snprintf(line, sizeof line, "%" PRIu32 " %d %d %d %u\n", r.count, f.down, f.held, f.up, f.keys);
+    else
+      std::snprintf(line, sizeof line, "%" PRIu32 " %d %d %d %u %08" PRIx32 " %08" PRIx32 "\n", r.count, f.down, f.held,
+                    f.up, f.keys, FloatBits(f.pointer.x), FloatBits(f.pointer.y));
     out += line;
   }
   return out + "end\n";
@@ -137,7 +156,18 @@ bool InputScript::Parse(std::string_view text, InputScript& out, std::string& er
   if (!(why = RunSettings::ParseFrames(value, declared)).empty()) return fail(why);
 
   const uint64_t total = static_cast<uint64_t>(declared);
+  bool first = true;
   while (nextLine(line)) {
+    // The optional ad-service line comes first after the header.
+    if (first && line.substr(0, 4) == "ads ") {
+      first = false;
+      if (!ValidAds(line.substr(4)))
+        return fail("the ads line wants on, off, fail, or results and 1 to " + std::to_string(kMaxAdResults) +
+                    " of the letters f, s, x");
+      s.ads = std::string(line.substr(4));
+      continue;
+    }
+    first = false;
     if (line == "end") {
       if (pos < text.size()) return fail("more after the end line");
       if (s.frameCount_ != total)
@@ -146,19 +176,20 @@ bool InputScript::Parse(std::string_view text, InputScript& out, std::string& er
       out = std::move(s);
       return true;
     }
-    // "count down held up keys", single spaces.
-    std::string_view parts[5];
+    // "count down held up keys", and "x y" where the pointer is away from the origin; single spaces.
+    constexpr const char* kShape = "a frame line has five numbers (count down held up keys), or seven with the pointer";
+    std::string_view parts[7];
     size_t n = 0, start = 0;
     for (size_t i = 0; i <= line.size(); ++i) {
       if (i == line.size() || line[i] == ' ') {
-        if (n == 5) return fail("a frame line has five numbers: count down held up keys");
+        if (n == 7) return fail(kShape);
         parts[n++] = line.substr(start, i - start);
         start = i + 1;
       }
     }
     uint64_t count = 0, down = 0, held = 0, up = 0, keys = 0;
     const uint64_t left = total - s.frameCount_;
-    if (n != 5) return fail("a frame line has five numbers: count down held up keys");
+    if (n != 5 && n != 7) return fail(kShape);
     if (!ParseSmall(parts[0], total, count) || count == 0 || count > left)
       return fail("the run's count wants a whole number from 1 to " + std::to_string(left) +
                   " (the frames left of the header's count)");
@@ -170,6 +201,13 @@ bool InputScript::Parse(std::string_view text, InputScript& out, std::string& er
     f.held = held;
     f.up = up;
     f.keys = static_cast<uint8_t>(keys);
+    if (n == 7) {
+      uint32_t xb = 0, yb = 0;
+      if (!ParseBits(parts[5], xb) || !ParseBits(parts[6], yb)) return fail("the pointer wants 8 hex digits for x and y");
+      f.pointer = {BitsFloat(xb), BitsFloat(yb)};
+      if (!std::isfinite(f.pointer.x) || !std::isfinite(f.pointer.y) || AtOrigin(f.pointer))
+        return fail("the pointer wants a finite place away from the origin");
+    }
     s.runs_.push_back(InputRun{static_cast<uint32_t>(count), f});
     s.frameCount_ += count;
   }

@@ -13,7 +13,8 @@
 
 namespace hm {
 
-/// `count` frames with the same buttons and keys.
+/// `count` frames with the same buttons and keys (and pointer, which the UI reads: kept only when it is
+/// not at the origin, where a hop's frames leave it).
 struct InputRun {
   uint32_t count = 0;
   InputFrame frame;
@@ -23,6 +24,13 @@ struct InputScript {
   uint64_t seed = 1;
   float mode = 0;                 ///< the game mode the run was played in
   float frameSeconds = 1.0f / 60; ///< the fixed frame time of the run
+  /// The ad service the run had, when it had one (older recordings: none): "on", "off" or "fail" for
+  /// the game's own, or "results " and the letters f (finished), s (skipped), x (failed) of a scripted
+  /// one's results, in order. Valid(ads) tells.
+  std::string ads;
+  /// The most results a recording keeps.
+  static constexpr size_t kMaxAdResults = 4096;
+  static bool ValidAds(std::string_view ads);
 
   /// Adds one frame, extending the last run when the buttons and keys are the same.
   void Append(const InputFrame& frame);
@@ -46,7 +54,8 @@ struct InputScript {
   /// The largest replay file read or written (a few million runs of frames).
   static constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
 
-  /// The text form: a header, then runs of equal frames ("count down held up keys"), then "end".
+  /// The text form: a header (with an optional "ads" line after "frames"), then runs of equal frames
+  /// ("count down held up keys", then "x y" as float bits when the pointer is not at the origin), then "end".
   std::string Serialize() const;
   /// Parses the text form; false (and `error` set, with the line number) for anything malformed.
   static bool Parse(std::string_view text, InputScript& out, std::string& error);

@@ -79,6 +79,7 @@ void Scene::RequestReload() {
 
 void Scene::Reload() {
   reloadPending_ = false;
+  paused_ = false;  // whatever paused the old objects went with them
   Unload();
   // The builder may name itself the builder again: call a copy it cannot overwrite.
   std::function<void(Scene&)> build = builder_;
@@ -290,6 +291,10 @@ void Scene::Tick(float frameSeconds) {
   };
   // 1. Clocks: a long frame counts as at most maximumDeltaTime.
   float unscaled = std::min(std::max(frameSeconds, 0.0f), clock_.maximumDeltaTime);
+  if (paused_) {
+    TickPaused(unscaled);
+    return;
+  }
   clock_.unscaledDeltaTime = unscaled;
   clock_.unscaledTime += unscaled;
   clock_.frameDelta = unscaled * clock_.timeScale;
@@ -357,6 +362,27 @@ void Scene::Tick(float frameSeconds) {
   inTick_ = false;
 
   // 10. A reload asked for during the frame: the next frame runs in the scene built afresh.
+  if (reloadPending_) Reload();
+}
+
+void Scene::TickPaused(float unscaled) {
+  // Real time passes (as it does for a phone's app under a video); the game's scaled time does not.
+  clock_.unscaledDeltaTime = unscaled;
+  clock_.unscaledTime += unscaled;
+  clock_.frameDelta = 0;
+  clock_.deltaTime = 0;
+  input_.Latch();
+  RunPendingStarts();
+  ServiceCalls::RunPending();
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c->runsWhilePaused && c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->Update();
+  }
+  for (SceneSystem* s : systems_) s->Render();
+  FlushDestroyed();
+  ++clock_.frameCount;
+  inTick_ = false;
   if (reloadPending_) Reload();
 }
 

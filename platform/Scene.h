@@ -109,6 +109,11 @@ class Scene {
   void Tick(float frameSeconds);
   /// Tells every active component that the app gained or lost focus.
   void SetFocus(bool focused);
+  /// Paused, the game stands still as an app does under a full-screen video on a phone: scaled time,
+  /// physics, delayed calls and routines wait, and only the components marked runsWhilePaused get their
+  /// frame handler; the input, the service results and the drawing go on.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
 
   void AddSystem(SceneSystem* system) { systems_.push_back(system); }
   /// Keeps `system` alive until the scene's objects are gone (a physics world their colliders use).
@@ -157,6 +162,8 @@ class Scene {
   void Deactivate(GameObject& root);
   void Wake(Component& c);
   void RunPendingStarts();
+  /// One frame of a paused scene.
+  void TickPaused(float unscaled);
   void RunInvokes();
   void RunRoutines(bool endOfFrame);
   bool Resume(size_t index);
@@ -185,6 +192,7 @@ class Scene {
   bool inTick_ = false;
   bool destroyPending_ = false;
   bool reloadPending_ = false;
+  bool paused_ = false;
   int reloads_ = 0;
   std::function<void(Scene&)> builder_;
   unsigned nextRoutineId_ = 1;

@@ -24,6 +24,7 @@
 #include "player/PlayerInput.h"
 #include "player/PlayerMask.h"
 #include "player/SpringEffect.h"
+#include "services/AdsController.h"
 #include "services/Services.h"
 #include "shop/PlayerCoins.h"
 
@@ -312,7 +313,11 @@ void Player::Respawn(Vec3 position, bool reset) {
 
 void Player::Continue() {
   gameObject().SetActive(false);  // stops the box's routines
-  Respawn(positions_[positions_.size() - 2], false);
+  // Back on the second-to-last landing; a run with fewer landings starts again where runs start.
+  const Vec3 at = positions_.size() >= 2 ? positions_[positions_.size() - 2]
+                  : GameManager::instance       ? GameManager::instance->spawnPos()
+                                                : transform().position();
+  Respawn(at, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -456,8 +461,10 @@ void Player::HitsCounter() {
     }
   } else if (!dead) {
     dead = true;
-    // A video tap's fifth drop ends through the death timer (and, once videos exist, after one).
+    // A video tap's fifth drop plays the extra video, which opens the menu, in place of the water timer
+    // (without a controller the death timer ends the run); a run already over is left as it is.
     if (!waterAd_) Invoke(&Player::GameOver, 0.35f);
+    else if (AdsController::instance && !GameManager::instance->gameOver) AdsController::instance->ExtraAd();
   }
 }
 

@@ -47,6 +47,7 @@
 #include "player/PlayerMask.h"
 #include "player/Spring.h"
 #include "player/SpringEffect.h"
+#include "scene/AdsScene.h"
 #include "scene/MenuScene.h"
 #include "scene/MenuWidgets.h"
 #include "scene/ObstacleTemplates.h"
@@ -476,7 +477,8 @@ GameSceneHandles BuildGameScene(Scene& scene) {
 
   // First, so pointer events reach the UI before the frame handlers read them; then the tap flags,
   // sampled before the box's frame step so a touch acts in the same frame.
-  scene.CreateObject("EventSystem").AddComponent<UIEventSystem>();
+  // It runs while the game is paused under an ad break too, for the break's skip button.
+  scene.CreateObject("EventSystem").AddComponent<UIEventSystem>().runsWhilePaused = true;
   scene.CreateObject("PlayerInput").AddComponent<PlayerInput>();
 
   BuildLevel(scene, h, t);
@@ -517,6 +519,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   TitleCard& title = BuildTitle(scene, canvasObject);
   MenuHandles menus;
   BuildMenu(scene, canvasObject, menus);
+  h.ads = &BuildAdOffers(scene, canvasObject);  // over the frozen run, like the menu
 
   GameObject& cover = scene.CreateObject("FadeCover", &canvasObject);
   UIRect& coverRect = cover.AddComponent<UIRect>();
@@ -532,6 +535,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   fade.speed = 4;
   BuildShareDialog(scene, canvasObject);
   BuildQuitDialog(scene, canvasObject, menus);
+  BuildAdBreak(scene, canvasObject);  // over everything, the quit dialog too
   h.menu = menus.menu;
   h.modHud = menus.modHud;
   h.quitMenu = menus.quitMenu;

@@ -6,6 +6,7 @@
 
 namespace hm {
 
+class AdsController;
 class Ambience;
 class TitleCard;
 class Animator;
@@ -42,6 +43,7 @@ struct GameSceneHandles {
   MenuPanel* menu = nullptr;
   ModHud* modHud = nullptr;
   QuitMenu* quitMenu = nullptr;
+  AdsController* ads = nullptr;        ///< the rewarded videos and their offers
   // ---- sound ----
   Ambience* ambience = nullptr;
   BeatDetector* beats = nullptr;  ///< listens to the music

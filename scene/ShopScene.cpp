@@ -17,6 +17,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIText.h"
 #include "scene/MenuWidgets.h"
+#include "services/AdsController.h"
 #include "shop/ScrollDetector.h"
 #include "shop/Shop.h"
 #include "shop/ShopBox.h"
@@ -95,7 +96,9 @@ Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
   UIText& cost = Label(scene, paint, "PaintCost", {122, 0}, {80, 56}, "255", 28, GameArt::kInk);
   GameObject& select = Button(scene, shopObject, "SelectBtn", at, size, {click, [&shop] { shop.SelectBox(); }});
   Label(scene, select, "SelectBtnLabel", {0, 0}, size, "WEAR", 30, GameArt::kInk);
-  GameObject& unlock = Button(scene, shopObject, "UnlockBtn", at, size, {click, [&shop] { shop.WatchUnlockVideo(); }});
+  GameObject& unlock = Button(scene, shopObject, "UnlockBtn", at, size, {click, [] {
+                                if (AdsController::instance) AdsController::instance->ExtraBoxAd();
+                              }});
   Label(scene, unlock, "UnlockBtnLabel", {0, 0}, size, "UNLOCK", 30, GameArt::kInk);
   UIText& info = Label(scene, shopObject, "UnlockInfo", at, size, "LOCKED: NO VIDEO\nTO UNLOCK IT YET", 20, kMuted);
   UIText& worn = Label(scene, shopObject, "WornMark", {x, 108}, {100, 40}, "WORN", 26, GameArt::kGold);

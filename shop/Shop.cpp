@@ -19,6 +19,7 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
 #include "player/PlayerBox.h"
+#include "services/AdsController.h"
 #include "shop/ScrollDetector.h"
 #include "shop/ShopBox.h"
 #include "shop/ShopStorage.h"
@@ -237,9 +238,7 @@ void Shop::Update() {
 
 // ---- Buying and painting ----
 
-bool Shop::AdReady() { return false; }  // no rewarded-video service in the game yet
-
-void Shop::WatchUnlockVideo() { Log::Write("Unlock: no video service"); }
+bool Shop::AdReady() { return AdsController::instance && AdsController::instance->AdReady(); }
 
 void Shop::UnlockBox() {
   if (selected_ >= static_cast<int>(boxes.size())) return;

@@ -99,8 +99,6 @@ class Shop : public Behaviour<Shop> {
   void IncreaseCoinsAmount(int amount);
   /// Ten boxes and 1000 coins; closes the menu's bonus window.
   void GetBonus();
-  /// The unlock button: starts the extra-box video (none exists yet, so it only says so).
-  void WatchUnlockVideo();
   /// A rewarded video can be shown now.
   static bool AdReady();
 

@@ -33,9 +33,10 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "or press the back key (quit); with --bot the bot leaves the menu up; shop: end the run at once\n"
                  "and, in the menu, take the bonus and paint and wear boxes as a developer would; leaders,\n"
                  "achievements: the menu, then the games service's screen; share: the run ends as a new record\n"
-                 "(with --mode hardcore the share offer)")
-      ->type_name("menu|quit|shop|leaders|achievements|share")
-      ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share"}));
+                 "(with --mode hardcore the share offer); continue, coins: end the run into that offer; break:\n"
+                 "into the continue offer, watching its video (with --ads on)")
+      ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break")
+      ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break"}));
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")

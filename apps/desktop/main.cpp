@@ -28,9 +28,12 @@
 #include "platform/gl/GLRenderer.h"
 #include "platform/gl/GLWindow.h"
 #include "platform/render/Screen.h"
+#include "platform/services/LocalAds.h"
 #include "platform/ui/Font.h"
 #include "scene/GameScene.h"
+#include "services/AdsController.h"
 #include "services/Services.h"
+#include "shop/PlayerCoins.h"
 
 namespace {
 
@@ -38,6 +41,22 @@ using WallClock = std::chrono::steady_clock;  // pacing only; the game reads the
 
 constexpr int kShowMenuFrames = 90;  // frames before the last at which --show ends the run...
 constexpr int kShowQuitFrames = 10;  // ...or presses the back key
+
+// --show continue|coins|break: the run ends into an offer, as it does when a video is ready and the
+// chances fall that way (a picture should not wait for them); break also watches the continue's video.
+void ShowOffer(const std::string& which) {
+  hm::GameManager* gm = hm::GameManager::instance;
+  hm::AdsController* ads = hm::AdsController::instance;
+  if (!gm || !ads || gm->gameOver) return;
+  gm->gameOver = true;
+  if (which == "coins") {
+    for (int i = 0; i < 12 && hm::PlayerCoins::instance; ++i) hm::PlayerCoins::instance->AddCoin();
+    ads->DrawCoinsDialogue();
+    return;
+  }
+  ads->DrawContinueDialogue();
+  if (which == "break") ads->CountinueAd();
+}
 constexpr int kShopTourRunFrames = 30;  // --show shop ends the run here, then walks through the shop
 
 /// Window coordinates (origin top-left) to drawable pixels (origin bottom-left).
@@ -144,6 +163,10 @@ int main(int argc, char** argv) {
   OpenALDevice audio(!opt.screenshot.empty() || opt.offscreen ? OpenALDevice::Want::Loopback : OpenALDevice::Want::Output);
   AudioDevice::Install(&audio);
   for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
+  // The game's own ad service: videos shown as a break in the game (the setting can switch it off or make
+  // every video fail, to reach each branch by hand).
+  LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));
+  AdService::Install(&ads);
   {
     Scene scene(opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
@@ -187,6 +210,9 @@ int main(int argc, char** argv) {
         if (opt.show == "leaders") Services::instance->ShowLeaderboard();
         if (opt.show == "achievements") Services::instance->ShowAchivements();
       }
+      if ((opt.show == "continue" || opt.show == "coins" || opt.show == "break") &&
+          frame == opt.run.frames - kShowMenuFrames)
+        ShowOffer(opt.show);
       const bool backNow = opt.show == "quit" && frame == opt.run.frames - kShowQuitFrames;
       if (tour) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
@@ -226,6 +252,7 @@ int main(int argc, char** argv) {
     scene.RemoveSystem(&audio);
     if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
   }
+  AdService::Install(nullptr);
   Font::Install(nullptr);
   return 0;
 }

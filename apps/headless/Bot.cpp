@@ -10,6 +10,7 @@
 #include "services/ShareManager.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIEventSystem.h"
+#include "services/AdsController.h"
 #include "platform/ui/UIRect.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
@@ -420,6 +421,14 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   return plan;
 }
 
+const GameObject* Bot::OpenOffer() {
+  const AdsController* ads = AdsController::instance;
+  if (!ads) return nullptr;
+  for (const Ref<GameObject>& d : {ads->continueDialogue, ads->coinsDialogue})
+    if (d && d->activeInHierarchy()) return d.get();
+  return nullptr;
+}
+
 InputFrame Bot::PressPlay() {
   InputFrame f;
   if (playDown_) {  // lift the finger where it went down: that is the click
@@ -436,6 +445,10 @@ InputFrame Bot::PressPlay() {
   if (ShareManager::instance && ShareManager::instance->dialogueOpen()) target = Scene::Current().Find("ShareCancel");
   else if (menu->bonusWindow && menu->bonusWindow->activeInHierarchy())
     if (const UIButton* ok = menu->bonusWindow->GetComponentInChildren<UIButton>(false)) target = &ok->gameObject();
+  // An offer after the run: the bot takes it (its first button watches the video), to play on or for the
+  // coins, as most players would.
+  if (const GameObject* offer = OpenOffer())
+    if (const UIButton* watch = offer->GetComponentInChildren<UIButton>(false)) target = &watch->gameObject();
   if (!target || !target->activeInHierarchy()) return f;
   UIEventSystem::LayoutAll();
   const UIRect* rect = UIRect::Of(*target);
@@ -455,7 +468,7 @@ InputFrame Bot::Decide() {
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
   const bool shareOffered = ShareManager::instance && ShareManager::instance->dialogueOpen();
-  if (GameManager::instance->menu || playDown_ || shareOffered) {
+  if (GameManager::instance->menu || playDown_ || shareOffered || OpenOffer()) {
     cooldown_ = 0;
     if (holding_ || trapHeld_) {  // a finger still down from the run's last hop comes up first
       holding_ = trapHeld_ = false;

@@ -13,6 +13,8 @@
 
 namespace hm {
 
+class GameObject;
+
 struct BotModel {
   float gravity = 9.81f;      ///< downward acceleration of the box while it is controlled
   float jumpForce = 7;        ///< vertical speed at take-off
@@ -35,7 +37,8 @@ class Bot {
   /// Frames pressed so far in this run (for the summary).
   int hops() const { return hops_; }
   /// In the end-of-run menu, tap its play button as a player would, closing the pop-up of a newly
-  /// unlocked mode first (off: leave the menu up).
+  /// unlocked mode first, and take an offer after a run by watching its video (off: leave the menu
+  /// and the offers up).
   bool pressPlay = true;
   /// Taps on the play button so far.
   int playPresses() const { return playPresses_; }
@@ -70,7 +73,10 @@ class Bot {
     int still;     // frames it has not changed
     float ground;  // a dog: the bottom of its body when it last stood
   };
-  /// A tap on the menu's play button, through the pointer, once the button takes presses.
+  /// The continue or coin offer when one is open.
+  static const GameObject* OpenOffer();
+  /// A tap on the menu's play button (or an open offer's watch button), through the pointer, once the
+  /// button takes presses.
   InputFrame PressPlay();
   Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.

@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <string>
 
+#include "platform/InputScript.h"
 #include "platform/RunSettings.h"
+#include "platform/services/ScriptedAds.h"
 
 namespace hm {
 namespace {
@@ -42,6 +45,17 @@ void Build(CLI::App& app, HeadlessOptions& o) {
   app.add_option("--replay", o.replay, "Play a recorded run back exactly")
       ->type_name("FILE")
       ->check([](const std::string& v) { return v.empty() ? std::string("--replay wants a file") : std::string(); });
+  app.add_option("--ad-results", o.adResults,
+                 "A scripted ad service: videos are ready while results are left, and each one shown reports the\n"
+                 "next result of LIST (finished, skipped, failed or f, s, x, comma-separated); kept in --record")
+      ->type_name("LIST")
+      ->check([](const std::string& v) {
+        auto list = ScriptedAds::ParseList(v);
+        if (!list || list->empty()) return std::string("--ad-results wants finished, skipped or failed, comma-separated");
+        if (list->size() > InputScript::kMaxAdResults)
+          return "--ad-results takes at most " + std::to_string(InputScript::kMaxAdResults) + " results";
+        return std::string();
+      });
   app.add_flag("--trace", o.trace, "Describe every frame on stderr");
   app.add_option("--wav", o.wav, "Write the first run's sound (music and effects, 44.1 kHz stereo) to FILE")
       ->type_name("FILE")
@@ -74,6 +88,11 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
       ->check(Check(&RunSettings::ParseMode, "classic|hardcore"))
       ->type_name("classic|hardcore");
   app.add_flag("--bot", o.bot, "Let the bot play");
+  app.add_option("--ads", o.ads,
+                 "The game's own ad service: on (videos ready after a short load, shown as a break in the game),\n"
+                 "off (never ready) or fail (every video fails). Default: on in the window, off headless")
+      ->type_name("on|off|fail")
+      ->check(CLI::IsMember({"on", "off", "fail"}));
   app.add_option("--data-dir", o.dataDir,
                  "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")
       ->type_name("DIR")
@@ -105,6 +124,9 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
   if (o.error.empty() && !o.replay.empty() && (o.bot || !o.record.empty()))
     o.error = "--replay plays a recording; it does not go with --bot or --record";
   if (o.error.empty() && !o.record.empty() && o.runs != 1) o.error = "--record takes one run";
+  if (o.error.empty() && !o.ads.empty() && !o.adResults.empty()) o.error = "--ads and --ad-results choose one ad service";
+  if (o.error.empty() && !o.replay.empty() && (!o.ads.empty() || !o.adResults.empty()))
+    o.error = "--replay uses the recording's ad service";
   return o;
 }
 

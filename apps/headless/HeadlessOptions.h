@@ -25,6 +25,8 @@ struct HeadlessOptions {
   std::string replay;             ///< play a recorded run back
   std::string dataDir;            ///< --data-dir, empty when absent
   bool refuseSignIn = false;      ///< --games-signin refuse: the games service turns the sign-in down
+  std::string ads;                ///< --ads on|off|fail, empty when absent (the app's default)
+  std::string adResults;          ///< --ad-results (headless): each video's result, in order
   bool trace = false;             ///< describe every frame on stderr
   std::string wav;                ///< write what the first run sounded like here
   bool help = false;
@@ -32,7 +34,7 @@ struct HeadlessOptions {
 };
 
 /// Adds the options both apps take: --frames (described by `framesHelp`), --dt, --seed, --mode, --bot,
-/// --data-dir. Values are checked by RunSettings, the same checks a replay file's header gets.
+/// --data-dir, --ads. Values are checked by RunSettings, the same checks a replay file's header gets.
 void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesHelp);
 /// Parses `args` (without the program name) with `app`; sets o.help or o.error instead of throwing.
 void ParseOptions(CLI::App& app, const std::vector<std::string>& args, HeadlessOptions& o);

@@ -17,11 +17,15 @@
 #include "platform/Scene.h"
 #include "platform/render/Screen.h"
 #include "platform/WavFile.h"
+#include "platform/services/LocalAds.h"
+#include "platform/services/ScriptedAds.h"
+#include "platform/services/ServiceCalls.h"
 #include "platform/physics/Rigidbody.h"
 #include "obstacles/ObstacleKind.h"
 #include "player/Player.h"
 #include "player/PlayerHead.h"
 #include "scene/GameScene.h"
+#include "services/AdsController.h"
 #include "shop/PlayerCoins.h"
 
 namespace hm {
@@ -92,8 +96,16 @@ int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
   return count;
 }
 
+// Whether the run is over: the menu is up, or it ended and no video, offer or continue is still to come.
+bool RunOver() {
+  const GameManager& gm = *GameManager::instance;
+  if (gm.menu) return true;
+  return gm.gameOver && !(AdsController::instance && AdsController::instance->Busy());
+}
+
 template <class NextInput>
-RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record) {
+RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
+               const std::string& ads = {}) {
   // The run's mode is the command line's (or the recording's), whatever the data folder holds; for this
   // run only.
   struct ForceMode {
@@ -109,8 +121,20 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     record->seed = seed;
     record->mode = mode;
     record->frameSeconds = frameSeconds;
+    record->ads = ads;
     record->ClearFrames();
   }
+  // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
+  ServiceCalls::Clear();
+  std::unique_ptr<AdService> adService = MakeAdService(ads);
+  struct InstallAds {
+    AdService* before = &AdService::Current();  // the app's own, back after the run
+    explicit InstallAds(AdService* a) { AdService::Install(a); }
+    ~InstallAds() {
+      AdService::Install(before);
+      ServiceCalls::Clear();
+    }
+  } installAds(adService.get());
   // The run's sound is mixed for real, into memory: the same code as a player's, silent and repeatable.
   const bool listen = !g_wavPath.empty();
   OpenALDevice audio(OpenALDevice::Want::Loopback, listen ? 44100 : kHeadlessSampleRate);
@@ -157,7 +181,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       lastScore = score;
     }
     if (frame % 10 == 0) r.obstacleTunnels += LooseBodiesBelowTheirTread(LevelGenerator::instance->levelPoints());
-    if (GameManager::instance->gameOver || scene.clock().quitRequested) {
+    if (RunOver() || scene.clock().quitRequested) {
       ++frame;
       break;
     }
@@ -208,7 +232,15 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
 
 }  // namespace
 
-RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record) {
+std::unique_ptr<AdService> MakeAdService(const std::string& ads) {
+  if (ads.empty() || !InputScript::ValidAds(ads)) return nullptr;
+  if (auto setting = LocalAds::ParseSetting(ads)) return std::make_unique<LocalAds>(*setting);
+  auto results = ScriptedAds::FromLetters(std::string_view(ads).substr(std::string_view("results ").size()));
+  return results ? std::make_unique<ScriptedAds>(std::move(*results)) : nullptr;
+}
+
+RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
+                 const std::string& ads) {
   Bot bot(BotModel::FromTuning(frameSeconds));
   bot.trace = g_trace;
   return Play(seed, mode, frameSeconds, maxFrames,
@@ -216,18 +248,18 @@ RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, I
                 in = bot.Decide();
                 return true;
               },
-              record);
+              record, ads);
 }
 
 RunResult ReplayRun(const InputScript& script) {
   InputScript::Cursor cursor(script);
   // A script read from a file holds at most the headless frame limit, which fits an int.
   return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.FrameCount()),
-              [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr);
+              [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads);
 }
 
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames) {
-  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr);
+RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads) {
+  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr, ads);
 }
 
 std::string ToJson(const RunResult& r) {

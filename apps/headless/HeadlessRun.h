@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/InputScript.h"
 #include "platform/Math.h"
+#include "platform/services/AdService.h"
 
 namespace hm {
 
@@ -47,9 +49,13 @@ extern bool g_trace;
 /// Where the next run writes what it sounded like (a WAV file); emptied once written.
 extern std::string g_wavPath;
 
-RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record);
+/// `ads` names the run's ad service as a recording does (InputScript::ads; empty: none, nothing ready).
+RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
+                 const std::string& ads = {});
 RunResult ReplayRun(const InputScript& script);
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames);
+/// The ad service that `ads` names (InputScript::ads), or null for none or a bad name.
+std::unique_ptr<AdService> MakeAdService(const std::string& ads);
+RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads = {});
 std::string ToJson(const RunResult& r);
 
 }  // namespace hm

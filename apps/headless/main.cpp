@@ -12,6 +12,7 @@
 #include "apps/AppSetup.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
+#include "platform/services/ScriptedAds.h"
 
 int main(int argc, char** argv) {
   using namespace hm;
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
   // Headless runs leave the player's saves alone unless a folder is named, and each starts from a fresh
   // folder of its own, so what a run does depends only on its seed and input, not on the runs before it.
   const AppData::Use use = AppData::Use::Scratch;
+
+  // The ad service each run gets, named as a recording names it.
+  std::string ads = opt.ads;
+  if (!opt.adResults.empty()) ads = "results " + ScriptedAds::Letters(*ScriptedAds::ParseList(opt.adResults));
 
   int status = 0;
   if (!opt.replay.empty()) {
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
       AppServices services(opt.refuseSignIn, false);
       InputScript recording;
       RunResult r = BotRun(opt.seed + static_cast<uint64_t>(i), opt.mode, opt.frameSeconds, maxFrames,
-                           opt.record.empty() ? nullptr : &recording);
+                           opt.record.empty() ? nullptr : &recording, ads);
       std::printf("%s\n", ToJson(r).c_str());
       std::fflush(stdout);
       if (!r.error.empty()) {
@@ -73,7 +78,7 @@ int main(int argc, char** argv) {
     AppData data(opt.dataDir, use);
     AppServices services(opt.refuseSignIn, false);
     auto wallStart = std::chrono::steady_clock::now();  // for the report only; the game never reads it
-    RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames);
+    RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames, ads);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
                 static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);

@@ -26,6 +26,7 @@
 #include "platform/gl/GLRenderer.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Font.h"
+#include "platform/web/WebAdService.h"
 #include "platform/web/WebAds.h"
 #include "platform/web/WebShareSheet.h"
 #include "platform/services/LocalGames.h"
@@ -47,6 +48,7 @@ constexpr const char* kCanvas = "#canvas";
 constexpr float kFixedFrame = 1.0f / 60.0f;
 
 struct App {
+  hm::WebAdService ads;  // the page's ad breaks, for the game's videos
   hm::WebCanvas canvas;
   hm::Font font;
   hm::GLRenderer renderer;
@@ -141,6 +143,7 @@ void Start() {
   // Sound: a page's audio starts suspended and is resumed on the first touch end (WebInput).
   a.audio = std::make_unique<hm::OpenALDevice>(hm::OpenALDevice::Want::Output);
   hm::AudioDevice::Install(a.audio.get());
+  hm::AdService::Install(&a.ads);
   a.scene = std::make_unique<hm::Scene>(s);
   hm::LinkOpener::UseSystemOpener(true);  // the store page opens in a new tab
   static hm::WebShareSheet shareSheet;  // the record and the promotional picture through the browser

@@ -2,6 +2,9 @@
 // and taps its play button through the pointer, like any finger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Bot.h"
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
@@ -9,7 +12,10 @@
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/render/Screen.h"
+#include "platform/services/ScriptedAds.h"
+#include "platform/services/ServiceCalls.h"
 #include "scene/GameScene.h"
+#include "services/AdsController.h"
 
 namespace hm {
 namespace {
@@ -42,6 +48,42 @@ TEST(BotMenu, TheBotPlaysManyRunsInARowThroughThePlayButton) {
     ModHud::forcedMode.reset();
     GameManager::gameMode = 0;
   }
+}
+
+// With videos to watch, the bot takes the offers after its runs: a continue puts it back into the run, the
+// coin bonus multiplies the coins, and each run still ends in the menu and a tap on play.
+TEST(BotMenu, TheBotTakesTheOffersAndItsRunsStillReachTheMenu) {
+  Prefs::Install(nullptr);
+  ModHud::forcedMode = 0;
+  Screen::SetSize(540, 960);
+  ServiceCalls::Clear();
+  ScriptedAds ads(std::vector<AdResult>(200, AdResult::Skipped));
+  AdService::Install(&ads);
+  {
+    Scene scene(5);
+    BuildGameScene(scene);
+    scene.Load();
+    Bot bot(BotModel::FromTuning(1.0f / 60));
+    GameManager& gm = *GameManager::instance;
+    int continues = 0, menus = 0;
+    bool wasMenu = false;
+    for (int f = 0; f < 60 * 60 * 30 && (continues == 0 || menus < 3); ++f) {
+      scene.input().Override(bot.Decide());
+      scene.Tick(1.0f / 60);
+      if (AdsController::instance->continues.count > 0 && gm.gameOver == false && !gm.menu) continues = 1;
+      if (gm.menu && !wasMenu) ++menus;
+      wasMenu = gm.menu;
+      // Many games counted, as late in a session: the continue offer is likely.
+      if (!gm.gameOver) gm.gamesCount = std::max(gm.gamesCount, 90);
+    }
+    EXPECT_EQ(continues, 1) << "a continue was taken";
+    EXPECT_GE(menus, 3);
+    EXPECT_FALSE(ads.shown().empty());
+  }
+  AdService::Install(nullptr);
+  ServiceCalls::Clear();
+  ModHud::forcedMode.reset();
+  GameManager::gameMode = 0;
 }
 
 // Told to leave the menu up (for a picture of it), the bot does.

@@ -38,6 +38,13 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--games-signin", "maybe"}, "--games-signin"},
       {{"--replay", "a.replay", "--bot"}, "does not go with --bot"},
       {{"--bot", "--record", "a.replay", "--runs", "2"}, "--record takes one run"},
+      {{"--ads", "fail"}, ""},
+      {{"--ads", "maybe"}, "--ads"},
+      {{"--ad-results", "finished,s,x"}, ""},
+      {{"--ad-results", "finished,,x"}, "finished, skipped or failed"},
+      {{"--ad-results", "won"}, "finished, skipped or failed"},
+      {{"--ads", "on", "--ad-results", "f"}, "choose one ad service"},
+      {{"--replay", "a.replay", "--ads", "on"}, "the recording's ad service"},
       {{"--frames"}, "--frames"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
@@ -73,10 +80,10 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
 TEST(HeadlessOptions, HelpListsEveryOption) {
   const std::string headless = HeadlessUsage(), desktop = DesktopUsage();
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--runs", "--record", "--replay",
-                             "--data-dir", "--trace", "--games-signin", "--help"})
+                             "--data-dir", "--trace", "--games-signin", "--ads", "--ad-results", "--help"})
     EXPECT_NE(headless.find(option), std::string::npos) << option;
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--data-dir", "--screenshot",
-                             "--offscreen", "--size", "--help"})
+                             "--offscreen", "--size", "--ads", "--help"})
     EXPECT_NE(desktop.find(option), std::string::npos) << option;
 }
 

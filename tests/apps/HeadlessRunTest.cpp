@@ -10,7 +10,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 32;
-constexpr uint64_t kPinnedHash = 0x38a22906388ae9b7ULL;
+constexpr uint64_t kPinnedHash = 0xbaa66697ea90947fULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
@@ -54,6 +54,34 @@ TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
   EXPECT_EQ(replayed.finalPosition, played.finalPosition);
   EXPECT_EQ(replayed.stateHash, played.stateHash);
   EXPECT_EQ(replayed.mode, 1);
+}
+
+// A run whose end offered the coin bonus, which the bot took: the recording keeps the ad service and the
+// press on the offer, so the replay watches the same video and ends the same, and only with that service.
+TEST_F(HeadlessRunFixture, ARecordedRunThatWatchedAVideoReplaysExactly) {
+  for (const char* ads : {"results fsx", "on"}) {
+    SCOPED_TRACE(ads);
+    test::TempDir dir;
+    InputScript recording;
+    RunResult played = BotRun(38, 1, 1.0f / 60, 3000, &recording, ads);
+    ASSERT_EQ(played.ended, "dead") << "the run ends, through the offer, into the menu";
+    ASSERT_GT(played.coins, 11) << "the bonus multiplied the run's coins";
+    bool pressed = false;
+    for (const InputRun& r : recording.runs()) pressed |= r.frame.pointer != Vec2{};
+    EXPECT_TRUE(pressed) << "the press on the offer is in the recording";
+    ASSERT_TRUE(recording.Save(dir.File("run.replay")));
+    InputScript loaded;
+    std::string error;
+    ASSERT_TRUE(InputScript::Load(dir.File("run.replay"), loaded, error)) << error;
+    EXPECT_EQ(loaded.ads, ads);
+    RunResult replayed = ReplayRun(loaded);
+    EXPECT_EQ(replayed.coins, played.coins);
+    EXPECT_EQ(replayed.frames, played.frames);
+    EXPECT_EQ(replayed.stateHash, played.stateHash);
+
+    loaded.ads = "off";
+    EXPECT_NE(ReplayRun(loaded).coins, played.coins) << "without a video there is no bonus";
+  }
 }
 
 TEST_F(HeadlessRunFixture, NobodyPlayingMeansNobodyScoresOrDies) {

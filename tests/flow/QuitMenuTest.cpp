@@ -149,6 +149,7 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
   ASSERT_TRUE(w.Tap(w.Object("ModeLeft")));
   GameManager* before = GameManager::instance;
+  const Ref<GameManager> old(before);  // dies with the old scene's manager, whatever address the new one gets
   before->gamesCount = 9;
   before->continumScore = 77;
   before->extraAds = false;  // marks the old manager: a new one may well be built at the old one's address
@@ -173,6 +174,8 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
 
   GameManager& gm = *GameManager::instance;
   EXPECT_TRUE(gm.extraAds) << "built afresh";
+  EXPECT_FALSE(old) << "built afresh: the old manager is gone";
+  EXPECT_NE(&gm, old.get());
   EXPECT_FALSE(QuitMenu::instance->quit) << "the dialog starts closed";
   EXPECT_FALSE(QuitMenu::instance->quitPanel->activeSelf());
   EXPECT_EQ(gm.gamesCount, 0);

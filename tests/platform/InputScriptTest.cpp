@@ -97,6 +97,17 @@ TEST(InputScript, RefusesMalformedFiles) {
       {"a NUL inside a line", kHead + std::string("frames 0\0\nend\n", 14), "0x00"},
       {"a carriage return", kHead + "frames 0\r\nend\r\n", "0x0d"},
       {"an escape byte", kHead + "frames 0\nend\n\x1b[2J", "0x1b"},
+      {"an unknown ad service", kHead + "frames 0\nads maybe\nend\n", "the ads line"},
+      {"ad results of no result", kHead + "frames 0\nads results \nend\n", "the ads line"},
+      {"an ad result that is no letter of one", kHead + "frames 0\nads results ffq\nend\n", "the ads line"},
+      {"too many ad results", kHead + "frames 0\nads results " + std::string(InputScript::kMaxAdResults + 1, 'f') + "\nend\n",
+       "the ads line"},
+      {"an ads line after the frames", kHead + "frames 1\n1 0 0 0 0\nads on\nend\n", "five numbers"},
+      {"a second ads line", kHead + "frames 0\nads on\nads off\nend\n", "five numbers"},
+      {"a pointer with one number", kHead + "frames 1\n1 1 1 0 0 43480000\nend\n", "seven with the pointer"},
+      {"a pointer as short hex", kHead + "frames 1\n1 1 1 0 0 1 2\nend\n", "8 hex digits"},
+      {"a pointer of NaN", kHead + "frames 1\n1 1 1 0 0 7fc00000 43480000\nend\n", "finite"},
+      {"a pointer written at the origin", kHead + "frames 1\n1 1 1 0 0 00000000 00000000\nend\n", "origin"},
   };
   for (const auto& c : cases) {
     InputScript out;
@@ -110,6 +121,36 @@ TEST(InputScript, RefusesMalformedFiles) {
   EXPECT_TRUE(InputScript::Parse(good, out, error)) << error;
   EXPECT_TRUE(InputScript::Parse(good.substr(0, good.size() - 1), out, error)) << "end without its newline";
   EXPECT_TRUE(InputScript::Parse(kHead + "frames 0\nend\n", out, error)) << error;
+}
+
+// A run that watched videos keeps its ad service and where the presses on the offers and the break were;
+// a file from before either existed still loads, with neither.
+TEST(InputScript, KeepsTheAdServiceAndThePointerOfPresses) {
+  for (const char* ads : {"on", "off", "fail", "results fsxf"}) {
+    SCOPED_TRACE(ads);
+    InputScript s;
+    s.ads = ads;
+    InputFrame hop;
+    hop.down = hop.held = true;
+    InputFrame press = hop;
+    press.pointer = {360.5f, 200};
+    InputFrame lift;
+    lift.up = true;
+    lift.pointer = press.pointer;
+    for (const InputFrame& f : {hop, hop, InputFrame{}, press, lift, lift}) s.Append(f);
+    EXPECT_EQ(s.runs().size(), 4u) << "a press away from the origin is not the hop's run";
+    InputScript back;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse(s.Serialize(), back, error)) << error;
+    EXPECT_EQ(back.ads, ads);
+    EXPECT_EQ(Expand(back), Expand(s));
+    EXPECT_EQ(back.Serialize(), s.Serialize());
+  }
+  InputScript old;
+  std::string error;
+  ASSERT_TRUE(InputScript::Parse(kHead + "frames 2\n1 1 1 0 0\n1 0 0 1 0\nend\n", old, error)) << error;
+  EXPECT_EQ(old.ads, "");
+  EXPECT_EQ(old.Serialize(), kHead + "frames 2\n1 1 1 0 0\n1 0 0 1 0\nend\n") << "written as it was";
 }
 
 // What Load says names the file and why it could not be read; the reader never waits on a FIFO.

@@ -1,0 +1,113 @@
+#include "scene/AdsScene.h"
+
+#include "flow/MenuPanel.h"
+#include "fx/GameArt.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
+#include "scene/MenuScene.h"
+#include "scene/MenuWidgets.h"
+#include "services/AdBreak.h"
+#include "services/AdsController.h"
+
+namespace hm {
+
+using namespace MenuWidgets;
+
+namespace {
+
+void Click() {
+  if (MenuPanel::instance) MenuPanel::instance->Click();
+}
+
+/// A dialog over the whole screen: a dimmed backdrop that keeps presses to itself, and the card.
+GameObject& Dialog(Scene& scene, GameObject& parent, const char* name, GameObject*& card) {
+  GameObject& panel = scene.CreateObject(name, &parent);
+  Fill(panel);
+  panel.AddComponent<UIImage>().color = MenuLayout::kBackdrop;
+  GameObject& box = scene.CreateObject(std::string(name) + "Card", &panel);
+  Centre(box, MenuLayout::kDialog);
+  box.AddComponent<UIImage>().color = MenuLayout::kCard;
+  card = &box;
+  panel.SetActive(false);
+  return panel;
+}
+
+}  // namespace
+
+AdsController& BuildAdOffers(Scene& scene, GameObject& canvas) {
+  GameObject& holder = scene.CreateObject("AdsController", &canvas);
+  AdsController& ads = holder.AddComponent<AdsController>();
+  ads.continues = {1, 0};
+
+  GameObject* card = nullptr;
+  GameObject& cont = Dialog(scene, holder, "ContinueDialogue", card);
+  Label(scene, *card, "ContinueTitle", {20, 30}, {500, 150}, "WATCH A VIDEO\nTO PLAY ON?", 40);
+  Button(scene, *card, "ContinueWatch", {40, 220}, {220, 90}, "WATCH", 36,
+         {Click, [&ads] { ads.CountinueAd(); }});
+  Button(scene, *card, "ContinueNo", {280, 220}, {220, 90}, "NO", 36,
+         {Click, [&ads] { ads.HideContinueDialogue(); }});
+
+  GameObject& coins = Dialog(scene, holder, "CoinsDialogue", card);
+  UIText& info = Label(scene, *card, "CoinsInfo", {20, 20}, {500, 110}, "Whatch video to get X3 Bonus?", 34);
+  UIText& bonus = Label(scene, *card, "CoinsBonus", {20, 130}, {500, 70}, "+0", 52, GameArt::kGold);
+  Button(scene, *card, "CoinsWatch", {40, 220}, {220, 90}, "WATCH", 36, {Click, [&ads] { ads.DoubleCoinsAd(); }});
+  Button(scene, *card, "CoinsNo", {280, 220}, {220, 90}, "NO", 36,
+         {Click, [&ads] { ads.HideCoinsDialogue(true); }});
+
+  ads.continueDialogue = &cont;
+  ads.coinsDialogue = &coins;
+  ads.coinsInfo = &info;
+  ads.coinsBonus = &bonus;
+  return ads;
+}
+
+AdBreak& BuildAdBreak(Scene& scene, GameObject& canvas) {
+  GameObject& holder = scene.CreateObject("AdBreak", &canvas);
+  AdBreak& brk = holder.AddComponent<AdBreak>();
+  brk.runsWhilePaused = true;
+  // Opaque over the whole screen: the frozen run stays out of sight and out of reach.
+  GameObject& panel = scene.CreateObject("AdBreakPanel", &holder);
+  Fill(panel);
+  panel.AddComponent<UIImage>().color = GameArt::kSky;
+  GameObject& stage = scene.CreateObject("AdBreakStage", &panel);
+  Centre(stage, MenuLayout::kColumn);
+  Label(scene, stage, "AdBreakTitle", {0, 40}, {560, 90}, "HOLLOWMERE", 64, GameArt::kGold);
+  Label(scene, stage, "AdBreakLine", {0, 130}, {560, 50}, "ONE TAP. ONE HOP. ONE MORE STAIR.", 26, kMuted);
+  // A stair for the box to hop on, the box with the cat's head, and a coin above it.
+  GameObject& step = scene.CreateObject("AdBreakStep", &stage);
+  Place(step, {130, 520}, {300, 40});
+  step.AddComponent<UIImage>().color = GameArt::kInk;
+  GameObject& box = scene.CreateObject("AdBreakBox", &stage);
+  UIRect& boxRect = Place(box, {220, 400}, {120, 120});
+  box.AddComponent<UIImage>().sprite = &GameArt::BoxBody();
+  GameObject& detail = scene.CreateObject("AdBreakBoxDetail", &box);
+  Fill(detail);
+  detail.AddComponent<UIImage>().sprite = &GameArt::BoxDetail();
+  GameObject& head = scene.CreateObject("AdBreakHead", &box);
+  Place(head, {20, -70}, {80, 80});
+  head.AddComponent<UIImage>().sprite = &GameArt::CatHead();
+  GameObject& coin = scene.CreateObject("AdBreakCoin", &stage);
+  Place(coin, {250, 220}, {60, 60});
+  coin.AddComponent<UIImage>().sprite = &GameArt::Coin();
+  // The countdown, and the skip button of a rewarded video once it may be skipped.
+  Label(scene, stage, "AdBreakEndsIn", {0, 580}, {560, 40}, "THE VIDEO ENDS IN", 26, kMuted);
+  UIText& countdown = Label(scene, stage, "AdBreakCountdown", {180, 620}, {200, 80}, "5", 64, kText);
+  GameObject& skip = Button(scene, panel, "AdBreakSkip", {0, 0}, {200, 80}, "SKIP", 36, {[&brk] { brk.Skip(); }});
+  UIRect& skipRect = *skip.GetComponent<UIRect>();
+  skipRect.SetAnchors({1, 0}, {1, 0}, {1, 0});
+  skipRect.SetAnchoredPosition({-30, 40});
+  skip.SetActive(false);
+  panel.SetActive(false);
+
+  brk.panel = &panel;
+  brk.countdown = &countdown;
+  brk.skipBtn = &skip;
+  brk.hopper = &boxRect;
+  brk.coin = &coin.transform();
+  return brk;
+}
+
+}  // namespace hm

@@ -1,0 +1,50 @@
+// The full-screen break of the game's own ad service (LocalAds): while a video "plays", the game stands
+// still and silent underneath, as a phone's app does under a full-screen video, and this draws a few
+// seconds of the game's art with a countdown (and, for a rewarded video, a skip button). It also drives
+// the service's clock from the frame loop, so loads and breaks follow the frames.
+#pragma once
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+#include "platform/Transform.h"
+
+namespace hm {
+
+class AudioSource;
+class UIRect;
+class UIText;
+
+class AdBreak : public Behaviour<AdBreak> {
+ public:
+  /// The overlay, over everything; shown only during a break.
+  Ref<GameObject> panel;
+  Ref<UIText> countdown;
+  Ref<GameObject> skipBtn;
+  /// The hopping box and the turning coin of the break's scene.
+  Ref<UIRect> hopper;
+  Ref<Transform> coin;
+  /// Reference units of the box's hop.
+  float hopHeight = 160;
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  /// The skip button.
+  void Skip();
+  bool open() const { return open_; }
+
+ private:
+  void Open();
+  void Close();
+
+  bool open_ = false;
+  int shownSeconds_ = -1;
+  Vec2 hopperRest_{};
+  std::vector<Ref<AudioSource>> silenced_;
+};
+
+}  // namespace hm
