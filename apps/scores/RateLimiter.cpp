@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace hm {
 
@@ -24,13 +25,16 @@ int RateLimiter::Take(const std::string& key, Clock::time_point now) {
 }
 
 void RateLimiter::Forget(Clock::time_point now) {
-  for (auto it = buckets_.begin(); it != buckets_.end();) {
-    const double earned = std::chrono::duration<double>(now - it->second.at).count() * perSecond_;
-    if (it->second.tokens + earned >= burst_) it = buckets_.erase(it);
-    else ++it;
-  }
-  // Everyone still spending: the map stays bounded all the same, and forgotten keys start full again.
-  if (buckets_.size() >= kMaxKeys) buckets_.clear();
+  // Drop the half of the keys with the most tokens: full buckets first, the keys spending hardest last.
+  std::vector<std::pair<double, const std::string*>> level;
+  level.reserve(buckets_.size());
+  for (const auto& [key, b] : buckets_)
+    level.emplace_back(b.tokens + std::chrono::duration<double>(now - b.at).count() * perSecond_, &key);
+  const size_t keep = level.size() / 2;
+  std::nth_element(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(keep), level.end());
+  std::vector<std::string> drop;
+  for (size_t i = keep; i < level.size(); ++i) drop.push_back(*level[i].second);
+  for (const auto& key : drop) buckets_.erase(key);
 }
 
 }  // namespace hm

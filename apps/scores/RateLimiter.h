@@ -1,6 +1,7 @@
 // Token buckets by key (a player's name, an address): each key may spend `burst` requests at once and
-// earns `perSecond` back. Keys whose bucket has refilled are forgotten, so a flood of new addresses
-// costs memory only while they keep sending. Times are passed in, so tests need no clock.
+// earns `perSecond` back. The table is bounded: when full, the half of the keys with the most tokens
+// left is forgotten (they start full again), so a flood of new addresses cannot grow it, nor free a key
+// that is spending hard. Times are passed in, so tests need no clock.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,7 @@ class RateLimiter {
   /// until one will be.
   int Take(const std::string& key, Clock::time_point now);
 
-  /// Keys kept at most; past it, full buckets are dropped first.
+  /// Keys kept at most.
   static constexpr size_t kMaxKeys = 100000;
 
  private:

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -137,7 +138,7 @@ void ScoreServer::Routes() {
   });
   s.set_post_routing_handler([allowedOrigin](const httplib::Request& req, httplib::Response& res) {
     const std::string origin = allowedOrigin(req);
-    if (!origin.empty()) {
+    if (!origin.empty() && !res.has_header("Access-Control-Allow-Origin")) {
       res.set_header("Access-Control-Allow-Origin", origin);
       res.set_header("Vary", "Origin");
     }
@@ -145,6 +146,20 @@ void ScoreServer::Routes() {
   // Whatever httplib answers by itself (413, 404, 400) gets the API's error body too.
   s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) Fail(res, res.status, Reason(res.status));
+  });
+
+  // A store that cannot be reached (Redis down) answers 503: the client keeps its run and sends it later.
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+    std::string what = "unknown";
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      what = x.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "hollowmere-scores: %s\n", what.c_str());
+    res.set_header("Retry-After", "30");
+    Fail(res, 503, "store unavailable");
   });
 
   // The player behind a request's bearer token, or nullopt (and a 401 answered).
@@ -221,6 +236,8 @@ void ScoreServer::Routes() {
       case VerifyOutcome::Kind::Replayed: break;
     }
     if (!run->finished) return refuse("unfinished");
+    // The run ended before its input did: the recording is not of this run.
+    if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("bad replay");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
     answer(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today()));
   });
