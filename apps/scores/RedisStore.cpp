@@ -21,7 +21,7 @@ redis.call('SET', KEYS[2], ARGV[4])
 return 1
 )lua";
 
-// KEYS: the run, the mode's board, the mode's dates. ARGV: name, score, date.
+// KEYS: the run, the mode's board, the mode's dates. ARGV: name, score, date, seconds the run is kept.
 // Answers {1, answer} for a run seen before, else {0, answer}; the answer is "score best rank".
 constexpr const char* kSubmitRun = R"lua(
 local seen = redis.call('GET', KEYS[1])
@@ -32,7 +32,7 @@ end
 local best = redis.call('ZSCORE', KEYS[2], ARGV[1])
 local rank = redis.call('ZREVRANK', KEYS[2], ARGV[1])
 local answer = ARGV[2] .. ' ' .. best .. ' ' .. (rank + 1)
-redis.call('SET', KEYS[1], answer)
+redis.call('SET', KEYS[1], answer, 'EX', ARGV[4])
 return {0, answer}
 )lua";
 
@@ -168,7 +168,7 @@ RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode
                                 int64_t score, const std::string& date) {
   std::lock_guard lock(mutex_);
   Reply r = Command({"EVAL", kSubmitRun, "3", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
-                     Key("dates:" + mode), name, std::to_string(score), date});
+                     Key("dates:" + mode), name, std::to_string(score), date, std::to_string(kRunMemorySeconds)});
   long long s = 0, best = 0, rank = 0;
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 ||
       std::sscanf(Reply::Str(r->element[1]).c_str(), "%lld %lld %lld", &s, &best, &rank) != 3)
@@ -242,6 +242,13 @@ std::vector<AchievementEntry> RedisStore::Achievements(const std::string& name) 
 void RedisStore::CountRefusal(const std::string& reason) {
   std::lock_guard lock(mutex_);
   Command({"HINCRBY", Key("refusals"), reason, "1"});
+}
+
+int64_t RedisStore::UsedMemory() {
+  std::lock_guard lock(mutex_);
+  const std::string text = Command({"INFO", "memory"}).Str();
+  const size_t at = text.find("used_memory:");
+  return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 12);
 }
 
 std::map<std::string, int64_t> RedisStore::Refusals() {

@@ -23,6 +23,11 @@ struct StoreError : std::runtime_error {
 
 class RedisStore final : public ScoreStore {
  public:
+  /// How long an accepted run's id is remembered, so that a resend is answered as a duplicate. A resend
+  /// later than this is verified again and answers as a new run, but cannot raise the board: a best
+  /// only rises, and it is the same score.
+  static constexpr int64_t kRunMemorySeconds = 14 * 24 * 3600;
+
   /// `address` is "host:port"; every key starts with `prefix` and a colon.
   RedisStore(const std::string& address, const std::string& prefix);
   ~RedisStore() override;
@@ -45,6 +50,8 @@ class RedisStore final : public ScoreStore {
   std::vector<AchievementEntry> Achievements(const std::string& name) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
+  /// Bytes the server holds (INFO memory), for the load test's figures.
+  int64_t UsedMemory();
 
  private:
   struct Reply;
