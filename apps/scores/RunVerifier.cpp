@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 
@@ -201,6 +202,8 @@ int RunVerifier::WorkerMain() {
   // Answers go to a private copy of stdout; whatever the game prints lands on stderr.
   const int answers = dup(1);
   dup2(2, 1);
+  // A replay starts from a fresh data folder of its own, never from one named for the server.
+  unsetenv("HOLLOWMERE_DATA_DIR");
   SoundBank::Get();  // made once per process, before the first run
   std::string head, text;
   for (;;) {
