@@ -93,6 +93,12 @@ RunVerifier::~RunVerifier() {
     stopping_ = true;
   }
   wake_.notify_all();
+  {
+    // Replays under way are cut short: their callers get "stopped", not a wait for the time budget.
+    std::lock_guard lock(pids_);
+    for (Worker& w : workers_)
+      if (w.pid > 0) ::kill(w.pid, SIGKILL);
+  }
   for (auto& t : threads_) t.join();
   for (Worker& w : workers_) Stop(w, false);
 }
@@ -103,11 +109,17 @@ std::optional<VerifyOutcome> RunVerifier::Verify(const std::string& replayText) 
   std::future<VerifyOutcome> result = job->done.get_future();
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return VerifyOutcome{VerifyOutcome::Kind::Stopped};
     if (static_cast<int>(waiting_.size()) >= settings_.maxWaiting) return std::nullopt;
     waiting_.push_back(job);
   }
   wake_.notify_one();
   return result.get();
+}
+
+std::pair<int, int> RunVerifier::Load() {
+  std::lock_guard lock(mutex_);
+  return {replaying_, static_cast<int>(waiting_.size())};
 }
 
 void RunVerifier::Serve(Worker& w) {
@@ -116,11 +128,21 @@ void RunVerifier::Serve(Worker& w) {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;  // stopping, and nobody waits
+      if (stopping_) {
+        for (auto& left : waiting_) left->done.set_value(VerifyOutcome{VerifyOutcome::Kind::Stopped});
+        waiting_.clear();
+        return;
+      }
       job = std::move(waiting_.front());
       waiting_.pop_front();
+      ++replaying_;
     }
-    job->done.set_value(Run(w, job->text));
+    VerifyOutcome outcome = Run(w, job->text);
+    {
+      std::lock_guard lock(mutex_);
+      --replaying_;
+    }
+    job->done.set_value(std::move(outcome));
   }
 }
 
@@ -136,11 +158,15 @@ bool RunVerifier::Start(Worker& w) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::string program = settings_.workerProgram;
-  char flag[] = "--verify-worker";
-  char* argv[] = {program.data(), flag, nullptr};
+  std::vector<std::string> args{settings_.workerProgram};
+  args.insert(args.end(), settings_.workerArgs.begin(), settings_.workerArgs.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string& program = settings_.workerProgram;
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  std::unique_lock lock(pids_);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -156,13 +182,17 @@ bool RunVerifier::Start(Worker& w) {
 
 void RunVerifier::Stop(Worker& w, bool kill) {
   if (w.pid < 0) return;
-  if (kill) ::kill(w.pid, SIGKILL);
-  close(w.toWorker);  // a worker reading its next run sees the end and exits
-  close(w.fromWorker);
-  int status = 0;
-  while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+  const Worker was = w;
+  {
+    std::lock_guard lock(pids_);
+    if (kill) ::kill(was.pid, SIGKILL);
+    w = Worker{};
   }
-  w = Worker{};
+  close(was.toWorker);  // a worker reading its next run sees the end and exits
+  close(was.fromWorker);
+  int status = 0;
+  while (waitpid(was.pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
@@ -180,6 +210,10 @@ VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
   if (!WriteAll(w.toWorker, head.data(), head.size()) || !WriteAll(w.toWorker, text.data(), text.size()) ||
       !ReadLine(w.fromWorker, line, deadline, timedOut)) {
     Stop(w, true);
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return VerifyOutcome{VerifyOutcome::Kind::Stopped};
+    }
     if (timedOut) o.kind = VerifyOutcome::Kind::TooLong;
     o.why = timedOut ? "over the time budget" : "the verifier stopped on this run";
     return o;

@@ -22,6 +22,7 @@ struct VerifyOutcome {
     Replayed,   ///< played to its last frame: the fields below hold what it reached
     BadReplay,  ///< the text is not a replay (`why` says where), or its worker died on it
     TooLong,    ///< over the time budget: the worker was stopped
+    Stopped,    ///< the verifier is shutting down: nothing was decided
   };
   Kind kind = Kind::BadReplay;
   int score = 0;
@@ -35,10 +36,11 @@ struct VerifyOutcome {
 class RunVerifier {
  public:
   struct Settings {
-    std::string workerProgram;      ///< this server's own program file, started with --verify-worker
+    std::string workerProgram;      ///< this server's own program file ...
+    std::vector<std::string> workerArgs{"--verify-worker"};  ///< ... started with these arguments
     int workers = 2;                ///< processes replaying at once
     double timeBudgetSeconds = 10;  ///< the longest one replay may take before its worker is stopped
-    int maxWaiting = 64;            ///< runs waiting for a worker beyond which Verify refuses at once
+    int maxWaiting = 8;             ///< runs waiting for a worker beyond which Verify refuses at once
   };
 
   explicit RunVerifier(Settings settings);
@@ -49,6 +51,9 @@ class RunVerifier {
   /// Replays `replayText`, blocking the calling thread until a worker has done it; nullopt when too many
   /// runs wait already (the caller answers "busy").
   std::optional<VerifyOutcome> Verify(const std::string& replayText);
+
+  /// Runs being replayed now, and runs waiting for a worker.
+  std::pair<int, int> Load();
 
   /// The worker's side: reads runs from fd 0 and answers on fd 1 until fd 0 closes. Returns the exit code.
   static int WorkerMain();
@@ -62,7 +67,7 @@ class RunVerifier {
   };
   void Serve(Worker& w);
   bool Start(Worker& w);
-  static void Stop(Worker& w, bool kill);
+  void Stop(Worker& w, bool kill);
   VerifyOutcome Run(Worker& w, const std::string& text);
 
   Settings settings_;
@@ -70,6 +75,8 @@ class RunVerifier {
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Job>> waiting_;
   bool stopping_ = false;
+  int replaying_ = 0;
+  std::mutex pids_;  // guards each worker's pid between its start and its reaping, for the destructor
   std::vector<Worker> workers_;
   std::vector<std::thread> threads_;
 };

@@ -71,6 +71,8 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
   http_->set_payload_max_length(settings_.maxBodyBytes);
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
+  // Each open connection holds an HTTP thread while it idles: keep that short.
+  http_->set_keep_alive_timeout(2);
   Routes();
 }
 
@@ -175,7 +177,9 @@ void ScoreServer::Routes() {
   };
 
   s.Get("/v1/health", [this](const httplib::Request&, httplib::Response& res) {
-    Answer(res, 200, {{"ok", true}, {"store", store_.Kind()}, {"refused", store_.Refusals()}});
+    const auto [replaying, waiting] = verifier_.Load();
+    Answer(res, 200, {{"ok", true}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
+                      {"replaying", replaying}, {"waiting", waiting}});
   });
 
   s.Post("/v1/players", [this](const httplib::Request& req, httplib::Response& res) {
@@ -226,13 +230,14 @@ void ScoreServer::Routes() {
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
     if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too long");
     std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
-    if (!run) {
+    if (!run || run->kind == VerifyOutcome::Kind::Stopped) {
       res.set_header("Retry-After", "5");
       return Fail(res, 503, "busy");
     }
     switch (run->kind) {
       case VerifyOutcome::Kind::BadReplay: return refuse("bad replay");
       case VerifyOutcome::Kind::TooLong: return refuse("too long");
+      case VerifyOutcome::Kind::Stopped:
       case VerifyOutcome::Kind::Replayed: break;
     }
     if (!run->finished) return refuse("unfinished");

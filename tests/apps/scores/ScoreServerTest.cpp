@@ -52,7 +52,7 @@ struct ScoreServerTest : ::testing::Test {
   void Start(ScoreServer::Settings settings = {}, RunVerifier::Settings verify = {}) {
     store = std::make_unique<SqliteStore>(dir.File("scores.sqlite"));
     ASSERT_TRUE(store->ok()) << store->error();
-    verify.workerProgram = HM_SCORES_BIN;
+    if (verify.workerProgram.empty()) verify.workerProgram = HM_SCORES_BIN;
     if (verify.workers == RunVerifier::Settings{}.workers) verify.workers = 1;
     verifier = std::make_unique<RunVerifier>(verify);
     settings.today = [] { return std::string("2026-12-23"); };
@@ -193,6 +193,49 @@ TEST_F(ScoreServerTest, AReplayOverTheTimeBudgetIsRefusedAndTheVerifierRecovers)
   // A bad replay needs no scene: answered within any budget by the new worker.
   std::tie(status, body) = Submit(token, Run("slow-run-00000000002", "classic", 0, "hollowmere-replay 1\n"));
   EXPECT_EQ(body["reason"], "bad replay");
+}
+
+// Runs held up in verification (a worker that never answers) leave reads alone, and past the queue's
+// bound a run is answered "busy" at once.
+TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueueIsBusy) {
+  RunVerifier::Settings v;
+  v.workerProgram = "/bin/sh";
+  v.workerArgs = {"-c", "exec sleep 120"};
+  v.timeBudgetSeconds = 120;
+  v.maxWaiting = 1;
+  Start({}, v);
+  const std::string token = SignUp("Ann");
+  const Recorded& rec = Classic();
+  std::pair<int, json> held[2];
+  std::thread senders[2];
+  for (int i = 0; i < 2; ++i)
+    senders[i] = std::thread([&, i] {
+      httplib::Client own("127.0.0.1", port);  // one client serves one request at a time
+      own.set_read_timeout(60, 0);
+      auto r = own.Post("/v1/runs", {{"Authorization", "Bearer " + token}},
+                        Run("held-run-00000000" + std::to_string(i), "classic", rec.result.score, rec.script.Serialize()).dump(),
+                        "application/json");
+      if (r) held[i] = {r->status, json::parse(r->body, nullptr, false)};
+    });
+  // One run with the worker, one waiting.
+  for (int i = 0; i < 2000 && verifier->Load() != std::make_pair(1, 1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(verifier->Load(), std::make_pair(1, 1));
+  auto board = client->Get("/v1/leaderboards/classic");
+  ASSERT_TRUE(board);
+  EXPECT_EQ(board->status, 200);
+  auto health = client->Get("/v1/health");
+  EXPECT_EQ(json::parse(health->body)["waiting"], 1);
+  auto [status, body] = Submit(token, Run("held-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 503) << body;
+  EXPECT_EQ(body["error"], "busy");
+  // Shutting the verifier down answers the held runs at once, as not decided.
+  verifier.reset();
+  for (int i = 0; i < 2; ++i) {
+    senders[i].join();
+    EXPECT_EQ(held[i].first, 503) << held[i].second;
+  }
+  EXPECT_TRUE(store->Refusals().empty()) << "a run nobody verified is not refused";
 }
 
 TEST_F(ScoreServerTest, ARunIdSentAgainGetsTheFirstAnswerAndIsNotCountedTwice) {
