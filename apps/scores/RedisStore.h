@@ -6,7 +6,6 @@
 #pragma once
 
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,6 @@ struct redisContext;
 struct redisReply;
 
 namespace hm {
-
-struct StoreError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class RedisStore final : public ScoreStore {
  public:

@@ -158,6 +158,9 @@ bool RunVerifier::Start(Worker& w) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  // Nothing else goes along: httplib's sockets are not close-on-exec, and a worker holding a copy of a
+  // client's connection (or of the listening socket) would keep it open after the server closed it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::vector<std::string> args{settings_.workerProgram};
   args.insert(args.end(), settings_.workerArgs.begin(), settings_.workerArgs.end());
   std::vector<char*> argv;

@@ -1,7 +1,8 @@
 // Where the score server keeps players, their best runs, the runs it accepted (so a resend is answered,
 // not counted again), achievements and the count of refused runs. Two back ends implement it: an
 // embedded SQLite file (the default) and Redis or Valkey (for more than one server in front of it).
-// Every method is safe to call from several threads at once.
+// Every method is safe to call from several threads at once, and throws StoreError when the store
+// cannot answer.
 #pragma once
 
 #include <array>
@@ -9,10 +10,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace hm {
+
+/// A store that cannot answer (Redis unreachable, the disk full): the server answers 503.
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 /// SHA-256 of a player's token: all the server keeps of it.
 using TokenHash = std::array<uint8_t, 32>;

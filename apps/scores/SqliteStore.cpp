@@ -127,6 +127,10 @@ bool SqliteStore::Prepare() {
   return true;
 }
 
+void SqliteStore::Throw(const char* what) {
+  throw StoreError(std::string("SQLite could not write ") + what + ": " + sqlite3_errmsg(db_));
+}
+
 sqlite3_stmt* SqliteStore::Use(Stmt s) {
   sqlite3_stmt* st = stmts_[s];
   sqlite3_reset(st);
@@ -141,9 +145,10 @@ bool SqliteStore::CreatePlayer(const std::string& name, const TokenHash& token, 
   Bind(s, 2, name);
   sqlite3_bind_blob(s, 3, token.data(), static_cast<int>(token.size()), SQLITE_TRANSIENT);
   Bind(s, 4, date);
-  const bool done = sqlite3_step(s) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  const int rc = sqlite3_step(s);
   sqlite3_reset(s);
-  return done;
+  if (rc != SQLITE_DONE) Throw("a new player");
+  return sqlite3_changes(db_) == 1;
 }
 
 std::optional<std::string> SqliteStore::PlayerByToken(const TokenHash& token) {
@@ -195,13 +200,18 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
                                  int64_t score, const std::string& date) {
   std::lock_guard lock(mutex_);
   const std::string key = NameKey(name);
-  auto step = [](sqlite3_stmt* s) {
+  auto step = [this](sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Throw("a run");
     return rc;
   };
+  if (sqlite3_step(Use(kBegin)) != SQLITE_DONE) {
+    sqlite3_reset(stmts_[kBegin]);
+    Throw("a run");
+  }
+  sqlite3_reset(stmts_[kBegin]);
   Transaction tx{stmts_[kRollback]};
-  step(Use(kBegin));
   if (auto seen = FindRunLocked(key, runId)) return *seen;  // the transaction rolls back: nothing written
   sqlite3_stmt* s = Use(kUpsertBest);
   Bind(s, 1, mode);
@@ -219,7 +229,8 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
   Bind(s, 4, a.best);
   Bind(s, 5, a.rank);
   step(s);
-  tx.done = step(Use(kCommit)) == SQLITE_DONE;
+  step(Use(kCommit));
+  tx.done = true;
   return a;
 }
 

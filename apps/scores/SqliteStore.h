@@ -50,6 +50,7 @@ class SqliteStore final : public ScoreStore {
   };
   bool Prepare();
   sqlite3_stmt* Use(Stmt s);  // reset, bindings cleared
+  [[noreturn]] void Throw(const char* what);
   std::optional<ScoreEntry> BestLocked(const std::string& key, const std::string& mode);
   std::optional<RunAnswer> FindRunLocked(const std::string& key, const std::string& runId);
 

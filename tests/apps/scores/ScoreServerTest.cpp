@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "HeadlessRun.h"
+#include "RedisProcess.h"
+#include "RedisStore.h"
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
@@ -49,9 +51,15 @@ InputScript FirstFrames(const InputScript& s, uint64_t frames) {
 }
 
 struct ScoreServerTest : ::testing::Test {
-  void Start(ScoreServer::Settings settings = {}, RunVerifier::Settings verify = {}) {
-    store = std::make_unique<SqliteStore>(dir.File("scores.sqlite"));
-    ASSERT_TRUE(store->ok()) << store->error();
+  void Start(ScoreServer::Settings settings = {}, RunVerifier::Settings verify = {},
+             std::unique_ptr<ScoreStore> other = nullptr) {
+    if (other) {
+      store = std::move(other);
+    } else {
+      auto sqlite = std::make_unique<SqliteStore>(dir.File("scores.sqlite"));
+      ASSERT_TRUE(sqlite->ok()) << sqlite->error();
+      store = std::move(sqlite);
+    }
     if (verify.workerProgram.empty()) verify.workerProgram = HM_SCORES_BIN;
     if (verify.workers == RunVerifier::Settings{}.workers) verify.workers = 1;
     verifier = std::make_unique<RunVerifier>(verify);
@@ -94,7 +102,7 @@ struct ScoreServerTest : ::testing::Test {
   }
 
   test::TempDir dir;
-  std::unique_ptr<SqliteStore> store;
+  std::unique_ptr<ScoreStore> store;
   std::unique_ptr<RunVerifier> verifier;
   std::unique_ptr<ScoreServer> server;
   std::unique_ptr<httplib::Client> client;
@@ -392,6 +400,28 @@ TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
             json::parse(R"({"achievements":[{"id":"first_climb","progress":40.0,"date":"2026-12-23"}]})"));
   auto health = client->Get("/v1/health");
   EXPECT_EQ(json::parse(health->body)["store"], "sqlite");
+}
+
+// The same API over Redis, and a Redis that goes away is a 503 the client can retry, not a crash.
+TEST_F(ScoreServerTest, OverRedisRunsCountAndALostStoreIsUnavailable) {
+  auto redis = std::make_unique<RedisProcess>();
+  if (!redis->ok()) GTEST_SKIP() << redis->error();
+  auto redisStore = std::make_unique<RedisStore>(redis->address(), "http");
+  ASSERT_TRUE(redisStore->ok()) << redisStore->error();
+  Start({}, {}, std::move(redisStore));
+  const std::string token = SignUp("Ann");
+  const Recorded& rec = Classic();
+  auto [status, body] = Submit(token, Run("redis-run-00000001", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 200) << body;
+  auto best = client->Get("/v1/players/Ann/best?mode=classic");
+  EXPECT_EQ(json::parse(best->body)["score"], rec.result.score);
+  EXPECT_EQ(json::parse(client->Get("/v1/health")->body)["store"], "redis");
+  redis.reset();
+  auto lost = client->Get("/v1/leaderboards/classic");
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->status, 503);
+  EXPECT_EQ(json::parse(lost->body)["error"], "store unavailable");
+  EXPECT_EQ(lost->get_header_value("Retry-After"), "30");
 }
 
 TEST(ScoreServerLoopbackTest, OnlyThisMachinesAddressesCountAsLoopback) {
