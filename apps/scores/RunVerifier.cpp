@@ -72,6 +72,12 @@ bool ReadLine(int fd, std::string& line, std::chrono::steady_clock::time_point d
   }
 }
 
+VerifyOutcome Stopped() {
+  VerifyOutcome o;
+  o.kind = VerifyOutcome::Kind::Stopped;
+  return o;
+}
+
 }  // namespace
 
 struct RunVerifier::Job {
@@ -109,7 +115,7 @@ std::optional<VerifyOutcome> RunVerifier::Verify(const std::string& replayText) 
   std::future<VerifyOutcome> result = job->done.get_future();
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return VerifyOutcome{VerifyOutcome::Kind::Stopped};
+    if (stopping_) return Stopped();
     if (static_cast<int>(waiting_.size()) >= settings_.maxWaiting) return std::nullopt;
     waiting_.push_back(job);
   }
@@ -129,7 +135,7 @@ void RunVerifier::Serve(Worker& w) {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
       if (stopping_) {
-        for (auto& left : waiting_) left->done.set_value(VerifyOutcome{VerifyOutcome::Kind::Stopped});
+        for (auto& left : waiting_) left->done.set_value(Stopped());
         waiting_.clear();
         return;
       }
@@ -215,7 +221,7 @@ VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
     Stop(w, true);
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return VerifyOutcome{VerifyOutcome::Kind::Stopped};
+      if (stopping_) return Stopped();
     }
     if (timedOut) o.kind = VerifyOutcome::Kind::TooLong;
     o.why = timedOut ? "over the time budget" : "the verifier stopped on this run";

@@ -36,7 +36,7 @@ TEST(RateLimiterTest, TheTableStaysBoundedUnderAFloodOfKeys) {
   const auto t0 = RateLimiter::Clock::time_point{} + 1h;
   EXPECT_EQ(limit.Take("busy", t0), 0);
   EXPECT_EQ(limit.Take("busy", t0), 0);
-  for (size_t i = 0; i < RateLimiter::kMaxKeys + 10; ++i) limit.Take("k" + std::to_string(i), t0);
+  for (size_t i = 0; i < RateLimiter::kMaxKeys + 10; ++i) limit.Take(std::to_string(i) + "k", t0);  // (not "k" + ...: GCC 12 warns falsely)
   EXPECT_GT(limit.Take("busy", t0), 0) << "a key that spent its burst is not forgotten by the trim";
 
 }

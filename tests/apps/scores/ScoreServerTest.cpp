@@ -357,7 +357,9 @@ TEST_F(ScoreServerTest, OnlyConfiguredOriginsMayCallFromAPage) {
     ASSERT_TRUE(options);
     EXPECT_EQ(options->status, c.allowed ? 204 : 403);
     EXPECT_EQ(options->get_header_value_count("Access-Control-Allow-Origin"), c.allowed ? 1u : 0u);
-    if (c.allowed) EXPECT_NE(options->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    if (c.allowed) {
+      EXPECT_NE(options->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    }
   }
 }
 
