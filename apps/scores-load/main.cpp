@@ -99,7 +99,10 @@ void FillSqlite(const std::string& path, int players) {
   }
   sqlite3_finalize(player);
   sqlite3_finalize(best);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "DELETE FROM score_counts; INSERT INTO score_counts (mode, score, players) "
+               "SELECT mode, score, COUNT(*) FROM bests GROUP BY mode, score; COMMIT",
+               nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
@@ -165,6 +168,7 @@ void Measure(const std::string& kind, ScoreStore& store, const Options& o, const
   const auto fillStart = Clock::now();
   fill();
   const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
+  uint64_t rng = 99;
   std::vector<double> http, direct;
   for (int i = 0; i < o.reads; ++i) {
     auto t0 = Clock::now();
@@ -179,6 +183,27 @@ void Measure(const std::string& kind, ScoreStore& store, const Options& o, const
     direct.push_back(Ms(Clock::now() - t0));
     if (top.size() != 100) std::fprintf(stderr, "hollowmere-scores-load: a read gave %zu lines\n", top.size());
   }
+  // A player's best and rank, for players anywhere on the board.
+  std::vector<double> bests;
+  for (int i = 0; i < std::min(o.reads, 500); ++i) {
+    rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string path = "/v1/players/p" + std::to_string((rng >> 33) % static_cast<uint64_t>(o.players)) + "/best";
+    auto t0 = Clock::now();
+    auto r = client.Get(path.c_str());
+    bests.push_back(Ms(Clock::now() - t0));
+    if (!r || r->status != 200) {
+      std::fprintf(stderr, "hollowmere-scores-load: a best read failed\n");
+      break;
+    }
+  }
+  std::printf("%s\n", json({{"store", kind},
+                            {"figure", "a player's best and rank, ms"},
+                            {"players", o.players},
+                            {"reads", bests.size()},
+                            {"http_p50", Percentile(bests, 0.5)},
+                            {"http_p99", Percentile(bests, 0.99)}})
+                          .dump()
+                          .c_str());
   std::printf("%s\n", json({{"store", kind},
                             {"figure", "top-100 read, ms"},
                             {"players", o.players},

@@ -21,6 +21,8 @@ CREATE TABLE IF NOT EXISTS runs (
 CREATE TABLE IF NOT EXISTS achievements (
   key TEXT NOT NULL, id TEXT NOT NULL, progress REAL NOT NULL, date TEXT NOT NULL, PRIMARY KEY (key, id));
 CREATE TABLE IF NOT EXISTS refusals (reason TEXT PRIMARY KEY, count INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS score_counts (
+  mode TEXT NOT NULL, score INTEGER NOT NULL, players INTEGER NOT NULL, PRIMARY KEY (mode, score)) WITHOUT ROWID;
 )sql";
 
 // Ranks order equal scores by name, the later name first, as a sorted set's reverse range does, so both
@@ -32,7 +34,8 @@ constexpr const char* kSql[] = {
     "SELECT name, score, date FROM bests WHERE mode = ?1 AND key = ?2",
     "INSERT INTO bests (mode, key, name, score, date) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (mode, key) "
     "DO UPDATE SET score = excluded.score, date = excluded.date WHERE excluded.score > bests.score",
-    "SELECT 1 + COUNT(*) FROM bests WHERE mode = ?1 AND (score, name) > (?2, ?3)",
+    "SELECT 1 + COALESCE((SELECT SUM(players) FROM score_counts WHERE mode = ?1 AND score > ?2), 0) + "
+    "(SELECT COUNT(*) FROM bests WHERE mode = ?1 AND score = ?2 AND name > ?3)",
     "INSERT INTO runs (key, run_id, score, best, rank) VALUES (?1, ?2, ?3, ?4, ?5)",
     "SELECT name, score, date FROM bests WHERE mode = ?1 ORDER BY score DESC, name DESC LIMIT ?2",
     "INSERT INTO achievements (key, id, progress, date) VALUES (?1, ?2, ?3, ?4) ON CONFLICT (key, id) "
@@ -43,6 +46,8 @@ constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
+    "INSERT INTO score_counts (mode, score, players) VALUES (?1, ?2, ?3) ON CONFLICT (mode, score) "
+    "DO UPDATE SET players = players + excluded.players",
 };
 
 void Bind(sqlite3_stmt* s, int i, const std::string& v) {
@@ -213,13 +218,30 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
   sqlite3_reset(stmts_[kBegin]);
   Transaction tx{stmts_[kRollback]};
   if (auto seen = FindRunLocked(key, runId)) return *seen;  // the transaction rolls back: nothing written
-  sqlite3_stmt* s = Use(kUpsertBest);
+  std::optional<int64_t> before;
+  sqlite3_stmt* s = Use(kBestOf);
   Bind(s, 1, mode);
   Bind(s, 2, key);
-  Bind(s, 3, name);
-  Bind(s, 4, score);
-  Bind(s, 5, date);
-  step(s);
+  if (sqlite3_step(s) == SQLITE_ROW) before = sqlite3_column_int64(s, 1);
+  sqlite3_reset(s);
+  if (!before || score > *before) {
+    s = Use(kUpsertBest);
+    Bind(s, 1, mode);
+    Bind(s, 2, key);
+    Bind(s, 3, name);
+    Bind(s, 4, score);
+    Bind(s, 5, date);
+    step(s);
+    auto count = [&](int64_t at, int64_t change) {
+      sqlite3_stmt* c = Use(kCountScore);
+      Bind(c, 1, mode);
+      Bind(c, 2, at);
+      Bind(c, 3, change);
+      step(c);
+    };
+    if (before) count(*before, -1);
+    count(score, 1);
+  }
   const ScoreEntry best = BestLocked(key, mode).value_or(ScoreEntry{});
   RunAnswer a{score, best.score, best.rank, false};
   s = Use(kInsertRun);

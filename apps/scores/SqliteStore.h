@@ -1,5 +1,7 @@
 // The embedded store: one SQLite file in the server's data folder, in WAL mode, every query a prepared
-// statement, the schema's version in the file's user_version. One connection behind a mutex: each call
+// statement, the schema's version in the file's user_version. A rank counts the players above a best;
+// SQLite counts index entries one by one, so each mode also keeps how many players hold each score, and
+// a rank sums those (a few thousand distinct scores) instead of counting players (maybe millions). One connection behind a mutex: each call
 // is a few index lookups, far below the cost of verifying a run.
 #pragma once
 
@@ -46,7 +48,8 @@ class SqliteStore final : public ScoreStore {
  private:
   enum Stmt {
     kInsertPlayer, kPlayerByToken, kFindRun, kBestOf, kUpsertBest, kRankOf, kInsertRun, kTop,
-    kRaiseAchievement, kAchievements, kCountRefusal, kRefusals, kBegin, kCommit, kRollback, kStmtCount
+    kRaiseAchievement, kAchievements, kCountRefusal, kRefusals, kBegin, kCommit, kRollback, kCountScore,
+    kStmtCount
   };
   bool Prepare();
   sqlite3_stmt* Use(Stmt s);  // reset, bindings cleared

@@ -216,7 +216,13 @@ TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueu
   const Recorded& rec = Classic();
   std::pair<int, json> held[2];
   std::thread senders[2];
-  for (int i = 0; i < 2; ++i)
+  auto waitFor = [&](std::pair<int, int> load) {
+    for (int i = 0; i < 2000 && verifier->Load() != load; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return verifier->Load();
+  };
+  // One run with the worker, then one waiting (sent only once the first is taken, or it would find the
+  // queue full).
+  for (int i = 0; i < 2; ++i) {
     senders[i] = std::thread([&, i] {
       httplib::Client own("127.0.0.1", port);  // one client serves one request at a time
       own.set_read_timeout(60, 0);
@@ -225,15 +231,12 @@ TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueu
                         "application/json");
       if (r) held[i] = {r->status, json::parse(r->body, nullptr, false)};
     });
-  // One run with the worker, one waiting.
-  for (int i = 0; i < 2000 && verifier->Load() != std::make_pair(1, 1); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(verifier->Load(), std::make_pair(1, 1));
+    EXPECT_EQ(waitFor({1, i}), std::make_pair(1, i));
+  }
   auto board = client->Get("/v1/leaderboards/classic");
-  ASSERT_TRUE(board);
-  EXPECT_EQ(board->status, 200);
+  EXPECT_TRUE(board && board->status == 200);
   auto health = client->Get("/v1/health");
-  EXPECT_EQ(json::parse(health->body)["waiting"], 1);
+  EXPECT_TRUE(health && json::parse(health->body)["waiting"] == 1);
   auto [status, body] = Submit(token, Run("held-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
   EXPECT_EQ(status, 503) << body;
   EXPECT_EQ(body["error"], "busy");
@@ -241,7 +244,7 @@ TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueu
   verifier.reset();
   for (int i = 0; i < 2; ++i) {
     senders[i].join();
-    EXPECT_EQ(held[i].first, 503) << held[i].second;
+    EXPECT_EQ(held[i].first, 503) << i << ": " << held[i].second;
   }
   EXPECT_TRUE(store->Refusals().empty()) << "a run nobody verified is not refused";
 }

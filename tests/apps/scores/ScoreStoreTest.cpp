@@ -144,6 +144,19 @@ TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree
   EXPECT_TRUE(s.Top("classic", 10).empty());
   // A run's answer carries the rank of the best after it.
   EXPECT_EQ(s.SubmitRun("Dee", "hardcore", "run-Dee-000000000002", 96, "2026-12-06").rank, 1);
+  // Bests that rise past others, onto a tie and off it, and one that does not rise: every rank still
+  // matches the board.
+  s.SubmitRun("Bob", "hardcore", "run-Bob-000000000002", 90, "2026-12-06");
+  s.SubmitRun("Cid", "hardcore", "run-Cid-000000000002", 50, "2026-12-06");
+  s.SubmitRun("Ann", "hardcore", "run-Ann-000000000002", 91, "2026-12-06");
+  top = s.Top("hardcore", 10);
+  const std::vector<std::string> order{"Dee", "Eve", "Ann", "Bob", "Cid"};
+  ASSERT_EQ(top.size(), order.size());
+  for (size_t i = 0; i < top.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    EXPECT_EQ(top[i].name, order[i]);
+    EXPECT_EQ(s.Best(order[i], "hardcore")->rank, static_cast<int64_t>(i) + 1);
+  }
 }
 
 TYPED_TEST(ScoreStoreTest, AchievementProgressOnlyRises) {
