@@ -409,8 +409,9 @@ TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
 
 // The same API over Redis, and a Redis that goes away is a 503 the client can retry, not a crash.
 TEST_F(ScoreServerTest, OverRedisRunsCountAndALostStoreIsUnavailable) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh test)";
   auto redis = std::make_unique<RedisProcess>();
-  if (!redis->ok()) GTEST_SKIP() << redis->error();
+  ASSERT_TRUE(redis->ok()) << redis->error();
   auto redisStore = std::make_unique<RedisStore>(redis->address(), "http");
   ASSERT_TRUE(redisStore->ok()) << redisStore->error();
   Start({}, {}, std::move(redisStore));

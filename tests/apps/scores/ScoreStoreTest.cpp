@@ -33,7 +33,8 @@ struct RedisBackend {
     EXPECT_TRUE(s->ok()) << s->error();
     return s;
   }
-  std::string skip = redis.ok() ? "" : redis.error();
+  // Skipped only without the program; one that is installed and does not start is a failure.
+  std::string skip = RedisProcess::FindProgram().empty() ? redis.error() : "";
 };
 
 template <class Backend>
@@ -41,6 +42,7 @@ struct ScoreStoreTest : ::testing::Test {
   void SetUp() override {
     if (!backend.skip.empty()) GTEST_SKIP() << backend.skip;
     store = backend.Open();
+    ASSERT_TRUE(store) << "the store did not open";
   }
   TokenHash Token(const char* text) { return PlayerToken::Hash(text); }
   void Player(const std::string& name) { ASSERT_TRUE(store->CreatePlayer(name, Token(name.c_str()), "2026-12-01")); }
