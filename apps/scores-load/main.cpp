@@ -1,0 +1,277 @@
+// hollowmere-scores-load: the score server's figures, on loopback only, bounded in count and time.
+//   1. Verified submissions per second: honest bot runs of about 300 stairs, each sent under a new run id
+//      over HTTP to a server with --workers replaying processes (run under `taskset -c 0` with one worker
+//      for a per-core figure: the workers inherit the affinity).
+//   2. A top-100 read with --players players stored: p50 and p99 over HTTP and straight from the store.
+// For SQLite and for Redis (a throwaway redis-server of its own). Prints one JSON line per figure.
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "HeadlessRun.h"
+#include "PlayerToken.h"
+#include "RedisProcess.h"
+#include "RedisStore.h"
+#include "RunVerifier.h"
+#include "ScoreServer.h"
+#include "SqliteStore.h"
+#include "apps/AppSetup.h"
+
+namespace {
+
+using namespace hm;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+struct Options {
+  int runs = 60;             ///< submissions timed (at most)
+  double seconds = 60;       ///< and at most this long, per store
+  int players = 100000;
+  int reads = 2000;
+  int workers = 1;
+  int clients = 2;           ///< HTTP clients sending runs at once
+  std::vector<std::string> stores{"sqlite", "redis"};
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Honest runs of about 300 stairs, recorded once.
+std::vector<std::pair<InputScript, int>> Recordings() {
+  std::vector<std::pair<InputScript, int>> out;
+  for (uint64_t seed : {7, 8}) {  // 304 and 349 stairs
+    AppData data("", AppData::Use::Scratch);
+    InputScript s;
+    RunResult r = BotRun(seed, 0, 1.0f / 60, 36000, &s);
+    out.emplace_back(std::move(s), r.score);
+  }
+  return out;
+}
+
+// Players p0, p1, ... with pseudo-random classic bests, through the store's own calls.
+void FillThroughStore(ScoreStore& store, int players) {
+  uint64_t rng = 12345;
+  for (int i = 0; i < players; ++i) {
+    rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string name = "p" + std::to_string(i);
+    store.CreatePlayer(name, PlayerToken::Hash(name), "2026-12-01");
+    store.SubmitRun(name, "classic", "fill-run-00000000", static_cast<int64_t>((rng >> 33) % 5000), "2026-12-01");
+  }
+}
+
+// The same players written into the SQLite file in one transaction: the store's own submit computes each
+// run's rank, which in SQLite counts the rows above it, and 10^5 of those would take minutes.
+void FillSqlite(const std::string& path, int players) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt *player = nullptr, *best = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO players (key, name, token, created) VALUES (?1, ?1, ?2, '2026-12-01')", -1, &player, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO bests (mode, key, name, score, date) VALUES ('classic', ?1, ?1, ?2, '2026-12-01')", -1,
+                     &best, nullptr);
+  uint64_t rng = 12345;
+  for (int i = 0; i < players; ++i) {
+    rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string name = "p" + std::to_string(i);
+    const TokenHash h = PlayerToken::Hash(name);
+    sqlite3_bind_text(player, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(player, 2, h.data(), static_cast<int>(h.size()), SQLITE_TRANSIENT);
+    sqlite3_step(player);
+    sqlite3_reset(player);
+    sqlite3_bind_text(best, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(best, 2, static_cast<int64_t>((rng >> 33) % 5000));
+    sqlite3_step(best);
+    sqlite3_reset(best);
+  }
+  sqlite3_finalize(player);
+  sqlite3_finalize(best);
+  sqlite3_exec(db,
+               "DELETE FROM score_counts; INSERT INTO score_counts (mode, score, players) "
+               "SELECT mode, score, COUNT(*) FROM bests GROUP BY mode, score; COMMIT",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+void Measure(const std::string& kind, ScoreStore& store, const Options& o, const std::string& workerProgram,
+             const std::vector<std::pair<InputScript, int>>& recordings, const std::function<int64_t()>& bytesHeld,
+             const std::function<void()>& fill) {
+  RunVerifier::Settings vs;
+  vs.workerProgram = workerProgram;
+  vs.workers = o.workers;
+  vs.maxWaiting = 1000;
+  RunVerifier verifier(vs);
+  ScoreServer::Settings ss;
+  ss.addressPerSecond = ss.addressBurst = 1e9;
+  ss.playerRunsPerSecond = ss.playerRunsBurst = 1e9;
+  ss.threads = o.clients + 8;
+  ScoreServer server(store, verifier, ss);
+  const int port = server.Bind("127.0.0.1", 0);
+  std::thread serving([&] { server.Serve(); });
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(60, 0);
+  while (!client.Get("/v1/health")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  // 1. Verified submissions.
+  const std::string token = json::parse(client.Post("/v1/players", R"({"name":"Load"})", "application/json")->body)
+                                .value("token", "");
+  std::vector<std::string> bodies;
+  int64_t frames = 0;
+  for (const auto& [script, score] : recordings) {
+    bodies.push_back(json({{"mode", "classic"}, {"claimed_score", score}, {"replay", script.Serialize()}}).dump());
+    frames += static_cast<int64_t>(script.FrameCount());
+  }
+  std::atomic<int> next{0}, accepted{0}, refused{0};
+  const auto start = Clock::now(), until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+  std::vector<std::thread> senders;
+  for (int c = 0; c < o.clients; ++c)
+    senders.emplace_back([&] {
+      httplib::Client cli("127.0.0.1", port);
+      cli.set_read_timeout(60, 0);
+      for (int i; (i = next++) < o.runs && Clock::now() < until;) {
+        json body = json::parse(bodies[static_cast<size_t>(i) % bodies.size()]);
+        body["run_id"] = "load-run-" + kind + "-" + std::to_string(i) + "-0000000";
+        auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
+        (r && r->status == 200 ? accepted : refused)++;
+      }
+    });
+  for (auto& t : senders) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const int done = accepted + refused;
+  std::printf("%s\n", json({{"store", kind},
+                            {"figure", "verified 300-stair runs per second"},
+                            {"workers", o.workers},
+                            {"runs", done},
+                            {"refused", refused.load()},
+                            {"seconds", seconds},
+                            {"per_second", done / seconds},
+                            {"per_second_per_worker", done / seconds / o.workers},
+                            {"mean_frames_per_run", static_cast<double>(frames) / static_cast<double>(bodies.size())}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
+
+  // 2. Top-100 reads with many players stored (written straight to the store: the figure is the read).
+  const auto fillStart = Clock::now();
+  fill();
+  const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
+  uint64_t rng = 99;
+  std::vector<double> http, direct;
+  for (int i = 0; i < o.reads; ++i) {
+    auto t0 = Clock::now();
+    auto r = client.Get("/v1/leaderboards/classic?limit=100");
+    http.push_back(Ms(Clock::now() - t0));
+    if (!r || r->status != 200) {
+      std::fprintf(stderr, "hollowmere-scores-load: a read failed\n");
+      break;
+    }
+    t0 = Clock::now();
+    auto top = store.Top("classic", 100);
+    direct.push_back(Ms(Clock::now() - t0));
+    if (top.size() != 100) std::fprintf(stderr, "hollowmere-scores-load: a read gave %zu lines\n", top.size());
+  }
+  // A player's best and rank, for players anywhere on the board.
+  std::vector<double> bests;
+  for (int i = 0; i < std::min(o.reads, 500); ++i) {
+    rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string path = "/v1/players/p" + std::to_string((rng >> 33) % static_cast<uint64_t>(o.players)) + "/best";
+    auto t0 = Clock::now();
+    auto r = client.Get(path.c_str());
+    bests.push_back(Ms(Clock::now() - t0));
+    if (!r || r->status != 200) {
+      std::fprintf(stderr, "hollowmere-scores-load: a best read failed\n");
+      break;
+    }
+  }
+  std::printf("%s\n", json({{"store", kind},
+                            {"figure", "a player's best and rank, ms"},
+                            {"players", o.players},
+                            {"reads", bests.size()},
+                            {"http_p50", Percentile(bests, 0.5)},
+                            {"http_p99", Percentile(bests, 0.99)}})
+                          .dump()
+                          .c_str());
+  std::printf("%s\n", json({{"store", kind},
+                            {"figure", "top-100 read, ms"},
+                            {"players", o.players},
+                            {"fill_seconds", fillSeconds},
+                            {"bytes_held", bytesHeld()},
+                            {"reads", http.size()},
+                            {"http_p50", Percentile(http, 0.5)},
+                            {"http_p99", Percentile(http, 0.99)},
+                            {"store_p50", Percentile(direct, 0.5)},
+                            {"store_p99", Percentile(direct, 0.99)}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
+  server.Stop();
+  serving.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app("hollowmere-scores-load: the score server's throughput and read figures on loopback",
+               "hollowmere-scores-load");
+  app.add_option("--runs", o.runs, "Most submissions timed per store (default 60)")->check(CLI::Range(1, 100000));
+  app.add_option("--seconds", o.seconds, "Longest submission phase per store (default 60)")->check(CLI::Range(1.0, 600.0));
+  app.add_option("--players", o.players, "Players stored for the reads (default 100000)")->check(CLI::Range(100, 1000000));
+  app.add_option("--reads", o.reads, "Top-100 reads timed (default 2000)")->check(CLI::Range(1, 1000000));
+  app.add_option("--workers", o.workers, "Replaying processes (default 1)")->check(CLI::Range(1, 64));
+  app.add_option("--clients", o.clients, "HTTP clients sending runs at once (default 2)")->check(CLI::Range(1, 64));
+  app.add_option("--store", o.stores, "sqlite and/or redis (default both)")->check(CLI::IsMember({"sqlite", "redis"}));
+  CLI11_PARSE(app, argc, argv);
+
+  const std::string workerProgram =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "hollowmere-scores").string();
+  const auto recordings = Recordings();
+  for (const std::string& kind : o.stores) {
+    if (kind == "sqlite") {
+      std::string pattern = (std::filesystem::temp_directory_path() / "hm-load-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) return 1;
+      {
+        SqliteStore store(pattern + "/scores.sqlite");
+        if (!store.ok()) {
+          std::fprintf(stderr, "hollowmere-scores-load: %s\n", store.error().c_str());
+          return 1;
+        }
+        const std::string dir = pattern;
+        Measure(kind, store, o, workerProgram, recordings, [dir] {
+          int64_t bytes = 0;
+          for (const auto& f : std::filesystem::directory_iterator(dir)) bytes += static_cast<int64_t>(f.file_size());
+          return bytes;
+        }, [&] { FillSqlite(pattern + "/scores.sqlite", o.players); });
+      }
+      std::error_code ec;
+      std::filesystem::remove_all(pattern, ec);
+    } else {
+      RedisProcess redis;
+      if (!redis.ok()) {
+        std::fprintf(stderr, "hollowmere-scores-load: skipping redis: %s\n", redis.error().c_str());
+        continue;
+      }
+      RedisStore store(redis.address(), "load");
+      if (!store.ok()) {
+        std::fprintf(stderr, "hollowmere-scores-load: %s\n", store.error().c_str());
+        return 1;
+      }
+      Measure(kind, store, o, workerProgram, recordings, [&store] { return store.UsedMemory(); },
+              [&] { FillThroughStore(store, o.players); });
+    }
+  }
+  return 0;
+}

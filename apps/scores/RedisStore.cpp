@@ -1,0 +1,263 @@
+#include "RedisStore.h"
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "NameKey.h"
+#include "PlayerToken.h"
+
+namespace hm {
+namespace {
+
+// KEYS: player, token. ARGV: name, token hash, date, player key.
+constexpr const char* kCreatePlayer = R"lua(
+if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end
+redis.call('HSET', KEYS[1], 'name', ARGV[1], 'token', ARGV[2], 'created', ARGV[3])
+redis.call('SET', KEYS[2], ARGV[4])
+return 1
+)lua";
+
+// KEYS: the run, the mode's board, the mode's dates. ARGV: name, score, date, seconds the run is kept.
+// Answers {1, answer} for a run seen before, else {0, answer}; the answer is "score best rank".
+constexpr const char* kSubmitRun = R"lua(
+local seen = redis.call('GET', KEYS[1])
+if seen then return {1, seen} end
+if redis.call('ZADD', KEYS[2], 'GT', 'CH', ARGV[2], ARGV[1]) == 1 then
+  redis.call('HSET', KEYS[3], ARGV[1], ARGV[3])
+end
+local best = redis.call('ZSCORE', KEYS[2], ARGV[1])
+local rank = redis.call('ZREVRANK', KEYS[2], ARGV[1])
+local answer = ARGV[2] .. ' ' .. best .. ' ' .. (rank + 1)
+redis.call('SET', KEYS[1], answer, 'EX', ARGV[4])
+return {0, answer}
+)lua";
+
+// KEYS: progress, dates. ARGV: id, progress, date.
+constexpr const char* kRaise = R"lua(
+local now = redis.call('HGET', KEYS[1], ARGV[1])
+if now and tonumber(now) >= tonumber(ARGV[2]) then return 0 end
+redis.call('HSET', KEYS[1], ARGV[1], ARGV[2])
+redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+return 1
+)lua";
+
+std::string Hex(const TokenHash& h) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : h) {
+    s += kHex[b >> 4];
+    s += kHex[b & 15];
+  }
+  return s;
+}
+
+}  // namespace
+
+struct RedisStore::Reply {
+  std::unique_ptr<redisReply, void (*)(void*)> r{nullptr, freeReplyObject};
+  redisReply* operator->() const { return r.get(); }
+  bool Nil() const { return r->type == REDIS_REPLY_NIL; }
+  std::string Str() const { return r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS ? std::string(r->str, r->len) : ""; }
+  static std::string Str(const redisReply* e) {
+    return e->type == REDIS_REPLY_STRING || e->type == REDIS_REPLY_STATUS ? std::string(e->str, e->len) : "";
+  }
+};
+
+RedisStore::RedisStore(const std::string& address, const std::string& prefix) : prefix_(prefix) {
+  const size_t colon = address.rfind(':');
+  host_ = colon == std::string::npos ? address : address.substr(0, colon);
+  if (colon != std::string::npos) port_ = std::atoi(address.c_str() + colon + 1);
+  if (Connect()) {
+    // ZADD GT came with Redis 6.2; an older server would take GT for a member and corrupt the board.
+    try {
+      Reply info = Command({"INFO", "server"});
+      const std::string text = info.Str();
+      const size_t at = text.find("redis_version:");
+      int major = 0, minor = 0;
+      if (at == std::string::npos || std::sscanf(text.c_str() + at, "redis_version:%d.%d", &major, &minor) != 2 ||
+          major * 100 + minor < 602) {
+        error_ = "Redis at " + address + " is older than 6.2 (no ZADD GT)";
+        redisFree(ctx_);
+        ctx_ = nullptr;
+      }
+    } catch (const StoreError& e) {
+      error_ = e.what();
+      if (ctx_) redisFree(ctx_);
+      ctx_ = nullptr;
+    }
+  }
+}
+
+RedisStore::~RedisStore() {
+  if (ctx_) redisFree(ctx_);
+}
+
+bool RedisStore::Connect() {
+  if (ctx_) redisFree(ctx_);
+  timeval timeout{2, 0};
+  ctx_ = redisConnectWithTimeout(host_.c_str(), port_, timeout);
+  if (!ctx_ || ctx_->err) {
+    error_ = "cannot reach Redis at " + host_ + ":" + std::to_string(port_) + ": " + (ctx_ ? ctx_->errstr : "out of memory");
+    if (ctx_) redisFree(ctx_);
+    ctx_ = nullptr;
+    return false;
+  }
+  redisSetTimeout(ctx_, timeout);
+  return true;
+}
+
+RedisStore::Reply RedisStore::Command(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  std::vector<size_t> lens;
+  for (const auto& a : args) {
+    argv.push_back(a.data());
+    lens.push_back(a.size());
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!ctx_ && !Connect()) throw StoreError(error_);
+    Reply reply;
+    reply.r.reset(static_cast<redisReply*>(redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data())));
+    if (!reply.r) {
+      // The connection broke: once more on a new one (every command here may be repeated safely).
+      error_ = ctx_->errstr;
+      redisFree(ctx_);
+      ctx_ = nullptr;
+      continue;
+    }
+    if (reply->type == REDIS_REPLY_ERROR) throw StoreError("Redis: " + std::string(reply->str, reply->len));
+    return reply;
+  }
+  throw StoreError("Redis: " + error_);
+}
+
+bool RedisStore::CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) {
+  std::lock_guard lock(mutex_);
+  const std::string key = NameKey(name);
+  Reply r = Command({"EVAL", kCreatePlayer, "2", Key("player:" + key), Key("token:" + Hex(token)), name,
+                     std::string(token.begin(), token.end()), date, key});
+  return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
+}
+
+std::optional<std::string> RedisStore::PlayerByToken(const TokenHash& token) {
+  std::lock_guard lock(mutex_);
+  Reply key = Command({"GET", Key("token:" + Hex(token))});
+  if (key.Nil()) return std::nullopt;
+  Reply r = Command({"HMGET", Key("player:" + key.Str()), "name", "token"});
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) return std::nullopt;
+  const std::string stored = Reply::Str(r->element[1]);
+  if (stored.size() != token.size() ||
+      !PlayerToken::SameHash(token.data(), reinterpret_cast<const uint8_t*>(stored.data())))
+    return std::nullopt;
+  return Reply::Str(r->element[0]);
+}
+
+std::optional<RunAnswer> RedisStore::FindRun(const std::string& name, const std::string& runId) {
+  std::lock_guard lock(mutex_);
+  Reply r = Command({"GET", Key("run:" + NameKey(name) + ":" + runId)});
+  RunAnswer a;
+  long long score, best, rank;
+  if (r.Nil() || std::sscanf(r.Str().c_str(), "%lld %lld %lld", &score, &best, &rank) != 3) return std::nullopt;
+  return RunAnswer{score, best, rank, true};
+}
+
+RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
+                                int64_t score, const std::string& date) {
+  std::lock_guard lock(mutex_);
+  Reply r = Command({"EVAL", kSubmitRun, "3", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
+                     Key("dates:" + mode), name, std::to_string(score), date, std::to_string(kRunMemorySeconds)});
+  long long s = 0, best = 0, rank = 0;
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 ||
+      std::sscanf(Reply::Str(r->element[1]).c_str(), "%lld %lld %lld", &s, &best, &rank) != 3)
+    throw StoreError("Redis: an unexpected answer to a run");
+  return RunAnswer{s, best, rank, r->element[0]->integer == 1};
+}
+
+std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {
+  std::lock_guard lock(mutex_);
+  Reply r = Command({"ZREVRANGE", Key("board:" + mode), "0", std::to_string(limit - 1), "WITHSCORES"});
+  std::vector<ScoreEntry> out;
+  if (r->type != REDIS_REPLY_ARRAY || r->elements == 0) return out;
+  std::vector<std::string> hmget{"HMGET", Key("dates:" + mode)};
+  for (size_t i = 0; i + 1 < r->elements; i += 2) {
+    ScoreEntry e;
+    e.rank = static_cast<int64_t>(out.size()) + 1;
+    e.name = Reply::Str(r->element[i]);
+    e.score = std::atoll(Reply::Str(r->element[i + 1]).c_str());
+    hmget.push_back(e.name);
+    out.push_back(std::move(e));
+  }
+  Reply dates = Command(hmget);
+  for (size_t i = 0; i < out.size() && dates->type == REDIS_REPLY_ARRAY && i < dates->elements; ++i)
+    out[i].date = Reply::Str(dates->element[i]);
+  return out;
+}
+
+std::optional<ScoreEntry> RedisStore::Best(const std::string& name, const std::string& mode) {
+  std::lock_guard lock(mutex_);
+  Reply shown = Command({"HGET", Key("player:" + NameKey(name)), "name"});
+  if (shown.Nil()) return std::nullopt;
+  ScoreEntry e;
+  e.name = shown.Str();
+  Reply score = Command({"ZSCORE", Key("board:" + mode), e.name});
+  if (score.Nil()) return std::nullopt;
+  e.score = std::atoll(score.Str().c_str());
+  Reply rank = Command({"ZREVRANK", Key("board:" + mode), e.name});
+  e.rank = rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0;
+  e.date = Command({"HGET", Key("dates:" + mode), e.name}).Str();
+  return e;
+}
+
+void RedisStore::RaiseAchievement(const std::string& name, const std::string& id, double progress,
+                                  const std::string& date) {
+  std::lock_guard lock(mutex_);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", progress);
+  const std::string key = NameKey(name);
+  Command({"EVAL", kRaise, "2", Key("progress:" + key), Key("progress-dates:" + key), id, text, date});
+}
+
+std::vector<AchievementEntry> RedisStore::Achievements(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  const std::string key = NameKey(name);
+  Reply progress = Command({"HGETALL", Key("progress:" + key)});
+  Reply dates = Command({"HGETALL", Key("progress-dates:" + key)});
+  std::map<std::string, AchievementEntry> byId;
+  for (size_t i = 0; progress->type == REDIS_REPLY_ARRAY && i + 1 < progress->elements; i += 2) {
+    const std::string id = Reply::Str(progress->element[i]);
+    byId[id] = AchievementEntry{id, std::atof(Reply::Str(progress->element[i + 1]).c_str()), ""};
+  }
+  for (size_t i = 0; dates->type == REDIS_REPLY_ARRAY && i + 1 < dates->elements; i += 2) {
+    auto it = byId.find(Reply::Str(dates->element[i]));
+    if (it != byId.end()) it->second.date = Reply::Str(dates->element[i + 1]);
+  }
+  std::vector<AchievementEntry> out;
+  for (auto& [id, a] : byId) out.push_back(std::move(a));
+  return out;
+}
+
+void RedisStore::CountRefusal(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  Command({"HINCRBY", Key("refusals"), reason, "1"});
+}
+
+int64_t RedisStore::UsedMemory() {
+  std::lock_guard lock(mutex_);
+  const std::string text = Command({"INFO", "memory"}).Str();
+  const size_t at = text.find("used_memory:");
+  return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 12);
+}
+
+std::map<std::string, int64_t> RedisStore::Refusals() {
+  std::lock_guard lock(mutex_);
+  Reply r = Command({"HGETALL", Key("refusals")});
+  std::map<std::string, int64_t> out;
+  for (size_t i = 0; r->type == REDIS_REPLY_ARRAY && i + 1 < r->elements; i += 2)
+    out[Reply::Str(r->element[i])] = std::atoll(Reply::Str(r->element[i + 1]).c_str());
+  return out;
+}
+
+}  // namespace hm

@@ -1,0 +1,66 @@
+// The store for more than one server: Redis or Valkey through hiredis. A mode's board is one sorted set
+// (member: the player's name, score: the best), raised with ZADD GT so a worse run never lowers it;
+// ranks and pages are ZREVRANK and ZREVRANGE. Writes that must be atomic (a run and its answer, a new
+// player and its token) are one Lua script each. One connection behind a mutex; a lost connection is
+// opened again on the next call, and a call that fails throws StoreError (answered 503).
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ScoreStore.h"
+
+struct redisContext;
+struct redisReply;
+
+namespace hm {
+
+class RedisStore final : public ScoreStore {
+ public:
+  /// How long an accepted run's id is remembered, so that a resend is answered as a duplicate. A resend
+  /// later than this is verified again and answers as a new run, but cannot raise the board: a best
+  /// only rises, and it is the same score.
+  static constexpr int64_t kRunMemorySeconds = 14 * 24 * 3600;
+
+  /// `address` is "host:port"; every key starts with `prefix` and a colon.
+  RedisStore(const std::string& address, const std::string& prefix);
+  ~RedisStore() override;
+  RedisStore(const RedisStore&) = delete;
+  RedisStore& operator=(const RedisStore&) = delete;
+
+  bool ok() const { return ctx_ != nullptr; }
+  const std::string& error() const { return error_; }
+
+  const char* Kind() const override { return "redis"; }
+  bool CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) override;
+  std::optional<std::string> PlayerByToken(const TokenHash& token) override;
+  std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) override;
+  RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
+                      const std::string& date) override;
+  std::vector<ScoreEntry> Top(const std::string& mode, int limit) override;
+  std::optional<ScoreEntry> Best(const std::string& name, const std::string& mode) override;
+  void RaiseAchievement(const std::string& name, const std::string& id, double progress,
+                        const std::string& date) override;
+  std::vector<AchievementEntry> Achievements(const std::string& name) override;
+  void CountRefusal(const std::string& reason) override;
+  std::map<std::string, int64_t> Refusals() override;
+  /// Bytes the server holds (INFO memory), for the load test's figures.
+  int64_t UsedMemory();
+
+ private:
+  struct Reply;
+  /// Sends one command (every argument binary-safe) and returns its reply; throws StoreError.
+  Reply Command(const std::vector<std::string>& args);
+  bool Connect();
+  std::string Key(const std::string& a) const { return prefix_ + ":" + a; }
+
+  std::string host_;
+  int port_ = 6379;
+  std::string prefix_;
+  std::mutex mutex_;
+  redisContext* ctx_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace hm

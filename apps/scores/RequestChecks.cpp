@@ -1,0 +1,37 @@
+#include "RequestChecks.h"
+
+namespace hm {
+namespace {
+
+bool Alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+template <class Allowed>
+bool All(std::string_view text, size_t lo, size_t hi, Allowed allowed) {
+  if (text.size() < lo || text.size() > hi) return false;
+  for (char c : text)
+    if (!allowed(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> RequestChecks::Name(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!All(text, 1, kMaxNameChars, [](char c) { return Alnum(c) || c == ' ' || c == '_' || c == '-' || c == '.'; }))
+    return std::nullopt;
+  return std::string(text);
+}
+
+bool RequestChecks::RunId(std::string_view text) {
+  return All(text, kMinRunIdChars, kMaxRunIdChars, [](char c) { return Alnum(c) || c == '-'; });
+}
+
+bool RequestChecks::AchievementId(std::string_view text) {
+  return All(text, 1, kMaxAchievementIdChars,
+             [](char c) { return Alnum(c) || c == '_' || c == '-' || c == '.' || c == ':'; });
+}
+
+bool RequestChecks::Mode(std::string_view text) { return text == "classic" || text == "hardcore"; }
+
+}  // namespace hm

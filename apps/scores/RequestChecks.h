@@ -1,0 +1,32 @@
+// What the server accepts from a client's text before it touches the store: player names, run ids,
+// modes and achievement ids. Each field is a small set of characters, so nothing a client sends needs
+// escaping anywhere it is shown (the JSON writer escapes all the same).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hm {
+
+class RequestChecks {
+ public:
+  RequestChecks() = delete;
+
+  static constexpr size_t kMaxNameChars = 16;
+  static constexpr size_t kMinRunIdChars = 16;
+  static constexpr size_t kMaxRunIdChars = 64;
+  static constexpr size_t kMaxAchievementIdChars = 64;
+
+  /// The name with surrounding spaces trimmed, when it then holds 1-16 letters, digits, spaces, `_`,
+  /// `-` or `.`; nullopt otherwise.
+  static std::optional<std::string> Name(std::string_view text);
+  /// 16-64 characters of letters, digits and `-`.
+  static bool RunId(std::string_view text);
+  /// 1-64 characters of letters, digits, `_`, `-`, `.` and `:`.
+  static bool AchievementId(std::string_view text);
+  /// "classic" or "hardcore".
+  static bool Mode(std::string_view text);
+};
+
+}  // namespace hm

@@ -1,0 +1,84 @@
+// Verifies runs by replaying them: a pool of worker processes (this program started again with
+// --verify-worker), each replaying one run at a time on a fresh scene. Processes, not threads: the game
+// keeps its singletons per process, and a run that hangs or crashes takes only its worker down, which is
+// killed at the time budget and started again.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hm {
+
+/// What a replay of a run gave.
+struct VerifyOutcome {
+  enum class Kind {
+    Replayed,   ///< played to its last frame: the fields below hold what it reached
+    BadReplay,  ///< the text is not a replay (`why` says where), or its worker died on it
+    TooLong,    ///< over the time budget: the worker was stopped
+    Stopped,    ///< the verifier is shutting down: nothing was decided
+  };
+  Kind kind = Kind::BadReplay;
+  int score = 0;
+  int frames = 0;
+  float mode = 0;
+  bool finished = false;  ///< the run ended in the recording (not cut off before its end)
+  uint64_t stateHash = 0;
+  std::string why;
+};
+
+class RunVerifier {
+ public:
+  struct Settings {
+    std::string workerProgram;      ///< this server's own program file ...
+    std::vector<std::string> workerArgs{"--verify-worker"};  ///< ... started with these arguments
+    int workers = 2;                ///< processes replaying at once
+    double timeBudgetSeconds = 10;  ///< the longest one replay may take before its worker is stopped
+    int maxWaiting = 8;             ///< runs waiting for a worker beyond which Verify refuses at once
+  };
+
+  explicit RunVerifier(Settings settings);
+  ~RunVerifier();
+  RunVerifier(const RunVerifier&) = delete;
+  RunVerifier& operator=(const RunVerifier&) = delete;
+
+  /// Replays `replayText`, blocking the calling thread until a worker has done it; nullopt when too many
+  /// runs wait already (the caller answers "busy").
+  std::optional<VerifyOutcome> Verify(const std::string& replayText);
+
+  /// Runs being replayed now, and runs waiting for a worker.
+  std::pair<int, int> Load();
+
+  /// The worker's side: reads runs from fd 0 and answers on fd 1 until fd 0 closes. Returns the exit code.
+  static int WorkerMain();
+
+ private:
+  struct Job;
+  struct Worker {
+    int pid = -1;
+    int toWorker = -1;
+    int fromWorker = -1;
+  };
+  void Serve(Worker& w);
+  bool Start(Worker& w);
+  void Stop(Worker& w, bool kill);
+  VerifyOutcome Run(Worker& w, const std::string& text);
+
+  Settings settings_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> waiting_;
+  bool stopping_ = false;
+  int replaying_ = 0;
+  std::mutex pids_;  // guards each worker's pid between its start and its reaping, for the destructor
+  std::vector<Worker> workers_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace hm

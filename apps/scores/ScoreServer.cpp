@@ -1,0 +1,300 @@
+#include "ScoreServer.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "PlayerToken.h"
+#include "NameKey.h"
+#include "RequestChecks.h"
+#include "platform/RunSettings.h"
+#include "platform/InputScript.h"
+
+namespace hm {
+namespace {
+
+using nlohmann::json;
+
+void Answer(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  // Names and ids are checked on the way in; dump() escapes whatever the store returns all the same.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void Fail(httplib::Response& res, int status, const std::string& reason) { Answer(res, status, {{"error", reason}}); }
+
+const char* Reason(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 401: return "bad token";
+    case 404: return "not found";
+    case 405: return "method not allowed";
+    case 413: return "body too large";
+    case 429: return "rate limited";
+    default: return status >= 500 ? "server error" : "refused";
+  }
+}
+
+// The JSON object of a request's body, or nullopt (and a 400 answered).
+std::optional<json> ObjectBody(const httplib::Request& req, httplib::Response& res) {
+  json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    Fail(res, 400, "the body is not a JSON object");
+    return std::nullopt;
+  }
+  return body;
+}
+
+const std::string* StringField(const json& body, const char* name) {
+  auto it = body.find(name);
+  return it != body.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+json EntryJson(const ScoreEntry& e) { return {{"rank", e.rank}, {"name", e.name}, {"score", e.score}, {"date", e.date}}; }
+
+}  // namespace
+
+ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings)
+    : store_(store),
+      verifier_(verifier),
+      settings_(std::move(settings)),
+      byAddress_(settings_.addressPerSecond, settings_.addressBurst),
+      runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
+      http_(std::make_unique<httplib::Server>()) {
+  if (!settings_.today) settings_.today = &UtcToday;
+  const int threads = std::max(2, settings_.threads);
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  http_->set_payload_max_length(settings_.maxBodyBytes);
+  http_->set_read_timeout(10, 0);
+  http_->set_write_timeout(10, 0);
+  // Each open connection holds an HTTP thread while it idles: keep that short.
+  http_->set_keep_alive_timeout(2);
+  Routes();
+}
+
+ScoreServer::~ScoreServer() { Stop(); }
+
+int ScoreServer::Bind(const std::string& host, int port) {
+  if (port == 0) return http_->bind_to_any_port(host);
+  return http_->bind_to_port(host, port) ? port : -1;
+}
+
+void ScoreServer::Serve() { http_->listen_after_bind(); }
+
+void ScoreServer::Stop() {
+  if (http_) http_->stop();
+}
+
+bool ScoreServer::Loopback(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string ScoreServer::UtcToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y-%m-%d", &tm);
+  return day;
+}
+
+void ScoreServer::Routes() {
+  httplib::Server& s = *http_;
+  auto allowedOrigin = [this](const httplib::Request& req) -> std::string {
+    const std::string origin = req.get_header_value("Origin");
+    for (const auto& o : settings_.corsOrigins)
+      if (!origin.empty() && origin == o) return origin;
+    return "";
+  };
+
+  // Before any route: the address's rate, and the browser's preflight for the configured origins only.
+  s.set_pre_routing_handler([this, allowedOrigin](const httplib::Request& req, httplib::Response& res) {
+    if (int wait = byAddress_.Take("addr:" + req.remote_addr, RateLimiter::Clock::now())) {
+      res.set_header("Retry-After", std::to_string(wait));
+      Fail(res, 429, "rate limited");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method == "OPTIONS") {
+      const std::string origin = allowedOrigin(req);
+      if (origin.empty()) {
+        Fail(res, 403, "origin not allowed");
+      } else {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Origin", origin);
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+        res.set_header("Vary", "Origin");
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.set_post_routing_handler([allowedOrigin](const httplib::Request& req, httplib::Response& res) {
+    const std::string origin = allowedOrigin(req);
+    if (!origin.empty() && !res.has_header("Access-Control-Allow-Origin")) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Vary", "Origin");
+    }
+  });
+  // Whatever httplib answers by itself (413, 404, 400) gets the API's error body too.
+  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty()) Fail(res, res.status, Reason(res.status));
+  });
+
+  // A store that cannot be reached (Redis down) answers 503: the client keeps its run and sends it later.
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+    std::string what = "unknown";
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      what = x.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "hollowmere-scores: %s\n", what.c_str());
+    res.set_header("Retry-After", "30");
+    Fail(res, 503, "store unavailable");
+  });
+
+  // The player behind a request's bearer token, or nullopt (and a 401 answered).
+  auto player = [this](const httplib::Request& req, httplib::Response& res) -> std::optional<std::string> {
+    const std::string auth = req.get_header_value("Authorization");
+    constexpr std::string_view kBearer = "Bearer ";
+    std::optional<std::string> name;
+    if (auth.size() > kBearer.size() && auth.compare(0, kBearer.size(), kBearer) == 0 &&
+        PlayerToken::WellFormed(std::string_view(auth).substr(kBearer.size())))
+      name = store_.PlayerByToken(PlayerToken::Hash(std::string_view(auth).substr(kBearer.size())));
+    if (!name) Fail(res, 401, "bad token");
+    return name;
+  };
+
+  s.Get("/v1/health", [this](const httplib::Request&, httplib::Response& res) {
+    const auto [replaying, waiting] = verifier_.Load();
+    Answer(res, 200, {{"ok", true}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
+                      {"replaying", replaying}, {"waiting", waiting}});
+  });
+
+  s.Post("/v1/players", [this](const httplib::Request& req, httplib::Response& res) {
+    auto body = ObjectBody(req, res);
+    if (!body) return;
+    const std::string* text = StringField(*body, "name");
+    std::optional<std::string> name = text ? RequestChecks::Name(*text) : std::nullopt;
+    if (!name) return Fail(res, 400, "bad name");
+    std::optional<std::string> token = PlayerToken::New();
+    if (!token) return Fail(res, 500, "no randomness");
+    if (!store_.CreatePlayer(*name, PlayerToken::Hash(*token), settings_.today()))
+      return Fail(res, 409, "name taken");
+    Answer(res, 201, {{"name", *name}, {"token", *token}});
+  });
+
+  s.Post("/v1/runs", [this, player](const httplib::Request& req, httplib::Response& res) {
+    std::optional<std::string> name = player(req, res);
+    if (!name) return;
+    auto body = ObjectBody(req, res);
+    if (!body) return;
+    const std::string* runId = StringField(*body, "run_id");
+    const std::string* mode = StringField(*body, "mode");
+    const std::string* replay = StringField(*body, "replay");
+    auto claimed = body->find("claimed_score");
+    if (!runId || !RequestChecks::RunId(*runId)) return Fail(res, 400, "bad run_id");
+    if (!mode || !RequestChecks::Mode(*mode)) return Fail(res, 400, "bad mode");
+    if (claimed == body->end() || !claimed->is_number_integer() || claimed->get<int64_t>() < 0)
+      return Fail(res, 400, "bad claimed_score");
+    if (!replay) return Fail(res, 400, "bad replay");
+    auto answer = [&](const RunAnswer& a) {
+      Answer(res, 200, {{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}});
+    };
+    // A resend (its answer was lost) is answered from the store without a second replay.
+    if (auto seen = store_.FindRun(*name, *runId)) return answer(*seen);
+    if (int wait = runsByPlayer_.Take(NameKey(*name), RateLimiter::Clock::now())) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "rate limited");
+    }
+    auto refuse = [&](const std::string& reason) {
+      store_.CountRefusal(reason);
+      Answer(res, 422, {{"accepted", false}, {"reason", reason}});
+    };
+    // The header is read here first, so a recording of the wrong mode or beyond the frame budget costs
+    // no replay.
+    InputScript script;
+    std::string why;
+    if (!InputScript::Parse(*replay, script, why)) return refuse("bad replay");
+    if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
+    if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too long");
+    std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
+    if (!run || run->kind == VerifyOutcome::Kind::Stopped) {
+      res.set_header("Retry-After", "5");
+      return Fail(res, 503, "busy");
+    }
+    switch (run->kind) {
+      case VerifyOutcome::Kind::BadReplay: return refuse("bad replay");
+      case VerifyOutcome::Kind::TooLong: return refuse("too long");
+      case VerifyOutcome::Kind::Stopped:
+      case VerifyOutcome::Kind::Replayed: break;
+    }
+    if (!run->finished) return refuse("unfinished");
+    // The run ended before its input did: the recording is not of this run.
+    if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("bad replay");
+    if (run->score != claimed->get<int64_t>()) return refuse("score differs");
+    answer(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today()));
+  });
+
+  s.Get(R"(/v1/leaderboards/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string mode = req.matches[1];
+    if (!RequestChecks::Mode(mode)) return Fail(res, 404, "no such mode");
+    int limit = 10;
+    if (req.has_param("limit")) {
+      const std::string text = req.get_param_value("limit");
+      if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+          (limit = std::stoi(text)) < 1 || limit > 100)
+        return Fail(res, 400, "limit wants 1 to 100");
+    }
+    json entries = json::array();
+    for (const ScoreEntry& e : store_.Top(mode, limit)) entries.push_back(EntryJson(e));
+    Answer(res, 200, {{"mode", mode}, {"entries", std::move(entries)}});
+  });
+
+  s.Get(R"(/v1/players/([^/]+)/best)", [this](const httplib::Request& req, httplib::Response& res) {
+    std::optional<std::string> name = RequestChecks::Name(req.matches[1].str());
+    const std::string mode = req.has_param("mode") ? req.get_param_value("mode") : "classic";
+    if (!name) return Fail(res, 400, "bad name");
+    if (!RequestChecks::Mode(mode)) return Fail(res, 400, "bad mode");
+    std::optional<ScoreEntry> best = store_.Best(*name, mode);
+    if (!best) return Fail(res, 404, "no best");
+    Answer(res, 200, {{"name", best->name}, {"mode", mode}, {"score", best->score}, {"rank", best->rank}, {"date", best->date}});
+  });
+
+  s.Post("/v1/achievements", [this, player](const httplib::Request& req, httplib::Response& res) {
+    std::optional<std::string> name = player(req, res);
+    if (!name) return;
+    auto body = ObjectBody(req, res);
+    if (!body) return;
+    const std::string* id = StringField(*body, "id");
+    auto progress = body->find("progress");
+    if (!id || !RequestChecks::AchievementId(*id)) return Fail(res, 400, "bad id");
+    if (progress == body->end() || !progress->is_number() || !std::isfinite(progress->get<double>()) ||
+        progress->get<double>() < 0 || progress->get<double>() > 100)
+      return Fail(res, 400, "progress wants 0 to 100");
+    store_.RaiseAchievement(*name, *id, progress->get<double>(), settings_.today());
+    Answer(res, 200, {{"ok", true}});
+  });
+
+  s.Get(R"(/v1/players/([^/]+)/achievements)", [this](const httplib::Request& req, httplib::Response& res) {
+    std::optional<std::string> name = RequestChecks::Name(req.matches[1].str());
+    if (!name) return Fail(res, 400, "bad name");
+    json list = json::array();
+    for (const AchievementEntry& a : store_.Achievements(*name))
+      list.push_back({{"id", a.id}, {"progress", a.progress}, {"date", a.date}});
+    Answer(res, 200, {{"achievements", std::move(list)}});
+  });
+}
+
+}  // namespace hm

@@ -1,0 +1,63 @@
+// The score server's HTTP side: the routes of the /v1 API over a store and a run verifier, with the
+// limits that make it safe to expose: bounded bodies and recordings, rate limits per address and per
+// player, checked names, tokens compared by hash, CORS for the configured origins only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RateLimiter.h"
+#include "RunVerifier.h"
+#include "ScoreStore.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace hm {
+
+class ScoreServer {
+ public:
+  struct Settings {
+    size_t maxBodyBytes = 4 * 1024 * 1024;  ///< a larger request is answered 413 unread
+    int maxFrames = 216000;                 ///< the longest run accepted, in frames (an hour at 60 fps)
+    std::vector<std::string> corsOrigins;   ///< origins whose pages may call the API (exact match)
+    double addressPerSecond = 20;           ///< requests per second an address earns back ...
+    double addressBurst = 60;               ///< ... and may spend at once
+    double playerRunsPerSecond = 0.5;       ///< run submissions per second a player earns back ...
+    double playerRunsBurst = 10;            ///< ... and may spend at once
+    int threads = 16;                       ///< HTTP threads; more than the verifier's queue, so reads
+                                            ///< always find one while runs wait for a worker
+    std::function<std::string()> today;     ///< the UTC day, "2026-12-23" (tests pin it)
+  };
+
+  ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings);
+  ~ScoreServer();
+  ScoreServer(const ScoreServer&) = delete;
+  ScoreServer& operator=(const ScoreServer&) = delete;
+
+  /// Binds `host:port` (port 0: any free one); the bound port, or -1.
+  int Bind(const std::string& host, int port);
+  /// Serves until Stop; call after Bind.
+  void Serve();
+  void Stop();
+
+  /// Whether `host` names this machine only (127.0.0.0/8, ::1, localhost): anything else needs --public.
+  static bool Loopback(const std::string& host);
+  /// Today in UTC as "YYYY-MM-DD".
+  static std::string UtcToday();
+
+ private:
+  void Routes();
+
+  ScoreStore& store_;
+  RunVerifier& verifier_;
+  Settings settings_;
+  RateLimiter byAddress_;
+  RateLimiter runsByPlayer_;
+  std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace hm

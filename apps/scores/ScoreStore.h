@@ -1,0 +1,83 @@
+// Where the score server keeps players, their best runs, the runs it accepted (so a resend is answered,
+// not counted again), achievements and the count of refused runs. Two back ends implement it: an
+// embedded SQLite file (the default) and Redis or Valkey (for more than one server in front of it).
+// Every method is safe to call from several threads at once, and throws StoreError when the store
+// cannot answer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hm {
+
+/// A store that cannot answer (Redis unreachable, the disk full): the server answers 503.
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// SHA-256 of a player's token: all the server keeps of it.
+using TokenHash = std::array<uint8_t, 32>;
+
+/// One line of a leaderboard, or a player's own best.
+struct ScoreEntry {
+  int64_t rank = 0;  ///< 1 for the best; equal scores are ordered by name, the later name first
+  std::string name;
+  int64_t score = 0;
+  std::string date;  ///< UTC day the best was set, "2026-12-23"
+};
+
+/// What the server answered when it accepted a run; kept so that a resend gets the same answer.
+struct RunAnswer {
+  int64_t score = 0;
+  int64_t best = 0;
+  int64_t rank = 0;
+  bool duplicate = false;
+};
+
+struct AchievementEntry {
+  std::string id;
+  double progress = 0;
+  std::string date;  ///< UTC day the progress last rose
+};
+
+class ScoreStore {
+ public:
+  virtual ~ScoreStore() = default;
+
+  /// "sqlite" or "redis".
+  virtual const char* Kind() const = 0;
+
+  /// False when the name (compared without regard to case) is taken already.
+  virtual bool CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) = 0;
+  /// The player whose token hashes to `token`; the stored hash is compared in constant time.
+  virtual std::optional<std::string> PlayerByToken(const TokenHash& token) = 0;
+
+  /// The answer given when `name` sent `runId` before, with `duplicate` set.
+  virtual std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) = 0;
+  /// Records an accepted run: raises the player's best of `mode` when `score` beats it and answers with
+  /// the best and its rank. Atomic: of two submissions of one run id, one is counted and the other gets
+  /// the first one's answer as a duplicate.
+  virtual RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
+                              int64_t score, const std::string& date) = 0;
+
+  /// The best `limit` players of `mode`, best first.
+  virtual std::vector<ScoreEntry> Top(const std::string& mode, int limit) = 0;
+  virtual std::optional<ScoreEntry> Best(const std::string& name, const std::string& mode) = 0;
+
+  /// Raises a player's progress on an achievement; a lower value leaves it as it is.
+  virtual void RaiseAchievement(const std::string& name, const std::string& id, double progress,
+                                const std::string& date) = 0;
+  virtual std::vector<AchievementEntry> Achievements(const std::string& name) = 0;
+
+  /// Counts one refused run under `reason` ("score differs", ...).
+  virtual void CountRefusal(const std::string& reason) = 0;
+  virtual std::map<std::string, int64_t> Refusals() = 0;
+};
+
+}  // namespace hm

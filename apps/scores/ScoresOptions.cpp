@@ -1,0 +1,57 @@
+#include "ScoresOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "platform/RunSettings.h"
+
+namespace hm {
+
+ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
+  ScoresOptions o;
+  CLI::App app("hollowmere-scores: the score server; every run is replayed before its score counts",
+               "hollowmere-scores");
+  app.set_help_flag("");
+  app.add_flag("--help,-h", o.help, "Print this help");
+  app.add_option("--host", o.host, "Address to listen on (default 127.0.0.1)");
+  app.add_option("--port", o.port, "Port (default 8470; 0 picks a free one)")->check(CLI::Range(0, 65535));
+  app.add_flag("--public", o.isPublic, "Allow an address beyond loopback (put a TLS proxy in front first)");
+  app.add_option("--data-dir", o.dataDir, "Folder of the SQLite store (created if missing)")->required(false);
+  app.add_option("--store", o.store, "sqlite (default) or redis")->check(CLI::IsMember({"sqlite", "redis"}));
+  app.add_option("--redis", o.redis, "host:port of Redis or Valkey (default 127.0.0.1:6379)");
+  app.add_option("--redis-prefix", o.redisPrefix, "Prefix of every Redis key (default hm)");
+  app.add_option("--workers", o.workers, "Processes replaying runs at once (default 2)")->check(CLI::Range(1, 256));
+  app.add_option("--verify-seconds", o.verifySeconds, "Longest replay of one run (default 10)")
+      ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--max-frames", o.maxFrames, "Longest run accepted, in frames (default 216000)")
+      ->check(CLI::Range(1, RunSettings::kMaxFrames));
+  app.add_option("--max-body-mib", o.maxBodyMiB, "Largest request body in MiB (default 4)")->check(CLI::Range(1, 64));
+  app.add_option("--threads", o.threads, "HTTP threads (default 16)")->check(CLI::Range(2, 1024));
+  app.add_option("--max-waiting", o.maxWaiting, "Runs waiting for a worker before more are answered 503 (default 8)")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--cors-origin", o.corsOrigins,
+                 "An origin whose pages may call the API; repeat for more (default the web build's, "
+                 "http://127.0.0.1:8080 and http://localhost:8080)")
+      ->take_all();
+  app.add_option("--address-rate", o.addressPerSecond, "Requests per second per address (default 20)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--address-burst", o.addressBurst, "Requests an address may send at once (default 60)")
+      ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--player-run-rate", o.playerRunsPerSecond, "Runs per second per player (default 0.5)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")
+      ->check(CLI::Range(1.0, 1e9));
+  app.add_flag("--verify-worker", o.worker, "(internal) replay runs sent by a server on stdin");
+  o.usage = app.help();
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    o.error = e.what();
+  }
+  if (o.error.empty() && !o.help && !o.worker && o.store == "sqlite" && o.dataDir.empty())
+    o.error = "--data-dir is required with the sqlite store";
+  return o;
+}
+
+}  // namespace hm

@@ -1,0 +1,35 @@
+// The score server's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hm {
+
+struct ScoresOptions {
+  std::string host = "127.0.0.1";
+  int port = 8470;
+  bool isPublic = false;  ///< --public: may listen beyond loopback (put TLS in front first)
+  std::string dataDir;    ///< the SQLite file lives here ("scores.sqlite")
+  std::string store = "sqlite";
+  std::string redis = "127.0.0.1:6379";
+  std::string redisPrefix = "hm";
+  int workers = 2;
+  double verifySeconds = 10;
+  int maxFrames = 216000;
+  int maxBodyMiB = 4;
+  int threads = 16;
+  int maxWaiting = 8;
+  std::vector<std::string> corsOrigins{"http://127.0.0.1:8080", "http://localhost:8080"};
+  double addressPerSecond = 20, addressBurst = 60;
+  double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
+
+  bool worker = false;  ///< --verify-worker: this process replays runs for a server
+  bool help = false;
+  std::string usage;
+  std::string error;
+};
+
+ScoresOptions ParseScoresOptions(const std::vector<std::string>& args);
+
+}  // namespace hm

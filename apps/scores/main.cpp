@@ -1,0 +1,93 @@
+// hollowmere-scores: the online leaderboards. Every submitted run is replayed by the game's own code in a
+// worker process before its score counts; see the README's "Score server" section.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "RedisStore.h"
+#include "RunVerifier.h"
+#include "ScoreServer.h"
+#include "ScoresOptions.h"
+#include "SqliteStore.h"
+
+namespace {
+hm::ScoreServer* g_server = nullptr;
+void OnSignal(int) {
+  if (g_server) g_server->Stop();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace hm;
+  ScoresOptions opt = ParseScoresOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (opt.worker) return RunVerifier::WorkerMain();
+  if (opt.help) {
+    std::fputs(opt.usage.c_str(), stdout);
+    return 0;
+  }
+  if (!opt.error.empty()) {
+    std::fprintf(stderr, "hollowmere-scores: %s\nRun with --help for every option.\n", opt.error.c_str());
+    return 2;
+  }
+  if (!ScoreServer::Loopback(opt.host) && !opt.isPublic) {
+    std::fprintf(stderr,
+                 "hollowmere-scores: %s is beyond this machine; give --public to listen there, and put a TLS "
+                 "proxy in front first\n",
+                 opt.host.c_str());
+    return 2;
+  }
+
+  std::unique_ptr<ScoreStore> store;
+  if (opt.store == "sqlite") {
+    std::error_code ec;
+    std::filesystem::create_directories(opt.dataDir, ec);
+    auto sqlite = std::make_unique<SqliteStore>((std::filesystem::path(opt.dataDir) / "scores.sqlite").string());
+    if (!sqlite->ok()) {
+      std::fprintf(stderr, "hollowmere-scores: %s\n", sqlite->error().c_str());
+      return 1;
+    }
+    store = std::move(sqlite);
+  } else {
+    auto redis = std::make_unique<RedisStore>(opt.redis, opt.redisPrefix);
+    if (!redis->ok()) {
+      std::fprintf(stderr, "hollowmere-scores: %s\n", redis->error().c_str());
+      return 1;
+    }
+    store = std::move(redis);
+  }
+
+  RunVerifier::Settings vs;
+  vs.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
+  vs.workers = opt.workers;
+  vs.timeBudgetSeconds = opt.verifySeconds;
+  vs.maxWaiting = opt.maxWaiting;
+  RunVerifier verifier(vs);
+
+  ScoreServer::Settings ss;
+  ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
+  ss.maxFrames = opt.maxFrames;
+  ss.corsOrigins = opt.corsOrigins;
+  ss.addressPerSecond = opt.addressPerSecond;
+  ss.addressBurst = opt.addressBurst;
+  ss.playerRunsPerSecond = opt.playerRunsPerSecond;
+  ss.playerRunsBurst = opt.playerRunsBurst;
+  ss.threads = std::max(opt.threads, opt.maxWaiting + opt.workers + 4);
+  ScoreServer server(*store, verifier, ss);
+  const int port = server.Bind(opt.host, opt.port);
+  if (port < 0) {
+    std::fprintf(stderr, "hollowmere-scores: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
+    return 1;
+  }
+  g_server = &server;
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  std::printf("{\"listening\":\"http://%s:%d\",\"store\":\"%s\",\"workers\":%d}\n", opt.host.c_str(), port,
+              store->Kind(), opt.workers);
+  std::fflush(stdout);
+  server.Serve();
+  g_server = nullptr;
+  return 0;
+}

@@ -1,0 +1,440 @@
+// The server over HTTP on loopback: sign-up, runs verified by the real worker program, boards, limits.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "HeadlessRun.h"
+#include "RedisProcess.h"
+#include "RedisStore.h"
+#include "RunVerifier.h"
+#include "ScoreServer.h"
+#include "SqliteStore.h"
+#include "TestSupport.h"
+#include "platform/Prefs.h"
+#include "platform/RunSettings.h"
+
+namespace hm {
+namespace {
+
+using nlohmann::json;
+
+// Honest bot runs, recorded once per test program: short ones that end before the frame cap.
+struct Recorded {
+  InputScript script;
+  RunResult result;
+};
+const Recorded& BotRecording(uint64_t seed, float mode) {
+  static std::map<std::pair<uint64_t, float>, Recorded> cache;
+  auto [it, fresh] = cache.try_emplace({seed, mode});
+  if (fresh) {
+    Prefs::Install(nullptr);
+    it->second.result = BotRun(seed, mode, 1.0f / 60, 20000, &it->second.script);
+    Prefs::Install(nullptr);
+  }
+  return it->second;
+}
+const Recorded& Classic() { return BotRecording(6, 0); }   // 29 stairs
+const Recorded& Hardcore() { return BotRecording(5, 1); }  // 12 stairs
+const Recorded& Long() { return BotRecording(7, 0); }      // about 300 stairs
+
+// The same recording with only its first `frames` frames, the header saying so.
+InputScript FirstFrames(const InputScript& s, uint64_t frames) {
+  InputScript out = s;
+  out.ClearFrames();
+  InputScript::Cursor c(s);
+  InputFrame f;
+  for (uint64_t i = 0; i < frames && c.Next(f); ++i) out.Append(f);
+  return out;
+}
+
+struct ScoreServerTest : ::testing::Test {
+  void Start(ScoreServer::Settings settings = {}, RunVerifier::Settings verify = {},
+             std::unique_ptr<ScoreStore> other = nullptr) {
+    if (other) {
+      store = std::move(other);
+    } else {
+      auto sqlite = std::make_unique<SqliteStore>(dir.File("scores.sqlite"));
+      ASSERT_TRUE(sqlite->ok()) << sqlite->error();
+      store = std::move(sqlite);
+    }
+    if (verify.workerProgram.empty()) verify.workerProgram = HM_SCORES_BIN;
+    if (verify.workers == RunVerifier::Settings{}.workers) verify.workers = 1;
+    verifier = std::make_unique<RunVerifier>(verify);
+    settings.today = [] { return std::string("2026-12-23"); };
+    if (settings.corsOrigins.empty()) settings.corsOrigins = {"http://127.0.0.1:8080"};
+    server = std::make_unique<ScoreServer>(*store, *verifier, settings);
+    port = server->Bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    thread = std::thread([this] { server->Serve(); });
+    client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_read_timeout(30, 0);
+    // Wait until it accepts connections.
+    for (int i = 0; i < 200 && !client->Get("/v1/health"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  void TearDown() override {
+    if (server) server->Stop();
+    if (thread.joinable()) thread.join();
+  }
+
+  httplib::Result Post(const std::string& path, const json& body, const std::string& token = "") {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    return client->Post(path.c_str(), h, body.dump(), "application/json");
+  }
+  std::string SignUp(const std::string& name) {
+    auto r = Post("/v1/players", {{"name", name}});
+    EXPECT_TRUE(r);
+    if (!r) return "";
+    EXPECT_EQ(r->status, 201) << r->body;
+    return json::parse(r->body).value("token", "");
+  }
+  json Run(const std::string& runId, const std::string& mode, int64_t claimed, const std::string& replay) {
+    return {{"run_id", runId}, {"mode", mode}, {"claimed_score", claimed}, {"replay", replay}};
+  }
+  // Status and body of a run submission.
+  std::pair<int, json> Submit(const std::string& token, const json& run) {
+    auto r = Post("/v1/runs", run, token);
+    if (!r) return {0, json()};
+    return {r->status, json::parse(r->body, nullptr, false)};
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<ScoreStore> store;
+  std::unique_ptr<RunVerifier> verifier;
+  std::unique_ptr<ScoreServer> server;
+  std::unique_ptr<httplib::Client> client;
+  std::thread thread;
+  int port = 0;
+};
+
+TEST_F(ScoreServerTest, HonestRunsOfBothModesAreAcceptedAtTheirReplayedScore) {
+  Start();
+  const std::string token = SignUp("Ann");
+  for (const Recorded* rec : {&Classic(), &Hardcore()}) {
+    const std::string mode = RunSettings::ModeName(rec->script.mode);
+    SCOPED_TRACE(mode);
+    ASSERT_NE(rec->result.ended, "timeout") << "the bot's run ended";
+    auto [status, body] = Submit(token, Run("honest-run-" + mode, mode, rec->result.score, rec->script.Serialize()));
+    EXPECT_EQ(status, 200) << body;
+    EXPECT_EQ(body["accepted"], true);
+    EXPECT_EQ(body["score"], rec->result.score);
+    EXPECT_EQ(body["best"], rec->result.score);
+    EXPECT_EQ(body["rank"], 1);
+    EXPECT_EQ(body["duplicate"], false);
+    auto board = client->Get(("/v1/leaderboards/" + mode + "?limit=5").c_str());
+    ASSERT_TRUE(board);
+    EXPECT_EQ(json::parse(board->body)["entries"],
+              json::parse(R"([{"rank":1,"name":"Ann","score":)" + std::to_string(rec->result.score) +
+                          R"(,"date":"2026-12-23"}])"));
+  }
+}
+
+// Each edit of an honest recording is refused with its reason, and counted under it.
+TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
+  ScoreServer::Settings s;
+  s.maxFrames = 5000;
+  Start(s);
+  const std::string token = SignUp("Ann");
+  const Recorded& rec = Classic();
+  const std::string text = rec.script.Serialize();
+  // The first release's up byte cleared: the game never hears the finger lift, the first hop goes on
+  // rising and the run ends elsewhere.
+  std::string flipped = text;
+  {
+    const size_t at = flipped.find("\n1 0 0 1 0\n");
+    ASSERT_NE(at, std::string::npos);
+    flipped[at + 7] = '0';
+  }
+  InputScript padded = rec.script;
+  for (int i = 0; i < 6000; ++i) padded.Append(InputFrame{});
+  struct Case {
+    const char* what;
+    std::string mode;
+    int64_t claimed;
+    std::string replay;
+    std::vector<std::string> reasons;  // any of these
+  };
+  const std::vector<Case> cases{
+      {"a higher claimed score", "classic", rec.result.score + 1, text, {"score differs"}},
+      {"a lower claimed score", "classic", rec.result.score - 1, text, {"score differs"}},
+      {"a changed input byte", "classic", rec.result.score, flipped, {"score differs", "bad replay"}},
+      {"a recording cut at a frame", "classic", rec.result.score,
+       FirstFrames(rec.script, rec.script.FrameCount() / 2).Serialize(), {"unfinished"}},
+      {"a recording cut in its text", "classic", rec.result.score, text.substr(0, text.size() / 2), {"bad replay"}},
+      {"a recording of the other mode", "classic", Hardcore().result.score, Hardcore().script.Serialize(),
+       {"mode differs"}},
+      {"frames after the run ended", "classic", rec.result.score,
+       FirstFrames(padded, rec.script.FrameCount() + 100).Serialize(), {"bad replay"}},
+      {"more frames than the budget", "classic", rec.result.score, padded.Serialize(), {"too long"}},
+      {"not a replay at all", "classic", 0, "hello", {"bad replay"}},
+  };
+  std::map<std::string, int64_t> counted;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [status, body] = Submit(token, Run("edited-run-" + std::to_string(n++) + "-xxxxxxxx", c.mode, c.claimed, c.replay));
+    EXPECT_EQ(status, 422) << body;
+    EXPECT_EQ(body["accepted"], false);
+    const std::string reason = body.value("reason", "");
+    EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
+    ++counted[reason];
+  }
+  EXPECT_EQ(store->Refusals(), counted);
+  EXPECT_TRUE(store->Top("classic", 10).empty()) << "nothing refused reached the board";
+  auto health = client->Get("/v1/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(json::parse(health->body)["refused"]["score differs"], 2);
+}
+
+// A replay over the time budget stops its worker; the next run gets a fresh one.
+TEST_F(ScoreServerTest, AReplayOverTheTimeBudgetIsRefusedAndTheVerifierRecovers) {
+  RunVerifier::Settings v;
+  v.timeBudgetSeconds = 0.01;  // far below what ~9,000 frames take
+  Start({}, v);
+  const std::string token = SignUp("Ann");
+  auto [status, body] = Submit(token, Run("slow-run-00000000001", "classic", Long().result.score, Long().script.Serialize()));
+  EXPECT_EQ(status, 422);
+  EXPECT_EQ(body["reason"], "too long");
+  // A bad replay needs no scene: answered within any budget by the new worker.
+  std::tie(status, body) = Submit(token, Run("slow-run-00000000002", "classic", 0, "hollowmere-replay 1\n"));
+  EXPECT_EQ(body["reason"], "bad replay");
+}
+
+// Runs held up in verification (a worker that never answers) leave reads alone, and past the queue's
+// bound a run is answered "busy" at once.
+TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueueIsBusy) {
+  RunVerifier::Settings v;
+  v.workerProgram = "/bin/sh";
+  v.workerArgs = {"-c", "exec sleep 120"};
+  v.timeBudgetSeconds = 120;
+  v.maxWaiting = 1;
+  Start({}, v);
+  const std::string token = SignUp("Ann");
+  const Recorded& rec = Classic();
+  std::pair<int, json> held[2];
+  std::thread senders[2];
+  auto waitFor = [&](std::pair<int, int> load) {
+    for (int i = 0; i < 2000 && verifier->Load() != load; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return verifier->Load();
+  };
+  // One run with the worker, then one waiting (sent only once the first is taken, or it would find the
+  // queue full).
+  for (int i = 0; i < 2; ++i) {
+    senders[i] = std::thread([&, i] {
+      httplib::Client own("127.0.0.1", port);  // one client serves one request at a time
+      own.set_read_timeout(60, 0);
+      auto r = own.Post("/v1/runs", {{"Authorization", "Bearer " + token}},
+                        Run("held-run-00000000" + std::to_string(i), "classic", rec.result.score, rec.script.Serialize()).dump(),
+                        "application/json");
+      if (r) held[i] = {r->status, json::parse(r->body, nullptr, false)};
+    });
+    EXPECT_EQ(waitFor({1, i}), std::make_pair(1, i));
+  }
+  auto board = client->Get("/v1/leaderboards/classic");
+  EXPECT_TRUE(board && board->status == 200);
+  auto health = client->Get("/v1/health");
+  EXPECT_TRUE(health && json::parse(health->body)["waiting"] == 1);
+  auto [status, body] = Submit(token, Run("held-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 503) << body;
+  EXPECT_EQ(body["error"], "busy");
+  // Shutting the verifier down answers the held runs at once, as not decided.
+  verifier.reset();
+  for (int i = 0; i < 2; ++i) {
+    senders[i].join();
+    EXPECT_EQ(held[i].first, 503) << i << ": " << held[i].second;
+  }
+  EXPECT_TRUE(store->Refusals().empty()) << "a run nobody verified is not refused";
+}
+
+TEST_F(ScoreServerTest, ARunIdSentAgainGetsTheFirstAnswerAndIsNotCountedTwice) {
+  Start();
+  const std::string ann = SignUp("Ann"), bob = SignUp("Bob");
+  const Recorded& rec = Classic();
+  const json run = Run("same-run-id-0000001", "classic", rec.result.score, rec.script.Serialize());
+  auto [s1, first] = Submit(ann, run);
+  auto [s2, again] = Submit(ann, run);
+  ASSERT_EQ(s1, 200) << first;
+  ASSERT_EQ(s2, 200) << again;
+  EXPECT_EQ(first["duplicate"], false);
+  EXPECT_EQ(again["duplicate"], true);
+  for (const char* k : {"score", "best", "rank"}) EXPECT_EQ(again[k], first[k]) << k;
+  // Another player's run of the same id is their own.
+  auto [s3, other] = Submit(bob, run);
+  EXPECT_EQ(other["duplicate"], false);
+  EXPECT_EQ(store->Top("classic", 10).size(), 2u);
+}
+
+TEST_F(ScoreServerTest, NamesAreCheckedTrimmedAndUnique) {
+  Start();
+  struct Case {
+    std::string name;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"", 400},          {"   ", 400},         {"seventeen chars!!", 400}, {"ABCDEFGHIJKLMNOPQ", 400},
+      {"a<b", 400},       {"quote\"", 400},     {"tab\there", 400},         {"\xc3\x85sa", 400},
+      {"a/b", 400},       {"new\nline", 400},   {"Ann", 201},               {"ann", 409},
+      {" ANN ", 409},     {"x", 201},           {"Jo_e-1.2 Z", 201},        {"ABCDEFGHIJKLMNOP", 201},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(json(c.name).dump());
+    auto r = Post("/v1/players", {{"name", c.name}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << r->body;
+    json body = json::parse(r->body);
+    if (c.status == 201) {
+      EXPECT_EQ(body["name"], c.name);
+      EXPECT_EQ(body["token"].get<std::string>().size(), 64u);
+    } else {
+      EXPECT_TRUE(body.contains("error"));
+    }
+  }
+  auto trimmed = Post("/v1/players", {{"name", "  Zed "}});
+  EXPECT_EQ(json::parse(trimmed->body)["name"], "Zed");
+  EXPECT_EQ(Post("/v1/players", {{"name", 5}})->status, 400);
+  EXPECT_EQ(client->Post("/v1/players", "{not json", "application/json")->status, 400);
+}
+
+TEST_F(ScoreServerTest, RequestsWithoutAValidTokenAreRefused) {
+  Start();
+  SignUp("Ann");
+  const json run = Run("token-run-00000001", "classic", 1, "x");
+  for (const std::string& auth : {std::string(""), std::string("Bearer "), std::string("Bearer abc"),
+                                  "Bearer " + std::string(64, 'a'), "Basic " + std::string(64, 'a')}) {
+    SCOPED_TRACE(auth);
+    httplib::Headers h;
+    if (!auth.empty()) h.emplace("Authorization", auth);
+    auto r = client->Post("/v1/runs", h, run.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(json::parse(r->body)["error"], "bad token");
+  }
+}
+
+TEST_F(ScoreServerTest, AnAddressOverItsRateIsToldWhenToComeBack) {
+  ScoreServer::Settings s;
+  s.addressBurst = 3;
+  s.addressPerSecond = 0.01;
+  Start(s);
+  // The fixture's own health check took one.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(client->Get("/v1/leaderboards/classic")->status, 200);
+  auto r = client->Get("/v1/leaderboards/classic");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 429);
+  EXPECT_EQ(json::parse(r->body)["error"], "rate limited");
+  EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
+}
+
+TEST_F(ScoreServerTest, APlayerOverTheirRunRateIsRefusedBeforeAnyReplay) {
+  ScoreServer::Settings s;
+  s.playerRunsBurst = 1;
+  s.playerRunsPerSecond = 0.01;
+  Start(s);
+  const std::string token = SignUp("Ann");
+  const Recorded& rec = Classic();
+  EXPECT_EQ(Submit(token, Run("rate-run-000000001", "classic", rec.result.score, rec.script.Serialize())).first, 200);
+  // A resend is an answer from the store, not a new run: never limited.
+  EXPECT_EQ(Submit(token, Run("rate-run-000000001", "classic", rec.result.score, rec.script.Serialize())).first, 200);
+  auto [status, body] = Submit(token, Run("rate-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 429);
+  EXPECT_TRUE(store->Refusals().empty());
+}
+
+TEST_F(ScoreServerTest, OnlyConfiguredOriginsMayCallFromAPage) {
+  Start();
+  struct Case {
+    std::string origin;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1:8080", true}, Case{"http://evil.example", false},
+                        Case{"http://127.0.0.1:8081", false}, Case{"null", false}}) {
+    SCOPED_TRACE(c.origin);
+    auto get = client->Get("/v1/health", httplib::Headers{{"Origin", c.origin}});
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    auto options = client->Options("/v1/runs", httplib::Headers{{"Origin", c.origin},
+                                                               {"Access-Control-Request-Method", "POST"}});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->status, c.allowed ? 204 : 403);
+    EXPECT_EQ(options->get_header_value_count("Access-Control-Allow-Origin"), c.allowed ? 1u : 0u);
+    if (c.allowed) {
+      EXPECT_NE(options->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ScoreServerTest, ABodyOverTheLimitIsRefusedUnread) {
+  ScoreServer::Settings s;
+  s.maxBodyBytes = 64 * 1024;
+  Start(s);
+  const std::string token = SignUp("Ann");
+  auto r = Post("/v1/runs", Run("big-run-0000000001", "classic", 1, std::string(100 * 1024, 'x')), token);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 413);
+  EXPECT_EQ(json::parse(r->body)["error"], "body too large");
+  EXPECT_EQ(Post("/v1/players", {{"name", std::string(60 * 1024, 'x')}})->status, 400) << "under it: read and checked";
+}
+
+TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
+  Start();
+  const std::string ann = SignUp("Ann");
+  const Recorded& rec = Classic();
+  ASSERT_EQ(Submit(ann, Run("read-run-000000001", "classic", rec.result.score, rec.script.Serialize())).first, 200);
+  auto best = client->Get("/v1/players/ann/best?mode=classic");
+  ASSERT_TRUE(best);
+  EXPECT_EQ(json::parse(best->body), json({{"name", "Ann"}, {"mode", "classic"}, {"score", rec.result.score},
+                                           {"rank", 1}, {"date", "2026-12-23"}}));
+  EXPECT_EQ(client->Get("/v1/players/Ann/best?mode=hardcore")->status, 404);
+  EXPECT_EQ(client->Get("/v1/players/Nobody/best")->status, 404);
+  EXPECT_EQ(client->Get("/v1/leaderboards/classic?limit=0")->status, 400);
+  EXPECT_EQ(client->Get("/v1/leaderboards/classic?limit=101")->status, 400);
+  EXPECT_EQ(client->Get("/v1/leaderboards/classic?limit=100")->status, 200);
+  EXPECT_EQ(client->Get("/v1/leaderboards/sideways")->status, 404);
+
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 40}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 10}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 101}}, ann)->status, 400);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "bad id!"}, {"progress", 1}}, ann)->status, 400);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 1}})->status, 401);
+  auto list = client->Get("/v1/players/Ann/achievements");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(json::parse(list->body),
+            json::parse(R"({"achievements":[{"id":"first_climb","progress":40.0,"date":"2026-12-23"}]})"));
+  auto health = client->Get("/v1/health");
+  EXPECT_EQ(json::parse(health->body)["store"], "sqlite");
+}
+
+// The same API over Redis, and a Redis that goes away is a 503 the client can retry, not a crash.
+TEST_F(ScoreServerTest, OverRedisRunsCountAndALostStoreIsUnavailable) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh test)";
+  auto redis = std::make_unique<RedisProcess>();
+  ASSERT_TRUE(redis->ok()) << redis->error();
+  auto redisStore = std::make_unique<RedisStore>(redis->address(), "http");
+  ASSERT_TRUE(redisStore->ok()) << redisStore->error();
+  Start({}, {}, std::move(redisStore));
+  const std::string token = SignUp("Ann");
+  const Recorded& rec = Classic();
+  auto [status, body] = Submit(token, Run("redis-run-00000001", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 200) << body;
+  auto best = client->Get("/v1/players/Ann/best?mode=classic");
+  EXPECT_EQ(json::parse(best->body)["score"], rec.result.score);
+  EXPECT_EQ(json::parse(client->Get("/v1/health")->body)["store"], "redis");
+  redis.reset();
+  auto lost = client->Get("/v1/leaderboards/classic");
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->status, 503);
+  EXPECT_EQ(json::parse(lost->body)["error"], "store unavailable");
+  EXPECT_EQ(lost->get_header_value("Retry-After"), "30");
+}
+
+TEST(ScoreServerLoopbackTest, OnlyThisMachinesAddressesCountAsLoopback) {
+  for (const char* host : {"127.0.0.1", "127.4.5.6", "::1", "localhost"}) EXPECT_TRUE(ScoreServer::Loopback(host)) << host;
+  for (const char* host : {"0.0.0.0", "::", "10.0.0.1", "192.168.1.2", "128.0.0.1", "example.com", ""})
+    EXPECT_FALSE(ScoreServer::Loopback(host)) << host;
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,228 @@
+// One suite for both stores: whatever the server sees must not depend on which one is behind it.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "PlayerToken.h"
+#include "RedisProcess.h"
+#include "RedisStore.h"
+#include "SqliteStore.h"
+#include "TestSupport.h"
+
+namespace hm {
+namespace {
+
+struct SqliteBackend {
+  test::TempDir dir;
+  std::unique_ptr<ScoreStore> Open() {
+    auto s = std::make_unique<SqliteStore>(dir.File("scores.sqlite"));
+    EXPECT_TRUE(s->ok()) << s->error();
+    return s;
+  }
+  std::string skip;
+};
+
+struct RedisBackend {
+  RedisProcess redis;
+  std::unique_ptr<ScoreStore> Open() {
+    auto s = std::make_unique<RedisStore>(redis.address(), "t");
+    EXPECT_TRUE(s->ok()) << s->error();
+    return s;
+  }
+  // Skipped only without the program; one that is installed and does not start is a failure.
+  std::string skip = RedisProcess::FindProgram().empty() ? redis.error() : "";
+};
+
+template <class Backend>
+struct ScoreStoreTest : ::testing::Test {
+  void SetUp() override {
+    if (!backend.skip.empty()) GTEST_SKIP() << backend.skip;
+    store = backend.Open();
+    ASSERT_TRUE(store) << "the store did not open";
+  }
+  TokenHash Token(const char* text) { return PlayerToken::Hash(text); }
+  void Player(const std::string& name) { ASSERT_TRUE(store->CreatePlayer(name, Token(name.c_str()), "2026-12-01")); }
+
+  Backend backend;
+  std::unique_ptr<ScoreStore> store;
+};
+
+using Backends = ::testing::Types<SqliteBackend, RedisBackend>;
+TYPED_TEST_SUITE(ScoreStoreTest, Backends);
+
+TYPED_TEST(ScoreStoreTest, NamesAreUniqueWithoutRegardToCaseAndTokensFindTheirPlayer) {
+  ScoreStore& s = *this->store;
+  EXPECT_TRUE(s.CreatePlayer("Ann", this->Token("a"), "2026-12-01"));
+  EXPECT_FALSE(s.CreatePlayer("Ann", this->Token("b"), "2026-12-01"));
+  EXPECT_FALSE(s.CreatePlayer("aNN", this->Token("c"), "2026-12-01"));
+  EXPECT_EQ(s.PlayerByToken(this->Token("a")), "Ann");
+  EXPECT_EQ(s.PlayerByToken(this->Token("b")), std::nullopt) << "a refused sign-up leaves no token behind";
+  EXPECT_EQ(s.PlayerByToken(this->Token("c")), std::nullopt);
+}
+
+TYPED_TEST(ScoreStoreTest, ABestOnlyRisesAndKeepsTheDayItWasSet) {
+  this->Player("Ann");
+  ScoreStore& s = *this->store;
+  RunAnswer first = s.SubmitRun("Ann", "classic", "run-0000000000001", 50, "2026-12-01");
+  EXPECT_EQ(first.score, 50);
+  EXPECT_EQ(first.best, 50);
+  EXPECT_EQ(first.rank, 1);
+  EXPECT_FALSE(first.duplicate);
+  RunAnswer worse = s.SubmitRun("Ann", "classic", "run-0000000000002", 20, "2026-12-02");
+  EXPECT_EQ(worse.score, 20);
+  EXPECT_EQ(worse.best, 50);
+  auto best = s.Best("Ann", "classic");
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->score, 50);
+  EXPECT_EQ(best->date, "2026-12-01");
+  s.SubmitRun("Ann", "classic", "run-0000000000003", 80, "2026-12-03");
+  best = s.Best("ann", "classic");
+  ASSERT_TRUE(best) << "names are looked up without regard to case";
+  EXPECT_EQ(best->name, "Ann");
+  EXPECT_EQ(best->score, 80);
+  EXPECT_EQ(best->date, "2026-12-03");
+  EXPECT_EQ(s.Best("Ann", "hardcore"), std::nullopt) << "modes keep separate boards";
+  EXPECT_EQ(s.Best("Bob", "classic"), std::nullopt);
+}
+
+TYPED_TEST(ScoreStoreTest, ARunIdIsCountedOnceAndAnsweredAgainAsADuplicate) {
+  this->Player("Ann");
+  this->Player("Bob");
+  ScoreStore& s = *this->store;
+  EXPECT_EQ(s.FindRun("Ann", "run-0000000000001"), std::nullopt);
+  RunAnswer a = s.SubmitRun("Ann", "classic", "run-0000000000001", 30, "2026-12-01");
+  // The same id again, even with another score, changes nothing and gets the first answer.
+  RunAnswer again = s.SubmitRun("Ann", "classic", "run-0000000000001", 99, "2026-12-02");
+  EXPECT_TRUE(again.duplicate);
+  EXPECT_EQ(again.score, a.score);
+  EXPECT_EQ(again.best, a.best);
+  EXPECT_EQ(again.rank, a.rank);
+  EXPECT_EQ(s.Best("Ann", "classic")->score, 30);
+  auto found = s.FindRun("Ann", "run-0000000000001");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->duplicate);
+  EXPECT_EQ(found->score, 30);
+  // Run ids are each player's own.
+  EXPECT_FALSE(s.SubmitRun("Bob", "classic", "run-0000000000001", 10, "2026-12-01").duplicate);
+}
+
+TYPED_TEST(ScoreStoreTest, RacingSubmissionsOfOneRunCountItOnce) {
+  this->Player("Ann");
+  ScoreStore& s = *this->store;
+  std::vector<RunAnswer> answers(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < answers.size(); ++i)
+    threads.emplace_back([&, i] { answers[i] = s.SubmitRun("Ann", "classic", "run-race-000000001", 40, "2026-12-01"); });
+  for (auto& t : threads) t.join();
+  int counted = 0;
+  for (const RunAnswer& a : answers) counted += !a.duplicate;
+  EXPECT_EQ(counted, 1);
+}
+
+TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree) {
+  ScoreStore& s = *this->store;
+  // name, score; equal scores: the later name ranks first.
+  const std::vector<std::pair<std::string, int64_t>> runs{{"Cid", 70}, {"Ann", 90}, {"Bob", 70}, {"Dee", 10}, {"Eve", 95}};
+  for (const auto& [name, score] : runs) {
+    this->Player(name);
+    s.SubmitRun(name, "hardcore", "run-" + name + "-000000000001", score, "2026-12-05");
+  }
+  const std::vector<std::pair<std::string, int64_t>> expected{{"Eve", 95}, {"Ann", 90}, {"Cid", 70}, {"Bob", 70}, {"Dee", 10}};
+  std::vector<ScoreEntry> top = s.Top("hardcore", 10);
+  ASSERT_EQ(top.size(), expected.size());
+  for (size_t i = 0; i < top.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(top[i].rank, static_cast<int64_t>(i) + 1);
+    EXPECT_EQ(top[i].name, expected[i].first);
+    EXPECT_EQ(top[i].score, expected[i].second);
+    EXPECT_EQ(top[i].date, "2026-12-05");
+    EXPECT_EQ(s.Best(expected[i].first, "hardcore")->rank, top[i].rank) << "a player's rank is their line";
+  }
+  EXPECT_EQ(s.Top("hardcore", 2).size(), 2u);
+  EXPECT_TRUE(s.Top("classic", 10).empty());
+  // A run's answer carries the rank of the best after it.
+  EXPECT_EQ(s.SubmitRun("Dee", "hardcore", "run-Dee-000000000002", 96, "2026-12-06").rank, 1);
+  // Bests that rise past others, onto a tie and off it, and one that does not rise: every rank still
+  // matches the board.
+  s.SubmitRun("Bob", "hardcore", "run-Bob-000000000002", 90, "2026-12-06");
+  s.SubmitRun("Cid", "hardcore", "run-Cid-000000000002", 50, "2026-12-06");
+  s.SubmitRun("Ann", "hardcore", "run-Ann-000000000002", 91, "2026-12-06");
+  top = s.Top("hardcore", 10);
+  const std::vector<std::string> order{"Dee", "Eve", "Ann", "Bob", "Cid"};
+  ASSERT_EQ(top.size(), order.size());
+  for (size_t i = 0; i < top.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    EXPECT_EQ(top[i].name, order[i]);
+    EXPECT_EQ(s.Best(order[i], "hardcore")->rank, static_cast<int64_t>(i) + 1);
+  }
+}
+
+TYPED_TEST(ScoreStoreTest, AchievementProgressOnlyRises) {
+  this->Player("Ann");
+  ScoreStore& s = *this->store;
+  s.RaiseAchievement("Ann", "first_climb", 50, "2026-12-01");
+  s.RaiseAchievement("Ann", "first_climb", 20, "2026-12-02");
+  s.RaiseAchievement("Ann", "a.hundred", 100, "2026-12-02");
+  std::vector<AchievementEntry> list = s.Achievements("Ann");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "a.hundred");
+  EXPECT_EQ(list[0].progress, 100);
+  EXPECT_EQ(list[1].id, "first_climb");
+  EXPECT_EQ(list[1].progress, 50);
+  EXPECT_EQ(list[1].date, "2026-12-01");
+  s.RaiseAchievement("Ann", "first_climb", 75.5, "2026-12-03");
+  list = s.Achievements("Ann");
+  EXPECT_EQ(list[1].progress, 75.5);
+  EXPECT_EQ(list[1].date, "2026-12-03");
+  EXPECT_TRUE(s.Achievements("Bob").empty());
+}
+
+TYPED_TEST(ScoreStoreTest, RefusalsAreCountedPerReason) {
+  ScoreStore& s = *this->store;
+  s.CountRefusal("score differs");
+  s.CountRefusal("score differs");
+  s.CountRefusal("bad replay");
+  const std::map<std::string, int64_t> expected{{"bad replay", 1}, {"score differs", 2}};
+  EXPECT_EQ(s.Refusals(), expected);
+}
+
+TYPED_TEST(ScoreStoreTest, WhatIsStoredOutlivesTheConnection) {
+  this->Player("Ann");
+  this->store->SubmitRun("Ann", "classic", "run-0000000000001", 12, "2026-12-01");
+  this->store.reset();
+  std::unique_ptr<ScoreStore> again = this->backend.Open();
+  EXPECT_EQ(again->Best("Ann", "classic")->score, 12);
+  EXPECT_EQ(again->PlayerByToken(this->Token("Ann")), "Ann");
+  EXPECT_TRUE(again->FindRun("Ann", "run-0000000000001"));
+}
+
+// The file says which schema it holds; a newer one than this build writes is refused, not misread.
+TEST(SqliteStoreTest, AFileOfANewerSchemaIsRefused) {
+  test::TempDir dir;
+  const std::string path = dir.File("s.sqlite");
+  {
+    SqliteStore fresh(path);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  int version = 0;
+  sqlite3_exec(db, "PRAGMA user_version", [](void* v, int, char** cols, char**) {
+    *static_cast<int*>(v) = std::atoi(cols[0]);
+    return 0;
+  }, &version, nullptr);
+  EXPECT_EQ(version, SqliteStore::kSchemaVersion);
+  const std::string bump = "PRAGMA user_version=" + std::to_string(SqliteStore::kSchemaVersion + 1);
+  ASSERT_EQ(sqlite3_exec(db, bump.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  SqliteStore newer(path);
+  EXPECT_FALSE(newer.ok());
+  EXPECT_NE(newer.error().find("newer"), std::string::npos) << newer.error();
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,108 @@
+#include "ScoresOptions.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace hm {
+namespace {
+
+TEST(ScoresOptionsTest, DefaultsAndChecks) {
+  ScoresOptions o = ParseScoresOptions({"--data-dir", "d"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.host, "127.0.0.1");
+  EXPECT_EQ(o.port, 8470);
+  EXPECT_FALSE(o.isPublic);
+  EXPECT_EQ(o.store, "sqlite");
+  o = ParseScoresOptions({"--data-dir", "d", "--cors-origin", "https://a.example", "--cors-origin", "https://b.example"});
+  EXPECT_EQ(o.corsOrigins, (std::vector<std::string>{"https://a.example", "https://b.example"}));
+  EXPECT_TRUE(ParseScoresOptions({"--store", "redis"}).error.empty()) << "Redis needs no data folder";
+  struct Case {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  for (const Case& c : {Case{{}, "the SQLite store needs a folder"}, Case{{"--data-dir", "d", "--store", "mysql"}, "unknown store"},
+                        Case{{"--data-dir", "d", "--workers", "0"}, "no worker"},
+                        Case{{"--data-dir", "d", "--max-frames", "100000001"}, "past the headless frame limit"},
+                        Case{{"--data-dir", "d", "--port", "70000"}, "no such port"},
+                        Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"}}) {
+    SCOPED_TRACE(c.why);
+    EXPECT_NE(ParseScoresOptions(c.args).error, "");
+  }
+}
+
+// The server itself refuses to listen beyond loopback unless told to, before it opens any store.
+TEST(ScoresOptionsTest, TheServerRefusesAnAddressBeyondLoopbackWithoutPublic) {
+  test::TempDir dir;
+  const std::string cmd = std::string(HM_SCORES_BIN) + " --host 0.0.0.0 --port 0 --data-dir " + dir.path() + " 2>" +
+                          dir.File("err.txt");
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  auto err = test::ReadAll(dir.File("err.txt"));
+  ASSERT_TRUE(err);
+  EXPECT_NE(std::string(err->begin(), err->end()).find("--public"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("scores.sqlite")));
+}
+
+// The README's command: the program listens on loopback with its SQLite file in the data folder, answers,
+// and stops cleanly on SIGTERM.
+TEST(ScoresOptionsTest, TheProgramServesOnLoopbackAndStopsOnTerm) {
+  test::TempDir dir;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> args{HM_SCORES_BIN, "--port", "0", "--workers", "1", "--data-dir", dir.File("data")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  // A failed check below still stops the server.
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    }
+  } reap{pid};
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  const nlohmann::json started = nlohmann::json::parse(line, nullptr, false);
+  ASSERT_TRUE(started.is_object()) << line;
+  const std::string address = started.value("listening", "");
+  ASSERT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
+  httplib::Client client(address);
+  auto health = client.Get("/v1/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(nlohmann::json::parse(health->body)["store"], "sqlite");
+  auto player = client.Post("/v1/players", R"({"name":"Ann"})", "application/json");
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->status, 201);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("data/scores.sqlite")));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  reap.pid = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace hm
