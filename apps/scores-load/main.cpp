@@ -50,13 +50,17 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// Honest runs of about 300 stairs, recorded once.
+// Two honest runs of about 300 stairs, recorded once: the first bot runs from seed 1 on that end between
+// 250 and 400 stairs (which seeds those are changes with the game, so they are found, not named).
 std::vector<std::pair<InputScript, int>> Recordings() {
   std::vector<std::pair<InputScript, int>> out;
-  for (uint64_t seed : {7, 8}) {  // 304 and 349 stairs
+  for (uint64_t seed = 1; out.size() < 2 && seed < 200; ++seed) {
     AppData data("", AppData::Use::Scratch);
     InputScript s;
     RunResult r = BotRun(seed, 0, 1.0f / 60, 36000, &s);
+    if (r.score < 250 || r.score > 400) continue;
+    std::fprintf(stderr, "recorded seed %llu: %d stairs, %llu frames\n", static_cast<unsigned long long>(seed),
+                 r.score, static_cast<unsigned long long>(s.FrameCount()));
     out.emplace_back(std::move(s), r.score);
   }
   return out;

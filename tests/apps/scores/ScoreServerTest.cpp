@@ -36,9 +36,9 @@ const Recorded& BotRecording(uint64_t seed, float mode) {
   }
   return it->second;
 }
-const Recorded& Classic() { return BotRecording(6, 0); }   // 29 stairs
-const Recorded& Hardcore() { return BotRecording(5, 1); }  // 12 stairs
-const Recorded& Long() { return BotRecording(7, 0); }      // about 300 stairs
+const Recorded& Classic() { return BotRecording(3, 0); }   // 32 stairs
+const Recorded& Hardcore() { return BotRecording(5, 1); }  // 5 stairs
+const Recorded& Long() { return BotRecording(6, 0); }      // about 380 stairs
 
 // The same recording with only its first `frames` frames, the header saying so.
 InputScript FirstFrames(const InputScript& s, uint64_t frames) {
