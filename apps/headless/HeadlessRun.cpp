@@ -32,6 +32,7 @@ namespace hm {
 
 bool g_trace = false;
 std::string g_wavPath;
+bool g_silent = false;
 
 namespace {
 
@@ -137,14 +138,19 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   } installAds(adService.get());
   // The run's sound is mixed for real, into memory: the same code as a player's, silent and repeatable.
   const bool listen = !g_wavPath.empty();
+  const bool silent = g_silent && !listen;
   OpenALDevice audio(OpenALDevice::Want::Loopback, listen ? 44100 : kHeadlessSampleRate);
-  AudioDevice::Install(&audio);
-  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);  // before the frames, not in them
+  AudioDevice::Install(silent ? nullptr : &audio);
+  struct UninstallAudio {
+    ~UninstallAudio() { AudioDevice::Install(nullptr); }  // the device goes with the run
+  } uninstallAudio;
+  if (!silent)
+    for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);  // before the frames, not in them
   std::vector<float> heard;
   if (listen) audio.Record(&heard);
   Scene scene(seed);
   BuildGameScene(scene);
-  scene.AddSystem(&audio);
+  if (!silent) scene.AddSystem(&audio);
   scene.Load();
   const Vec2 boxSize = GameTuning::Default().boxSize;
   int lastScore = 0;

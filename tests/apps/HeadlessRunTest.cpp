@@ -56,6 +56,22 @@ TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
   EXPECT_EQ(replayed.mode, 1);
 }
 
+// Nothing of a run depends on its sound (the beats a sound device hears come on its own clock): a
+// replay with no sound device at all, as the score server's verifier plays them, ends exactly the same.
+TEST_F(HeadlessRunFixture, AReplayWithoutSoundEndsTheSame) {
+  for (float mode : {0.0f, 1.0f}) {
+    SCOPED_TRACE(mode);
+    InputScript recording;
+    RunResult played = BotRun(mode == 0 ? 3 : 11, mode, 1.0f / 60, 3000, &recording);
+    g_silent = true;
+    RunResult silent = ReplayRun(recording);
+    g_silent = false;
+    EXPECT_EQ(silent.score, played.score);
+    EXPECT_EQ(silent.frames, played.frames);
+    EXPECT_EQ(silent.stateHash, played.stateHash);
+  }
+}
+
 // A run whose end offered the coin bonus, which the bot took: the recording keeps the ad service and the
 // press on the offer, so the replay watches the same video and ends the same, and only with that service.
 TEST_F(HeadlessRunFixture, ARecordedRunThatWatchedAVideoReplaysExactly) {
