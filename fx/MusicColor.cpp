@@ -2,7 +2,7 @@
 
 #include "platform/BeatDetector.h"
 #include "platform/GameObject.h"
-#include "platform/Random.h"
+#include "platform/LooksRandom.h"
 #include "platform/Scene.h"
 #include "platform/render/SpriteRenderer.h"
 
@@ -21,10 +21,10 @@ void MusicColor::Start() {
   if (render.empty())
     for (auto& c : gameObject().components())
       if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) render.emplace_back(s);
-  if (random) hue = static_cast<float>(Random::Range(0, 100));
+  if (random) hue = static_cast<float>(LooksRandom::Range(0, 100));
 }
 
-void MusicColor::onOnbeatDetected() { hue = Random::Range(stepPerBeat.min, stepPerBeat.max); }
+void MusicColor::onOnbeatDetected() { hue = LooksRandom::Range(stepPerBeat.min, stepPerBeat.max); }
 
 void MusicColor::Update() {
   if (render.empty()) return;

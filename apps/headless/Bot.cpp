@@ -411,8 +411,10 @@ InputFrame Bot::PressPlay() {
     f.up = true;
     f.pointer = playAt_;
     playDown_ = false;
+    played_ = pressedPlay_;
     return f;
   }
+  if (played_) return f;  // the restart it asked for comes at the start of the next frame
   const MenuPanel* menu = MenuPanel::instance;
   if (!menu) return f;
   // The pop-up of a newly unlocked mode hides play until it is closed: its button first.
@@ -427,7 +429,8 @@ InputFrame Bot::PressPlay() {
   f.down = f.held = true;
   f.pointer = playAt_;
   playDown_ = true;
-  if (target == menu->playBtn.get()) ++playPresses_;
+  pressedPlay_ = target == menu->playBtn.get();
+  if (pressedPlay_) ++playPresses_;
   return f;
 }
 
@@ -437,6 +440,7 @@ InputFrame Bot::Decide() {
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
+  if (!GameManager::instance->menu) played_ = false;
   if (GameManager::instance->menu || playDown_) {
     cooldown_ = 0;
     if (holding_ || trapHeld_) {  // a finger still down from the run's last hop comes up first

@@ -9,8 +9,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 101;
-constexpr uint64_t kPinnedHash = 0xbc51017004a8b4f5ULL;
+constexpr int kPinnedScore = 159;
+constexpr uint64_t kPinnedHash = 0xfe4fce433c1e34deULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

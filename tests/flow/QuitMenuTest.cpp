@@ -144,11 +144,12 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   // A session with something in every counter: runs played, a best, a mode switched, a box far up.
   for (int run = 0; run < 3; ++run) {
     w.ShowMenu(12 + run);
-    if (run < 2) ASSERT_TRUE(w.Tap(*w.menu().playBtn));
+    if (run < 2) ASSERT_TRUE(w.TapPlay());
   }
   ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
   ASSERT_TRUE(w.Tap(w.Object("ModeLeft")));
   GameManager* before = GameManager::instance;
+  ASSERT_EQ(before->restarts(), 2);
   before->gamesCount = 9;
   before->continumScore = 77;
   GameManager::spriteIndex = 21;
@@ -171,7 +172,8 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   EXPECT_EQ(w.scene.reloads(), 1);
 
   GameManager& gm = *GameManager::instance;
-  EXPECT_NE(&gm, before) << "built afresh";
+  // (Not by its address: the new one may well be allocated where the old one was.)
+  EXPECT_EQ(gm.restarts(), 0) << "built afresh";
   EXPECT_FALSE(QuitMenu::instance->quit) << "the dialog starts closed";
   EXPECT_FALSE(QuitMenu::instance->quitPanel->activeSelf());
   EXPECT_EQ(gm.gamesCount, 0);
@@ -188,7 +190,7 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   EXPECT_NEAR(Player::instance->Position().x, GameTuning::Default().spawn.x, 0.05f);
   // The reloaded game plays on: a run ends into its menu, and play starts the next.
   w.ShowMenu(2);
-  ASSERT_TRUE(w.Tap(*MenuPanel::instance->playBtn));
+  ASSERT_TRUE(w.TapPlay());
   EXPECT_FALSE(GameManager::instance->menu);
 }
 
