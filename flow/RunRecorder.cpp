@@ -20,6 +20,7 @@ void RunRecorder::BeforeFrame(const Scene& scene, const InputFrame& in) {
   if (LevelGenerator::instance) carried_ = LevelGenerator::instance->carried();
   if (Player::instance) {
     motion_ = Player::instance->motion();
+    box_ = Player::instance->carried();
     if (Player::instance->hit) hitMark_ = Player::instance->hit->position().xy();
     if (Player::instance->headAnimator) {
       const Transform& t = Player::instance->headAnimator->transform();
@@ -70,6 +71,16 @@ void RunRecorder::AfterFrame() {
           {"contactY", m.hitPoint.y}, {"castDistance", m.distance}};
       for (const auto& [name, value] : floats) st.Set(name, FloatBits(value));
       st.Set("grounded", m.grounded ? 1 : 0);
+      const Player::Carried& b = box_;
+      const std::pair<const char*, float> box[] = {
+          {"moveX", b.movement.x},      {"moveY", b.movement.y},     {"hitVx", b.hitVelocity.x},
+          {"hitVy", b.hitVelocity.y},   {"jumpTime", b.jumpTime},    {"hitTorque", b.hitTorque},
+          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"deathTime", b.deathTime},
+          {"hitSide", b.hitDirection},  {"wallOffset", b.wallHitOffset}};
+      for (const auto& [name, value] : box) st.Set(name, FloatBits(value));
+      st.Set("jumped", b.jumped);
+      st.Set("inRift", b.shadowMode);
+      st.Set("riftFound", b.shadowUnlocked);
       // Where the last hit's effect stands until the next hit moves it.
       st.Set("hitMarkX", FloatBits(hitMark_.x));
       st.Set("hitMarkY", FloatBits(hitMark_.y));
@@ -130,6 +141,21 @@ void RunRecorder::RestartAs(const RunStart& start) {
     m.grounded = start.Get("grounded", m.grounded) != 0;
     m.hitTag = static_cast<TagId>(std::clamp<int64_t>(start.Get("contactTag", m.hitTag), 0, INT32_MAX));
     player->SetMotion(m);
+    Player::Carried b = player->carried();
+    auto two = [&](const char* x, const char* y, Vec2 v) { return Vec2{Float(start, x, v.x), Float(start, y, v.y)}; };
+    b.movement = two("moveX", "moveY", b.movement);
+    b.hitVelocity = two("hitVx", "hitVy", b.hitVelocity);
+    b.jumpTime = Float(start, "jumpTime", b.jumpTime);
+    b.hitTorque = Float(start, "hitTorque", b.hitTorque);
+    b.curAngle = Float(start, "angle", b.curAngle);
+    b.lastHitTime = Float(start, "lastHit", b.lastHitTime);
+    b.deathTime = Float(start, "deathTime", b.deathTime);
+    b.hitDirection = Float(start, "hitSide", b.hitDirection);
+    b.wallHitOffset = Float(start, "wallOffset", b.wallHitOffset);
+    b.jumped = start.Get("jumped", b.jumped) != 0;
+    b.shadowMode = start.Get("inRift", b.shadowMode) != 0;
+    b.shadowUnlocked = start.Get("riftFound", b.shadowUnlocked) != 0;
+    player->SetCarried(b);
     if (player->hit) {
       const Vec3 at = player->hit->position();
       player->hit->SetPosition({Float(start, "hitMarkX", at.x), Float(start, "hitMarkY", at.y), at.z});

@@ -12,6 +12,7 @@
 #include "platform/InputScript.h"
 #include "level/LevelGenerator.h"
 #include "player/Physics.h"
+#include "player/Player.h"
 
 namespace hm {
 
@@ -47,6 +48,7 @@ class RunRecorder {
   Clock before_{};
   LevelGenerator::Carried carried_{};
   Physics::Motion motion_{};
+  Player::Carried box_{};
   Vec2 hitMark_{};
   Vec2 headPosition_{}, headScale_{};
   float headRotation_ = 0;

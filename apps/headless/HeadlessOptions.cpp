@@ -42,6 +42,10 @@ void Build(CLI::App& app, HeadlessOptions& o) {
   app.add_option("--replay", o.replay, "Play a recorded run back exactly")
       ->type_name("FILE")
       ->check([](const std::string& v) { return v.empty() ? std::string("--replay wants a file") : std::string(); });
+  app.add_flag("--session", o.session,
+               "With --bot: play the --runs runs one after another in one scene, each through the menu's play "
+               "button, then replay each recording on a fresh scene; each line says whether it ended alike "
+               "(\"verified\") and exit status 3 when one did not");
   app.add_flag("--trace", o.trace, "Describe every frame on stderr");
   app.add_option("--wav", o.wav, "Write the first run's sound (music and effects, 44.1 kHz stereo) to FILE")
       ->type_name("FILE")
@@ -100,6 +104,8 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
   if (o.error.empty() && !o.replay.empty() && (o.bot || !o.record.empty()))
     o.error = "--replay plays a recording; it does not go with --bot or --record";
   if (o.error.empty() && !o.record.empty() && o.runs != 1) o.error = "--record takes one run";
+  if (o.error.empty() && o.session && (!o.bot || !o.record.empty()))
+    o.error = "--session is for --bot runs, and records each of them itself";
   return o;
 }
 
