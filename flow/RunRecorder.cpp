@@ -13,10 +13,9 @@ namespace hm {
 
 RunRecorder::RunRecorder(uint64_t sceneSeed, float frameSeconds) : sceneSeed_(sceneSeed), frameSeconds_(frameSeconds) {}
 
-void RunRecorder::BeforeFrame(const Scene& scene, const InputFrame& in) {
+void RunRecorder::BeforeFrame(const Scene& scene) {
   // What a restart in this frame starts from: the clocks and what the staircase keeps across a rebuild.
   before_ = scene.clock();
-  input_ = in;
   if (LevelGenerator::instance) carried_ = LevelGenerator::instance->carried();
   if (Player::instance) {
     motion_ = Player::instance->motion();
@@ -31,7 +30,7 @@ void RunRecorder::BeforeFrame(const Scene& scene, const InputFrame& in) {
   }
 }
 
-void RunRecorder::AfterFrame() {
+void RunRecorder::AfterFrame(Scene& scene) {
   justEnded_ = false;
   const GameManager* gm = GameManager::instance;
   if (!gm) return;
@@ -98,7 +97,7 @@ void RunRecorder::AfterFrame() {
     }
   }
   if (ended_) return;  // the menu's frames belong to no run
-  script_.Append(input_);
+  script_.Append(scene.input().frame());
   if (gm->gameOver) ended_ = justEnded_ = true;
 }
 

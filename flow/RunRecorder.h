@@ -23,10 +23,11 @@ class RunRecorder {
   /// For a scene made with `sceneSeed`, ticked with frames of `frameSeconds`.
   RunRecorder(uint64_t sceneSeed, float frameSeconds);
 
-  /// Before each Tick, with the input the frame gets.
-  void BeforeFrame(const Scene& scene, const InputFrame& in);
-  /// After each Tick: the frame joins the current run, or begins the next one when a restart ran in it.
-  void AfterFrame();
+  /// Before each Tick.
+  void BeforeFrame(const Scene& scene);
+  /// After each Tick: the frame (with the input the scene latched for it) joins the current run, or begins
+  /// the next one when a restart ran in it.
+  void AfterFrame(Scene& scene);
 
   /// The current run, or the last one once it has ended.
   const InputScript& script() const { return script_; }
@@ -52,7 +53,6 @@ class RunRecorder {
   Vec2 hitMark_{};
   Vec2 headPosition_{}, headScale_{};
   float headRotation_ = 0;
-  InputFrame input_{};
   int restartsSeen_ = 0;
   int runs_ = 0;
   bool ended_ = false;

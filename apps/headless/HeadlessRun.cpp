@@ -271,9 +271,9 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
   for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
     const InputFrame in = bot.Decide();
     scene.input().Override(in);
-    recorder.BeforeFrame(scene, in);
+    recorder.BeforeFrame(scene);
     scene.Tick(frameSeconds);
-    recorder.AfterFrame();
+    recorder.AfterFrame(scene);
     if (!recorder.justEnded()) continue;
     SessionRun run;
     run.script = recorder.script();
