@@ -11,6 +11,8 @@
 #include "obstacles/WaterEffect.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/RunSettings.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/Time.h"
@@ -107,6 +109,10 @@ void GameManager::RestartWithSeed(uint64_t runSeed) {
   ++restarts_;
   restartAsked_ = false;
   Random::Seed(runSeed);
+  // The engine's world as a fresh scene's would be: the contacts, bodies and tree of the runs before
+  // would otherwise steer how this one's knocks and tumbles come out.
+  if (Scene::HasCurrent())
+    if (PhysicsWorld* world = PhysicsWorld::Of(Scene::Current())) world->RebuildNextFrame();
   spriteIndex = 5;
   if (loadFade) loadFade->Fade(0.25f);
   if (WaterEffect::instance) WaterEffect::instance->ResetWater();
