@@ -8,6 +8,7 @@
 #include "platform/Scene.h"
 #include "platform/render/Animator.h"
 #include "player/Player.h"
+#include "player/PlayerHead.h"
 
 namespace hm {
 
@@ -20,6 +21,15 @@ void RunRecorder::BeforeFrame(const Scene& scene) {
   if (Player::instance) {
     motion_ = Player::instance->motion();
     box_ = Player::instance->carried();
+    if (PlayerHead::instance) {
+      headHidden_ = PlayerHead::instance->hidden;
+      headDucked_ = PlayerHead::instance->hiddenHalf;
+    }
+    if (Player::instance->headAnimator)
+      for (size_t i = 0; i < kHeadBools; ++i) {
+        const int id = Player::instance->headAnimator->ParameterId(kHeadBoolNames[i]);
+        headBools_[i] = id >= 0 && Player::instance->headAnimator->GetBool(id);
+      }
     if (Player::instance->hit) hitMark_ = Player::instance->hit->position().xy();
     if (Player::instance->headAnimator) {
       const Transform& t = Player::instance->headAnimator->transform();
@@ -80,6 +90,10 @@ void RunRecorder::AfterFrame(Scene& scene) {
       st.Set("jumped", b.jumped);
       st.Set("inRift", b.shadowMode);
       st.Set("riftFound", b.shadowUnlocked);
+      // The cat in or out of the box, as the run before left it, and its animator's switches.
+      st.Set("headHidden", headHidden_);
+      st.Set("headDucked", headDucked_);
+      for (size_t i = 0; i < kHeadBools; ++i) st.Set(std::string("head_") + kHeadBoolNames[i], headBools_[i]);
       // Where the last hit's effect stands until the next hit moves it.
       st.Set("hitMarkX", FloatBits(hitMark_.x));
       st.Set("hitMarkY", FloatBits(hitMark_.y));
@@ -127,7 +141,6 @@ void RunRecorder::RestartAs(const RunStart& start) {
     c.spiderIndex = Count(start, "spiderIndex", 0);
     level->SetCarried(c);
   }
-  gm->RestartWithSeed(start.runSeed);
   if (Player* player = Player::instance) {
     Physics::Motion m = player->motion();
     auto vec = [&](const char* x, const char* y, Vec2 v) { return Vec2{Float(start, x, v.x), Float(start, y, v.y)}; };
@@ -155,6 +168,17 @@ void RunRecorder::RestartAs(const RunStart& start) {
     b.shadowMode = start.Get("inRift", b.shadowMode) != 0;
     b.shadowUnlocked = start.Get("riftFound", b.shadowUnlocked) != 0;
     player->SetCarried(b);
+    if (PlayerHead::instance) {
+      PlayerHead::instance->hidden = start.Get("headHidden", PlayerHead::instance->hidden) != 0;
+      PlayerHead::instance->hiddenHalf = start.Get("headDucked", PlayerHead::instance->hiddenHalf) != 0;
+    }
+    if (player->headAnimator)
+      for (size_t i = 0; i < kHeadBools; ++i) {
+        const int id = player->headAnimator->ParameterId(kHeadBoolNames[i]);
+        if (id >= 0)
+          player->headAnimator->SetBool(id, start.Get(std::string("head_") + kHeadBoolNames[i],
+                                                      player->headAnimator->GetBool(id)) != 0);
+      }
     if (player->hit) {
       const Vec3 at = player->hit->position();
       player->hit->SetPosition({Float(start, "hitMarkX", at.x), Float(start, "hitMarkY", at.y), at.z});
@@ -167,6 +191,8 @@ void RunRecorder::RestartAs(const RunStart& start) {
       t.SetLocalScale({Float(start, "headSx", s.x), Float(start, "headSy", s.y), s.z});
     }
   }
+  // What the restart itself resets (the box put back, its head told to come out) it resets alike.
+  gm->RestartWithSeed(start.runSeed);
   gm->RestoreCounters(Count(start, "gamesCount", gm->gamesCount), Chance(start, "coinsChance", gm->adCoinsChance),
                       Chance(start, "continueChance", gm->continueChance()),
                       Count(start, "continueScore", gm->continumScore));

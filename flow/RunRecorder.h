@@ -51,6 +51,10 @@ class RunRecorder {
   Physics::Motion motion_{};
   Player::Carried box_{};
   Vec2 hitMark_{};
+  static constexpr size_t kHeadBools = 3;
+  static constexpr const char* kHeadBoolNames[kHeadBools] = {"hide", "hide_hit", "pushed"};
+  bool headBools_[kHeadBools] = {};
+  bool headHidden_ = false, headDucked_ = false;
   Vec2 headPosition_{}, headScale_{};
   float headRotation_ = 0;
   int restartsSeen_ = 0;
