@@ -810,6 +810,13 @@ TEST(PhysicsRebuild, AWorldBuiltAfreshKeepsPosesAndVelocitiesAndForgetsWhatWasDe
     }
     return std::pair<GameObject*, GameObject*>(&resting, &falling);
   };
+  int freshBodies = 0;
+  {  // one scene at a time
+    test::PhysicsScene fresh;
+    build(fresh, false);
+    fresh.Step(1);
+    freshBodies = fresh.world.bodyCount();
+  }
   test::PhysicsScene a;
   auto [restA, fallA] = build(a, true);
   a.Step(5);
@@ -817,10 +824,7 @@ TEST(PhysicsRebuild, AWorldBuiltAfreshKeepsPosesAndVelocitiesAndForgetsWhatWasDe
   const Vec2 fallSpeed = fallA->GetComponent<Rigidbody>()->velocity();
   a.world.RebuildNextFrame();
   a.Step(1);
-  test::PhysicsScene fresh;
-  build(fresh, false);
-  fresh.Step(1);
-  EXPECT_EQ(a.world.bodyCount(), fresh.world.bodyCount()) << "as many engine bodies as a world that never had more";
+  EXPECT_EQ(a.world.bodyCount(), freshBodies) << "as many engine bodies as a world that never had more";
   EXPECT_NEAR(restA->transform().position().y, restBefore.y, 1e-3f) << "at rest it stays";
   EXPECT_LT(fallA->transform().position().y, fallBefore.y) << "falling it goes on falling";
   EXPECT_LT(fallA->GetComponent<Rigidbody>()->velocity().y, fallSpeed.y) << "faster, not from a standstill";
