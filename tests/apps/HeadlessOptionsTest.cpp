@@ -36,6 +36,9 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--data-dir", ""}, "--data-dir wants a folder"},
       {{"--replay", "a.replay", "--bot"}, "does not go with --bot"},
       {{"--bot", "--record", "a.replay", "--runs", "2"}, "--record takes one run"},
+      {{"--bot", "--session", "--runs", "5"}, ""},
+      {{"--session"}, "--session is for --bot runs"},
+      {{"--bot", "--session", "--record", "a.replay"}, "--session is for --bot runs"},
       {{"--frames"}, "--frames"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
@@ -69,10 +72,10 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
 TEST(HeadlessOptions, HelpListsEveryOption) {
   const std::string headless = HeadlessUsage(), desktop = DesktopUsage();
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--runs", "--record", "--replay",
-                             "--data-dir", "--trace", "--help"})
+                             "--session", "--data-dir", "--trace", "--help"})
     EXPECT_NE(headless.find(option), std::string::npos) << option;
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--data-dir", "--screenshot",
-                             "--offscreen", "--size", "--help"})
+                             "--offscreen", "--size", "--scores-server", "--player-name", "--help"})
     EXPECT_NE(desktop.find(option), std::string::npos) << option;
 }
 
@@ -115,6 +118,28 @@ TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
     EXPECT_NE(ParseDesktopOptions({"--size", size}).run.error.find("from 16 to 8192"), std::string::npos) << size;
   EXPECT_NE(ParseDesktopOptions({"--runs", "2"}).run.error, "") << "a headless-only option";
   EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
+}
+
+// The score server is an address with its scheme; a player's name goes only with one.
+TEST(DesktopOptions, AScoresServerAndAPlayerName) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--scores-server", "http://127.0.0.1:8470", "--player-name", "Ann"}, ""},
+      {{"--scores-server", "127.0.0.1:8470"}, "--scores-server wants http://HOST:PORT"},
+      {{"--player-name", "Ann"}, "--player-name goes with --scores-server"},
+  };
+  for (const auto& c : cases) {
+    DesktopOptions o = ParseDesktopOptions(c.args);
+    if (!*c.error) {
+      EXPECT_EQ(o.run.error, "") << c.args[0];
+      EXPECT_EQ(o.scoresServer, "http://127.0.0.1:8470");
+      EXPECT_EQ(o.playerName, "Ann");
+      continue;
+    }
+    EXPECT_NE(o.run.error.find(c.error), std::string::npos) << o.run.error;
+  }
 }
 
 }  // namespace
