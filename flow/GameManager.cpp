@@ -11,6 +11,10 @@
 #include "obstacles/WaterEffect.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/RunSettings.h"
+#include "platform/services/ServiceCalls.h"
 #include "platform/Time.h"
 #include "platform/services/AdService.h"
 #include "platform/ui/UIText.h"
@@ -135,6 +139,37 @@ void GameManager::UpdateScores() {
 }
 
 void GameManager::Restart() {
+  const uint64_t hi = Random::Next();
+  RestartWithSeed((hi << 32 | Random::Next()) & RunSettings::kMaxSeed);
+}
+
+void GameManager::RequestRestart() {
+  if (restartAsked_) return;
+  restartAsked_ = true;
+  ServiceCalls::Post([] {
+    GameManager* gm = instance;
+    if (!gm || !gm->restartAsked_) return;
+    gm->restartAsked_ = false;
+    if (gm->menu) gm->Restart();
+  });
+}
+
+void GameManager::RestoreCounters(int games, float coinsChance, float continueChance, int continueScore) {
+  gamesCount = games;
+  adCoinsChance = coinsChance;
+  continueChance_ = continueChance;
+  continumScore = continueScore;
+}
+
+void GameManager::RestartWithSeed(uint64_t runSeed) {
+  runSeed_ = runSeed;
+  ++restarts_;
+  restartAsked_ = false;
+  Random::Seed(runSeed);
+  // The engine's world as a fresh scene's would be: the contacts, bodies and tree of the runs before
+  // would otherwise steer how this one's knocks and tumbles come out.
+  if (Scene::HasCurrent())
+    if (PhysicsWorld* world = PhysicsWorld::Of(Scene::Current())) world->RebuildNextFrame();
   spriteIndex = 5;
   if (loadFade) loadFade->Fade(0.25f);
   if (WaterEffect::instance) WaterEffect::instance->ResetWater();

@@ -2,6 +2,7 @@
 // (which opens the end-of-run menu) and the restart in place.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/Records.h"
@@ -77,8 +78,20 @@ class GameManager : public Behaviour<GameManager> {
   bool CoinAdInRange();
   /// Best-score bookkeeping for the current mode.
   void UpdateScores();
-  /// A new run in place: cover, level rebuilt, box respawned, score reset.
+  /// A new run in place: cover, level rebuilt, box respawned, score reset. The random source is reseeded
+  /// first with a run seed drawn from it, so the run depends on that seed and not on what came before.
   void Restart();
+  /// The same with a given run seed (a recorded run played again).
+  void RestartWithSeed(uint64_t runSeed);
+  /// Restart() at the start of the next frame (the play button): the one point of a frame that a
+  /// recorded run can be started at again from outside the frame. Asking twice restarts once.
+  void RequestRestart();
+  /// The seed the random source took at the last restart (0 before the first).
+  uint64_t runSeed() const { return runSeed_; }
+  /// Restarts so far.
+  int restarts() const { return restarts_; }
+  /// Sets what Restart() computed for the offers, as a recorded run carries it.
+  void RestoreCounters(int games, float coinsChance, float continueChance, int continueScore);
   /// Counters for the offers that follow a run.
   void UpdateGamesCount();
   void RandomizeAdRange();
@@ -107,6 +120,9 @@ class GameManager : public Behaviour<GameManager> {
   Vec3 spawnPos_{};
   int range_ = 0;
   bool modeUnlocked_ = false;
+  uint64_t runSeed_ = 0;
+  int restarts_ = 0;
+  bool restartAsked_ = false;
 };
 
 }  // namespace hm

@@ -144,7 +144,7 @@ void MenuPanel::EnableShop(bool enabled) {
 void MenuPanel::Restart() {
   GameManager* gm = GameManager::instance;
   if (!gm || !gm->menu || !ModHud::ModePlayable()) return;
-  gm->Restart();
+  gm->RequestRestart();
 }
 
 void MenuPanel::Click() {

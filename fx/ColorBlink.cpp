@@ -2,7 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
-#include "platform/Random.h"
+#include "platform/LooksRandom.h"
 #include "platform/Scene.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UIImage.h"
@@ -21,7 +21,7 @@ void ColorBlink::RandomizeRoutine() {
   Invoke(&ColorBlink::RandomizeRoutine, 5);
 }
 
-void ColorBlink::Randomize() { hue_ = Random::Range(0.0f, 1.0f); }
+void ColorBlink::Randomize() { hue_ = LooksRandom::Range(0.0f, 1.0f); }
 
 void ColorBlink::Update() {
   if (hue_ >= 1) hue_ = 0;

@@ -4,7 +4,7 @@
 
 #include "platform/BeatDetector.h"
 #include "platform/GameObject.h"
-#include "platform/Random.h"
+#include "platform/LooksRandom.h"
 #include "platform/Scene.h"
 #include "platform/render/SpriteRenderer.h"
 
@@ -23,7 +23,7 @@ void MusicColor::Start() {
   if (render.empty())
     for (auto& c : gameObject().components())
       if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) render.emplace_back(s);
-  if (random) hue = static_cast<float>(Random::Range(0, 100));
+  if (random) hue = static_cast<float>(LooksRandom::Range(0, 100));
 }
 
 // Beats come on the sound device's clock, which a replay, the browser and a server replaying a run do not

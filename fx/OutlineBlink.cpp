@@ -2,7 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math.h"
-#include "platform/Random.h"
+#include "platform/LooksRandom.h"
 #include "platform/Scene.h"
 #include "platform/ui/UIOutline.h"
 
@@ -18,7 +18,7 @@ void OutlineBlink::RandomizeRoutine() {
   Invoke(&OutlineBlink::RandomizeRoutine, 5);
 }
 
-void OutlineBlink::Randomize() { hue_ = Random::Range(0.0f, 1.0f); }
+void OutlineBlink::Randomize() { hue_ = LooksRandom::Range(0.0f, 1.0f); }
 
 void OutlineBlink::Update() {
   if (hue_ >= 1) hue_ = 0;

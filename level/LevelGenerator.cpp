@@ -249,6 +249,26 @@ void LevelGenerator::RemovePassedPoints() {
   if (player->position().x - levelPoints_.front().x > 10) levelPoints_.erase(levelPoints_.begin());
 }
 
+LevelGenerator::Carried LevelGenerator::carried() const {
+  Carried c;
+  const Obstacle* kinds[] = {&saw, &dog, &spike, &fist, &tap, &spider};
+  for (int i = 0; i < 6; ++i)
+    if (lastObstacle_ == kinds[i]) c.lastKind = i;
+  c.lastObsPos = lastObsPos_;
+  c.prevH = prevH_;
+  c.spiderIndex = spiderIndex_;
+  return c;
+}
+
+void LevelGenerator::SetCarried(const Carried& c) {
+  const Obstacle* kinds[] = {&saw, &dog, &spike, &fist, &tap, &spider};
+  lastObstacle_ = c.lastKind >= 0 && c.lastKind < 6 ? kinds[c.lastKind] : nullptr;
+  lastObsPos_ = c.lastObsPos;
+  prevH_ = c.prevH;
+  // Wrapped to the templates there are, as the placing itself does.
+  spiderIndex_ = spider.obj.empty() ? 0 : std::clamp(c.spiderIndex, 0, static_cast<int>(spider.obj.size()) - 1);
+}
+
 void LevelGenerator::RebuildLevel() {
   levelPoints_.clear();
   obs_chance_ = 0;

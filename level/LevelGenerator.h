@@ -110,6 +110,17 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   /// The reach handed to the last fist placed.
   float lastPunchDistance() const { return lastPunchDistance_; }
 
+  /// What a rebuild keeps from the staircase before (the spider rotation, the last obstacle placed and
+  /// the last tread's length), for a recorded run to start from it again.
+  struct Carried {
+    int lastKind = -1;  ///< saw, dog, spike, fist, tap, spider as 0 to 5; -1 for none yet
+    Vec3 lastObsPos{};
+    float prevH = 0;
+    int spiderIndex = 0;
+  };
+  Carried carried() const;
+  void SetCarried(const Carried& c);
+
  private:
   void BuildStart();
   void BuildLevel(int stairCount);

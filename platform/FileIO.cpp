@@ -94,7 +94,7 @@ void NotifyChange(const std::string& path) {
 
 void FileIO::SetChangeObserver(ChangeObserver observer) { g_changeObserver = observer; }
 
-bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error) {
+bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error, unsigned mode) {
   // Unique per writer, in the target's folder so the rename stays within one file system.
   std::string tmp = path + ".XXXXXX.tmp";
   auto fail = [&](const char* what, const std::string& file, int err) {
@@ -111,7 +111,7 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
   if (fd < 0) return fail("cannot create", tmp, errno);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // mkstemps makes the file private; a saved file is as readable as the one it replaces was made.
-  ::fchmod(fd, 0644);
+  ::fchmod(fd, static_cast<mode_t>(mode));
   const char* p = static_cast<const char*>(bytes);
   size_t left = size;
   while (left > 0) {

@@ -33,9 +33,12 @@ class FileIO {
   static FileRead Read(const std::string& path, size_t limit);
   /// Writes `bytes` durably. On failure returns false, fills `error` (naming the file that failed, the
   /// temporary one when that is where it failed), and leaves the old file as it was.
-  static bool WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error = nullptr);
-  static bool WriteAtomic(const std::string& path, std::string_view text, std::string* error = nullptr) {
-    return WriteAtomic(path, text.data(), text.size(), error);
+  /// `mode` is the new file's permission bits (0600 for a credential only its owner may read).
+  static bool WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error = nullptr,
+                          unsigned mode = 0644);
+  static bool WriteAtomic(const std::string& path, std::string_view text, std::string* error = nullptr,
+                          unsigned mode = 0644) {
+    return WriteAtomic(path, text.data(), text.size(), error, mode);
   }
   /// Moves a file we refuse out of the way, to "<path>.bad-<UTC time>" (with "-2", "-3", ... when that
   /// name is taken), so a fresh file can take its place without destroying it unseen. Returns the new

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/FileIO.h"
 #include "platform/FloatBits.h"
@@ -34,6 +35,68 @@ bool ParseBits(std::string_view text, uint32_t& out) {
   return true;
 }
 
+// Exactly sixteen hex digits: the bits of a double.
+bool ParseDoubleBits(std::string_view text, double& out) {
+  uint32_t hi = 0, lo = 0;
+  if (text.size() != 16 || !ParseBits(text.substr(0, 8), hi) || !ParseBits(text.substr(8), lo)) return false;
+  const uint64_t bits = static_cast<uint64_t>(hi) << 32 | lo;
+  std::memcpy(&out, &bits, sizeof out);
+  return true;
+}
+
+uint64_t DoubleBits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+bool ValidName(std::string_view name) {
+  if (name.empty() || name.size() > RunStart::kMaxNameLength) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// An optional minus and up to 19 digits, within int64 (no "-0", no leading zeros).
+bool ParseSigned(std::string_view text, int64_t& out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = negative ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 19 || (digits.size() > 1 && digits[0] == '0') || (negative && digits == "0"))
+    return false;
+  uint64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0)) return false;
+  out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return true;
+}
+
+// Splits `line` at single spaces into at most `max` parts; false for more, or for an empty part.
+size_t Split(std::string_view line, std::string_view* parts, size_t max) {
+  size_t n = 0, start = 0;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == ' ') {
+      if (n == max) return max + 1;
+      parts[n++] = line.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  return n;
+}
+
+// The clocks a run may start from: finite, not negative, within bounds, and the physics at most a second
+// behind the frame clock (anything else would make the first frame step without end).
+std::string CheckStart(const RunStart& s) {
+  for (double t : {s.unscaledTime, s.frameTime, s.fixedTime})
+    if (!std::isfinite(t) || t < 0 || t > RunStart::kMaxSeconds) return "a start time wants 0 to 1e7 seconds";
+  if (!(s.frameTime - s.fixedTime >= -1e-6 && s.frameTime - s.fixedTime <= 1))
+    return "the start's physics clock wants to be at most a second behind its frame clock";
+  if (!std::isfinite(s.timeScale) || s.timeScale < 0 || s.timeScale > 16) return "the start's time scale wants 0 to 16";
+  return "";
+}
+
 // Plain decimal digits, at most `hi`.
 bool ParseSmall(std::string_view text, uint64_t hi, uint64_t& out) {
   if (text.empty() || text.size() > 10) return false;
@@ -56,6 +119,24 @@ bool InputScript::ValidAds(std::string_view ads) {
   if (letters.empty() || letters.size() > kMaxAdResults) return false;
   for (char c : letters)
     if (c != 'f' && c != 's' && c != 'x') return false;
+  return true;
+}
+
+int64_t RunStart::Get(std::string_view name, int64_t fallback) const {
+  for (const Value& v : values)
+    if (v.name == name) return v.value;
+  return fallback;
+}
+
+bool RunStart::Set(std::string_view name, int64_t value) {
+  if (!ValidName(name)) return false;
+  for (Value& v : values)
+    if (v.name == name) {
+      v.value = value;
+      return true;
+    }
+  if (values.size() >= kMaxValues) return false;
+  values.push_back(Value{std::string(name), value});
   return true;
 }
 
@@ -91,6 +172,17 @@ std::string InputScript::Serialize() const {
                 FloatBits(mode), FloatBits(frameSeconds), frameCount_);
   out += line;
   if (!ads.empty()) out += "ads " + ads + "\n";
+  if (start) {
+    const RunStart& st = *start;
+    std::snprintf(line, sizeof line, "start %" PRIu64 " %" PRIu64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %08" PRIx32 "\n",
+                  st.runSeed, st.frameCount, DoubleBits(st.unscaledTime), DoubleBits(st.frameTime),
+                  DoubleBits(st.fixedTime), FloatBits(st.timeScale));
+    out += line;
+    for (const RunStart::Value& v : st.values) {
+      std::snprintf(line, sizeof line, " %" PRId64 "\n", v.value);
+      out += "value " + v.name + line;
+    }
+  }
   for (const InputRun& r : runs_) {
     const InputFrame& f = r.frame;
     if (AtOrigin(f.pointer))
@@ -156,18 +248,38 @@ bool InputScript::Parse(std::string_view text, InputScript& out, std::string& er
   if (!(why = RunSettings::ParseFrames(value, declared)).empty()) return fail(why);
 
   const uint64_t total = static_cast<uint64_t>(declared);
-  bool first = true;
-  while (nextLine(line)) {
-    // The optional ad-service line comes first after the header.
-    if (first && line.substr(0, 4) == "ads ") {
-      first = false;
-      if (!ValidAds(line.substr(4)))
-        return fail("the ads line wants on, off, fail, or results and 1 to " + std::to_string(kMaxAdResults) +
-                    " of the letters f, s, x");
-      s.ads = std::string(line.substr(4));
-      continue;
+  // The optional ad-service line comes first after the header: "ads on|off|fail|results LETTERS".
+  bool haveLine = nextLine(line);
+  if (haveLine && line.substr(0, 4) == "ads ") {
+    if (!ValidAds(line.substr(4)))
+      return fail("the ads line wants on, off, fail, or results and 1 to " + std::to_string(kMaxAdResults) +
+                  " of the letters f, s, x");
+    s.ads = std::string(line.substr(4));
+    haveLine = nextLine(line);
+  }
+  // The optional start: "start RUNSEED FRAMES UNSCALED FRAMETIME FIXEDTIME TIMESCALE", then "value NAME N".
+  if (haveLine && line.substr(0, 6) == "start ") {
+    std::string_view p[6];
+    RunStart st;
+    uint32_t scaleBits = 0;
+    if (Split(line.substr(6), p, 6) != 6 || !RunSettings::ParseSeed(p[0], st.runSeed).empty() ||
+        !RunSettings::ParseSeed(p[1], st.frameCount).empty() || !ParseDoubleBits(p[2], st.unscaledTime) ||
+        !ParseDoubleBits(p[3], st.frameTime) || !ParseDoubleBits(p[4], st.fixedTime) || !ParseBits(p[5], scaleBits))
+      return fail("a start line has a run seed, a frame count, three times of 16 hex digits and a time scale of 8");
+    st.timeScale = BitsFloat(scaleBits);
+    if (!(why = CheckStart(st)).empty()) return fail(why);
+    while ((haveLine = nextLine(line)) && line.substr(0, 6) == "value ") {
+      std::string_view v[2];
+      int64_t number = 0;
+      if (Split(line.substr(6), v, 2) != 2 || !ValidName(v[0]) || !ParseSigned(v[1], number))
+        return fail("a value line has a name of 1 to 32 letters, digits or _ and a whole number");
+      for (const RunStart::Value& seen : st.values)
+        if (seen.name == v[0]) return fail("the value " + std::string(v[0]) + " is given twice");
+      if (!st.Set(v[0], number)) return fail("a start holds at most " + std::to_string(RunStart::kMaxValues) + " values");
     }
-    first = false;
+    s.start = std::move(st);
+  }
+  for (; haveLine; haveLine = nextLine(line)) {
     if (line == "end") {
       if (pos < text.size()) return fail("more after the end line");
       if (s.frameCount_ != total)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,36 @@ struct InputRun {
   InputFrame frame;
 };
 
+/// Where a run that began with a restart in place started, for a fresh scene to start it the same way: the
+/// run seed the random source was reseeded with, the scene's clocks before the run's first frame (game code
+/// reads the time, and the physics steps fall where the clocks say), and named whole numbers of the game's
+/// own that carry over from the runs before (counters, bests). A run from a fresh scene has none.
+struct RunStart {
+  uint64_t runSeed = 0;
+  uint64_t frameCount = 0;
+  double unscaledTime = 0;
+  double frameTime = 0;
+  double fixedTime = 0;
+  float timeScale = 1;
+  float frameDelta = 0;
+  struct Value {
+    std::string name;  ///< 1 to kMaxNameLength of [A-Za-z0-9_]
+    int64_t value = 0;
+  };
+  std::vector<Value> values;  ///< at most kMaxValues, names unique
+
+  static constexpr size_t kMaxValues = 64;
+  static constexpr size_t kMaxNameLength = 32;
+  /// Times the clocks may hold: far beyond any session, and small enough that a float of them still
+  /// tells frames apart.
+  static constexpr double kMaxSeconds = 1e7;
+
+  /// The named value, or `fallback` when the recording has none of that name.
+  int64_t Get(std::string_view name, int64_t fallback) const;
+  /// Sets (or adds) the named value. False when the name is malformed or the list is full.
+  bool Set(std::string_view name, int64_t value);
+};
+
 struct InputScript {
   uint64_t seed = 1;
   float mode = 0;                 ///< the game mode the run was played in
@@ -31,6 +62,8 @@ struct InputScript {
   /// The most results a recording keeps.
   static constexpr size_t kMaxAdResults = 4096;
   static bool ValidAds(std::string_view ads);
+  /// Set for a run that began with a restart in place (the file's optional "start" and "value" lines).
+  std::optional<RunStart> start;
 
   /// Adds one frame, extending the last run when the buttons and keys are the same.
   void Append(const InputFrame& frame);
@@ -54,8 +87,9 @@ struct InputScript {
   /// The largest replay file read or written (a few million runs of frames).
   static constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
 
-  /// The text form: a header (with an optional "ads" line after "frames"), then runs of equal frames
-  /// ("count down held up keys", then "x y" as float bits when the pointer is not at the origin), then "end".
+  /// The text form: a header (with an optional "ads" line after "frames"), optionally the run's start
+  /// ("start ..." and "value NAME N" lines), then runs of equal frames ("count down held up keys", then
+  /// "x y" as float bits when the pointer is not at the origin), then "end".
   std::string Serialize() const;
   /// Parses the text form; false (and `error` set, with the line number) for anything malformed.
   static bool Parse(std::string_view text, InputScript& out, std::string& error);

@@ -1,5 +1,6 @@
 // The game's one random source: seeded, platform-independent (PCG32), so a seed and an input script
-// reproduce a run exactly. Nothing in game code uses another source of randomness.
+// reproduce a run exactly. Nothing in game code uses another source of randomness, but for what only
+// changes how things look (LooksRandom).
 #pragma once
 
 #include <cstdint>

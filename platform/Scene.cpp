@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/LooksRandom.h"
 #include "platform/Random.h"
 #include "platform/services/ServiceCalls.h"
 
@@ -29,6 +30,7 @@ Scene::Scene(uint64_t seed) {
   assert(!g_current && "only one scene at a time");
   g_current = this;
   Random::Seed(seed);
+  LooksRandom::Seed(seed);
   components_.reserve(1024);
   pendingStart_.reserve(256);
   startScratch_.reserve(256);

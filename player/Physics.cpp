@@ -8,6 +8,21 @@
 
 namespace hm {
 
+Physics::Motion Physics::motion() const {
+  return Motion{targetVelocity, velocity, groundNormal, currentNormal, hitPoint, grounded, hitTag, distance};
+}
+
+void Physics::SetMotion(const Motion& m) {
+  targetVelocity = m.targetVelocity;
+  velocity = m.velocity;
+  groundNormal = m.groundNormal;
+  currentNormal = m.currentNormal;
+  hitPoint = m.hitPoint;
+  grounded = m.grounded;
+  hitTag = m.hitTag;
+  distance = m.distance;
+}
+
 Physics::Physics() : obstacleTag_(Tags::Id("obstacle")) { hitBufferList.reserve(hitBuffer.size()); }
 
 Physics::Physics(const Physics& other)

@@ -34,6 +34,17 @@ class Physics : public Component {
   void FixedUpdate() override;
   void RemapReferences(const CloneMap& map) override { centerOfMass.Remap(map); }
 
+  /// What the body's own motion carries from step to step, and so across a respawn: its velocity, the
+  /// ground and the last contact. Read and set for a recorded run that starts from it.
+  struct Motion {
+    Vec2 targetVelocity{}, velocity{}, groundNormal{}, currentNormal{}, hitPoint{};
+    bool grounded = false;
+    TagId hitTag = 0;
+    float distance = 0;
+  };
+  Motion motion() const;
+  void SetMotion(const Motion& m);
+
  protected:
   /// Copies the tuning; buffers and state start fresh.
   Physics(const Physics& other);

@@ -296,6 +296,26 @@ void Player::EnableColliders(bool enabled) {
   for (Collider* c : playerColliders_) c->SetEnabled(enabled);
 }
 
+Player::Carried Player::carried() const {
+  return Carried{movement_,    hitVelocity_, jumpTime_,    hitTorque_, curAngle_,  lastHitTime_, deathTime_,
+                 hitDirection_, wallHitOffset_, jumped_, shadowMode_, shadowUnlocked_};
+}
+
+void Player::SetCarried(const Carried& c) {
+  movement_ = c.movement;
+  hitVelocity_ = c.hitVelocity;
+  jumpTime_ = c.jumpTime;
+  hitTorque_ = c.hitTorque;
+  curAngle_ = c.curAngle;
+  lastHitTime_ = c.lastHitTime;
+  deathTime_ = c.deathTime;
+  hitDirection_ = c.hitDirection;
+  wallHitOffset_ = c.wallHitOffset;
+  jumped_ = c.jumped;
+  shadowMode_ = c.shadowMode;
+  shadowUnlocked_ = c.shadowUnlocked;
+}
+
 void Player::Respawn(Vec3 position, bool reset) {
   // The last run's delayed end (a push, water) belongs to that run: left pending, it would end this one.
   CancelInvoke(&Player::GameOver);

@@ -96,8 +96,20 @@ class Player : public Behaviour<Player, Physics> {
   float curAngle() const { return curAngle_; }
   bool shadowUnlocked() const { return shadowUnlocked_; }
 
+  /// What the box keeps across a respawn (timers, the last hit, the rift), for a recorded run that starts
+  /// from it.
+  struct Carried {
+    Vec2 movement{}, hitVelocity{};
+    float jumpTime = 0, hitTorque = 0, curAngle = 0, lastHitTime = 0, deathTime = 0, hitDirection = 1,
+          wallHitOffset = 0;
+    bool jumped = false, shadowMode = false, shadowUnlocked = false;
+  };
+  Carried carried() const;
+  void SetCarried(const Carried& c);
+
  protected:
   void ComputeVelocity() override;
+
 
  private:
   void EnablePlayer();

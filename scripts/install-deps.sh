@@ -12,7 +12,7 @@ set_name=${1:-test}
 
 PLAY=(
   build-essential cmake ninja-build pkg-config
-  libbox2d-dev libsdl2-dev libopenal-dev libstb-dev nlohmann-json3-dev libcli11-dev
+  libbox2d-dev libsdl2-dev libopenal-dev libstb-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
   libgles-dev libegl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
 )
 WEB=(

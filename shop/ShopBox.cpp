@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Core.h"
-#include "platform/Random.h"
+#include "platform/LooksRandom.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/ui/UIGroup.h"
@@ -33,9 +33,9 @@ void ShopBox::SetColor(int index, Rgba color) {
 
 void ShopBox::StartPaint(Rgba color) {
   random_color_ = color;
-  hue_ = Random::Value();
-  s_ = Random::Value();
-  v_ = Random::Value();
+  hue_ = LooksRandom::Value();
+  s_ = LooksRandom::Value();
+  v_ = LooksRandom::Value();
   paint_ = true;
 }
 

@@ -37,6 +37,18 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "into the continue offer, watching its video (with --ads on)")
       ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break")
       ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break"}));
+  app.add_option("--scores-server", o.scoresServer,
+                 "Report runs and read the leaderboards on this score server (http://HOST:PORT); frames then\n"
+                 "step at the fixed --dt, so the server can replay every run")
+      ->type_name("URL")
+      ->check([](const std::string& v) {
+        return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0 ? std::string()
+                                                                           : std::string("--scores-server wants http://HOST:PORT");
+      });
+  app.add_option("--player-name", o.playerName,
+                 "With --scores-server: the player's name there, signed in with on first use (1 to 16 letters,\n"
+                 "digits, spaces, _ - .)")
+      ->type_name("NAME");
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")
@@ -60,6 +72,8 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   if (o.run.error.empty() && !o.screenshot.empty() && !o.framesGiven) o.run.frames = 60;
   if (!o.screenshot.empty()) o.framesGiven = true;
   if (o.run.error.empty() && !o.show.empty() && !o.framesGiven) o.run.error = "--show wants --frames or --screenshot";
+  if (o.run.error.empty() && !o.playerName.empty() && o.scoresServer.empty())
+    o.run.error = "--player-name goes with --scores-server";
   return o;
 }
 

@@ -17,6 +17,8 @@ struct DesktopOptions {
   std::string showcase;       ///< --showcase KIND: a classic run with one obstacle of KIND beside the box
   std::string show;           ///< --show menu|quit|shop: end the run, or press the back key, shortly before the last frame; or a walk through the shop
   int width = 540, height = 960;
+  std::string scoresServer;   ///< --scores-server URL: the online games service on our score server
+  std::string playerName;     ///< --player-name NAME: the name signed in with there on first use
 };
 
 DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args);

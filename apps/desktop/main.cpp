@@ -18,6 +18,10 @@
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
 #include "flow/ModHud.h"
+#include "flow/RunRecorder.h"
+#include "platform/DataDir.h"
+#include "platform/services/GamesClient.h"
+#include "platform/services/online/OnlineGamesClient.h"
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
@@ -187,8 +191,22 @@ int main(int argc, char** argv) {
     Screen::SetSize(w, h);
     scene.Load();
 
-    // Fixed steps when the run must be reproducible (a screenshot, a counted run); real time otherwise.
-    const bool fixedStep = !opt.screenshot.empty();
+    // Every run is recorded; with a score server each one that ends is sent with its recording.
+    RunRecorder recorder(opt.run.seed, opt.run.frameSeconds);
+    std::optional<OnlineGamesClient> online;
+    if (!opt.scoresServer.empty()) {
+      OnlineConfig config;
+      config.server = opt.scoresServer;
+      config.playerName = opt.playerName;
+      config.dataDir = DataDir::Path();
+      online.emplace(config);
+      online->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
+      GamesClient::Install(&*online);
+      online->Activate();
+    }
+    // Fixed steps when the run must be reproducible (a screenshot, a counted run, a run a server replays);
+    // real time otherwise.
+    const bool fixedStep = !opt.screenshot.empty() || online.has_value();
     WallClock::time_point last = WallClock::now(), next = last;
     bool running = true;
     for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
@@ -232,15 +250,22 @@ int main(int argc, char** argv) {
       float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
       last = now;
       if (!opt.screenshot.empty() && frame == opt.run.frames - 1) Screen::CaptureScreenshot(opt.screenshot);
+      recorder.BeforeFrame(scene);
       scene.Tick(dt);
+      recorder.AfterFrame(scene);
+      if (online && recorder.justEnded() && GameManager::instance)
+        online->ReportScore(GameManager::instance->GetScore(), GameManager::gameMode == 0 ? "classic" : "hardcore",
+                            nullptr);
       window.Swap();
       if (frame == 0 && !opt.showcase.empty() && !Showcase::Place(opt.showcase))
         Log::Write("Showcase: no staircase to place " + opt.showcase + " on");
 
       // Pace to the requested rate; swap intervals are not honoured everywhere, so sleep ourselves.
+      // A picture runs as fast as it can; a run a server replays keeps to real time one fixed frame at a time.
       int fps = scene.clock().targetFrameRate;
-      if (fps > 0 && !fixedStep) {
-        next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(1.0 / fps));
+      const double interval = online ? opt.run.frameSeconds : fps > 0 ? 1.0 / fps : 0;
+      if (interval > 0 && opt.screenshot.empty()) {
+        next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(interval));
         WallClock::time_point after = WallClock::now();
         if (next > after) std::this_thread::sleep_until(next);
         else next = after;  // fell behind: don't sprint to catch up
@@ -250,6 +275,10 @@ int main(int argc, char** argv) {
     scene.SetFocus(false);
     scene.RemoveSystem(&renderer);
     scene.RemoveSystem(&audio);
+    if (online) {
+      online->Drain(3000);  // a run still being sent stays in the queue either way
+      GamesClient::Install(nullptr);
+    }
     if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
   }
   AdService::Install(nullptr);

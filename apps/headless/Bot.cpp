@@ -435,8 +435,10 @@ InputFrame Bot::PressPlay() {
     f.up = true;
     f.pointer = playAt_;
     playDown_ = false;
+    played_ = pressedPlay_;
     return f;
   }
+  if (played_) return f;  // the restart it asked for comes at the start of the next frame
   const MenuPanel* menu = MenuPanel::instance;
   if (!menu) return f;
   // The pop-up of a newly unlocked mode hides play until it is closed: its button first.
@@ -457,7 +459,8 @@ InputFrame Bot::PressPlay() {
   f.down = f.held = true;
   f.pointer = playAt_;
   playDown_ = true;
-  if (target == menu->playBtn.get()) ++playPresses_;
+  pressedPlay_ = target == menu->playBtn.get();
+  if (pressedPlay_) ++playPresses_;
   return f;
 }
 
@@ -467,6 +470,7 @@ InputFrame Bot::Decide() {
   Player* player = Player::instance;
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
+  if (!GameManager::instance->menu) played_ = false;
   const bool shareOffered = ShareManager::instance && ShareManager::instance->dialogueOpen();
   if (GameManager::instance->menu || playDown_ || shareOffered || OpenOffer()) {
     cooldown_ = 0;

@@ -135,6 +135,8 @@ class Bot {
   int cooldown_ = 0;
   int hops_ = 0;
   bool playDown_ = false;  // the finger is on the play button
+  bool pressedPlay_ = false;  // the finger on it is on play (not on a pop-up's button)
+  bool played_ = false;       // play was clicked and the menu is still up: no second tap
   Vec2 playAt_{};
   int playPresses_ = 0;
 };

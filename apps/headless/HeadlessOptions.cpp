@@ -56,6 +56,10 @@ void Build(CLI::App& app, HeadlessOptions& o) {
           return "--ad-results takes at most " + std::to_string(InputScript::kMaxAdResults) + " results";
         return std::string();
       });
+  app.add_flag("--session", o.session,
+               "With --bot: play the --runs runs one after another in one scene, each through the menu's play "
+               "button, then replay each recording on a fresh scene; each line says whether it ended alike "
+               "(\"verified\") and exit status 3 when one did not");
   app.add_flag("--trace", o.trace, "Describe every frame on stderr");
   app.add_option("--wav", o.wav, "Write the first run's sound (music and effects, 44.1 kHz stereo) to FILE")
       ->type_name("FILE")
@@ -127,6 +131,8 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
   if (o.error.empty() && !o.ads.empty() && !o.adResults.empty()) o.error = "--ads and --ad-results choose one ad service";
   if (o.error.empty() && !o.replay.empty() && (!o.ads.empty() || !o.adResults.empty()))
     o.error = "--replay uses the recording's ad service";
+  if (o.error.empty() && o.session && (!o.bot || !o.record.empty()))
+    o.error = "--session is for --bot runs, and records each of them itself";
   return o;
 }
 

@@ -22,6 +22,7 @@ struct HeadlessOptions {
   bool bot = false;               ///< play with the bot
   int runs = 1;                   ///< runs, with seeds seed, seed+1, ...
   std::string record;             ///< write the first run's seed and input here
+  bool session = false;           ///< the runs follow each other in one scene, and each is replayed
   std::string replay;             ///< play a recorded run back
   std::string dataDir;            ///< --data-dir, empty when absent
   bool refuseSignIn = false;      ///< --games-signin refuse: the games service turns the sign-in down

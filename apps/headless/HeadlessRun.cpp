@@ -10,6 +10,7 @@
 #include "Bot.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "flow/RunRecorder.h"
 #include "fx/SoundBank.h"
 #include "level/LevelGenerator.h"
 #include "platform/Log.h"
@@ -20,6 +21,7 @@
 #include "platform/services/LocalAds.h"
 #include "platform/services/ScriptedAds.h"
 #include "platform/services/ServiceCalls.h"
+#include "platform/ui/UIRect.h"
 #include "platform/physics/Rigidbody.h"
 #include "obstacles/ObstacleKind.h"
 #include "player/Player.h"
@@ -104,9 +106,39 @@ bool RunOver() {
   return gm.gameOver && !(AdsController::instance && AdsController::instance->Busy());
 }
 
+constexpr int kSettleFrames = 120;
+constexpr int kQuietFrames = 10;
+
+// A recorded run that began with a restart in place begins so again: the clocks as they stood before its
+// first frame, and the restart at the start of that frame (where the play button's restart runs), with
+// the run seed and the counters the runs before had left.
+void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
+  // The scene's own first staircase is built first, by nobody touching anything: a restart never comes
+  // while a batch is still building (the menu takes longer than a batch), and neither does this one.
+  // The flag goes down when the first of two batches ends: quiet for longer than a batch lasts (five stairs
+  // a frame apart) means every batch has ended. That staircase holds no obstacles, whose delayed starts
+  // would draw from the run's stream after the restart.
+  LevelGenerator* level = LevelGenerator::instance;
+  const bool obstacles = level && level->enableObstacles;
+  if (level) level->enableObstacles = false;
+  for (int i = 0, quiet = 0; i < kSettleFrames && quiet < kQuietFrames; ++i) {
+    scene.input().Override(InputFrame{});
+    scene.Tick(frameSeconds);
+    quiet = level && !level->building() ? quiet + 1 : 0;
+  }
+  if (level) level->enableObstacles = obstacles;
+  Clock& c = scene.clock();
+  c.frameCount = start.frameCount;
+  c.unscaledTime = start.unscaledTime;
+  c.frameTime = c.time = start.frameTime;
+  c.fixedTime = start.fixedTime;
+  c.timeScale = start.timeScale;
+  ServiceCalls::Post([start] { RunRecorder::RestartAs(start); });
+}
+
 template <class NextInput>
 RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
-               const std::string& ads = {}) {
+               const std::string& ads = {}, const RunStart* start = nullptr) {
   // The run's mode is the command line's (or the recording's), whatever the data folder holds; for this
   // run only.
   struct ForceMode {
@@ -152,6 +184,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   BuildGameScene(scene);
   if (!silent) scene.AddSystem(&audio);
   scene.Load();
+  if (start) StartAsRecorded(scene, *start, frameSeconds);
   const Vec2 boxSize = GameTuning::Default().boxSize;
   int lastScore = 0;
   bool inRift = false;
@@ -225,14 +258,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     }
   }
   if (r.by.empty()) r.by = ObstacleKind(player.LastHitBy());
-  uint64_t h = 1469598103934665603ULL;
-  for (auto& o : scene.objects()) {
-    Vec3 p = o->transform().position();
-    float rot = o->transform().rotation();
-    h = Fnv(h, &p, sizeof p);
-    h = Fnv(h, &rot, sizeof rot);
-  }
-  r.stateHash = Fnv(h, &r.score, sizeof r.score);
+  r.stateHash = StateHash(scene, r.score);
   return r;
 }
 
@@ -243,6 +269,67 @@ std::unique_ptr<AdService> MakeAdService(const std::string& ads) {
   if (auto setting = LocalAds::ParseSetting(ads)) return std::make_unique<LocalAds>(*setting);
   auto results = ScriptedAds::FromLetters(std::string_view(ads).substr(std::string_view("results ").size()));
   return results ? std::make_unique<ScriptedAds>(std::move(*results)) : nullptr;
+}
+
+uint64_t StateHash(const Scene& scene, int score) {
+  uint64_t h = 1469598103934665603ULL;
+  for (auto& o : scene.objects()) {
+    // The world's objects: the UI (a rectangle, or anything inside one) sits where the layout and the
+    // menu's history put it (the shop's carousel holds as many boxes as the data folder does), not where
+    // the run left it.
+    if (!o->activeInHierarchy()) continue;  // a pooled coin keeps where an earlier run left it
+    bool ui = false;
+    for (const Transform* t = &o->transform(); t && !ui; t = t->parent()) ui = UIRect::Of(t->gameObject()) != nullptr;
+    if (ui) continue;
+    // + 0.0f: a zero is a zero whichever its sign (a head turned back by -0 is not turned).
+    Vec3 p = o->transform().position();
+    p = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    float rot = o->transform().rotation() + 0.0f;
+    h = Fnv(h, &p, sizeof p);
+    h = Fnv(h, &rot, sizeof rot);
+  }
+  return Fnv(h, &score, sizeof score);
+}
+
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames) {
+  struct ForceMode {
+    std::optional<float> before = ModHud::forcedMode;
+    explicit ForceMode(float m) { ModHud::forcedMode = m; }
+    ~ForceMode() { ModHud::forcedMode = before; }
+  } force(mode);
+  std::vector<SessionRun> out;
+  OpenALDevice audio(OpenALDevice::Want::Loopback, kHeadlessSampleRate);
+  AudioDevice::Install(&audio);
+  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
+  Scene scene(seed);
+  BuildGameScene(scene);
+  scene.AddSystem(&audio);
+  scene.Load();
+  Bot bot(BotModel::FromTuning(frameSeconds));
+  RunRecorder recorder(seed, frameSeconds);
+  for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
+    const InputFrame in = bot.Decide();
+    scene.input().Override(in);
+    recorder.BeforeFrame(scene);
+    scene.Tick(frameSeconds);
+    recorder.AfterFrame(scene);
+    if (!recorder.justEnded()) continue;
+    SessionRun run;
+    run.script = recorder.script();
+    RunResult& r = run.result;
+    r.seed = run.script.seed;
+    r.mode = mode;
+    r.score = GameManager::instance->GetScore();
+    r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
+    r.frames = static_cast<int>(run.script.FrameCount());
+    r.ended = "over";
+    r.finalPosition = Player::instance->Position();
+    r.stateHash = StateHash(scene, r.score);
+    out.push_back(std::move(run));
+  }
+  scene.SetFocus(false);
+  AudioDevice::Install(nullptr);  // the device goes with the session
+  return out;
 }
 
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
@@ -261,7 +348,8 @@ RunResult ReplayRun(const InputScript& script) {
   InputScript::Cursor cursor(script);
   // A script read from a file holds at most the headless frame limit, which fits an int.
   return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.FrameCount()),
-              [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads);
+              [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads,
+              script.start ? &*script.start : nullptr);
 }
 
 RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads) {

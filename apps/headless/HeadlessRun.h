@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/InputScript.h"
 #include "platform/Math.h"
@@ -40,7 +41,7 @@ struct RunResult {
   /// is long past has stopped climbing.
   int lastPointFrame = 0;
   Vec3 finalPosition{};
-  /// A hash of the final positions of every object, to compare runs exactly.
+  /// A hash of the final poses of every world object, to compare runs exactly (StateHash).
   uint64_t stateHash = 0;
 };
 
@@ -59,6 +60,20 @@ RunResult ReplayRun(const InputScript& script);
 /// The ad service that `ads` names (InputScript::ads), or null for none or a bad name.
 std::unique_ptr<AdService> MakeAdService(const std::string& ads);
 RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads = {});
+class Scene;
+
+/// One run of a session: how it ended in the session's scene, and its recording.
+struct SessionRun {
+  RunResult result;
+  InputScript script;
+};
+
+/// The bot plays `runs` runs in one scene, each after the last through the menu's play button (at most
+/// `maxFrames` frames in all); each run comes back with its recording and how it ended there.
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames);
+/// A hash of every world object's pose (UI rectangles left out) and the score: two runs that end alike
+/// hash alike.
+uint64_t StateHash(const Scene& scene, int score);
 std::string ToJson(const RunResult& r);
 
 }  // namespace hm

@@ -54,6 +54,37 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
+  } else if (opt.bot && opt.session) {
+    const int maxFrames = opt.framesGiven ? opt.frames : 36000;
+    std::vector<SessionRun> runs;
+    {
+      AppData data(opt.dataDir, use);
+      runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs);
+    }
+    for (const SessionRun& run : runs) {
+      // As a server would: the text, parsed, on a fresh scene with a fresh folder.
+      AppData data(opt.dataDir, use);
+      InputScript sent;
+      std::string error;
+      const bool parsed = InputScript::Parse(run.script.Serialize(), sent, error);
+      const RunResult again = parsed ? ReplayRun(sent) : RunResult{};
+      const bool verified = parsed && again.score == run.result.score && again.frames == run.result.frames &&
+                            again.stateHash == run.result.stateHash;
+      std::string line = ToJson(run.result);
+      line.insert(line.size() - 1, std::string(",\"restarted\":") + (run.script.start ? "true" : "false") +
+                                       ",\"verified\":" + (verified ? "true" : "false"));
+      std::printf("%s\n", line.c_str());
+      if (!verified) {
+        status = 3;
+        std::fprintf(stderr, "hollowmere-headless: run %llu replayed to %s\n",
+                     static_cast<unsigned long long>(run.result.seed), parsed ? ToJson(again).c_str() : error.c_str());
+      }
+    }
+    if (static_cast<int>(runs.size()) < opt.runs) {
+      std::fprintf(stderr, "hollowmere-headless: the session ended after %zu of %d runs (frame limit)\n", runs.size(),
+                   opt.runs);
+      status = 3;
+    }
   } else if (opt.bot) {
     const int maxFrames = opt.framesGiven ? opt.frames : 36000;
     for (int i = 0; i < opt.runs; ++i) {

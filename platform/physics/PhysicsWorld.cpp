@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <new>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -357,7 +358,66 @@ void PhysicsWorldImpl::RefilterAll() {
     for (b2Fixture* f : c->fixtures_) f->Refilter();
 }
 
+void PhysicsWorld::RebuildNextFrame() {
+  impl_->rebuildPending = true;
+  impl_->rebuildAfterFrame = scene_.clock().frameCount;
+}
+
+void PhysicsWorldImpl::Rebuild() {
+  rebuildPending = false;
+  struct Kept {
+    Rigidbody* rb;
+    b2Transform xf;
+    b2Vec2 v;
+    float w;
+    bool awake;
+  };
+  std::vector<Kept> kept;
+  kept.reserve(known.size());
+  for (Rigidbody* rb : known)
+    if (rb->body_)
+      kept.push_back({rb, rb->body_->GetTransform(), rb->body_->GetLinearVelocity(), rb->body_->GetAngularVelocity(),
+                      rb->body_->IsAwake()});
+  // The old world takes every engine object with it: nothing may point into it afterwards.
+  for (DistanceJoint* j : joints) j->joint_ = nullptr;
+  for (Collider* c : colliders) {
+    c->fixtures_.clear();
+    c->body_ = nullptr;
+    c->attached_ = nullptr;
+    c->ownStatic_ = nullptr;
+    c->dirty_ = true;
+  }
+  for (Rigidbody* rb : known) {
+    rb->body_ = nullptr;
+    rb->queryValid_ = false;
+  }
+  known.clear();
+  const b2Vec2 g = world.GetGravity();
+  world.~b2World();
+  new (&world) b2World(g);
+  world.SetContactFilter(this);
+  world.SetContactListener(this);
+  b2BodyDef def;
+  ground = world.CreateBody(&def);
+  for (const Kept& k : kept) {
+    CreateBody(*k.rb);
+    b2Body* b = k.rb->body_;
+    b->SetTransform(k.xf.p, k.xf.q.GetAngle());
+    if (b->GetType() != b2_staticBody) {
+      b->SetLinearVelocity(k.v);
+      b->SetAngularVelocity(k.w);
+    }
+    b->SetAwake(k.awake);
+    b->SetEnabled(std::find(bodies.begin(), bodies.end(), k.rb) != bodies.end());
+  }
+  collidersDirty = true;
+  jointsDirty = true;
+  ++structureVersion;
+  synced = false;
+}
+
 void PhysicsWorldImpl::Sync() {
+  if (rebuildPending && !stepping && scene.clock().frameCount > rebuildAfterFrame) Rebuild();
   // Casts sync before they look, several times a frame: with no pose, layer or structure changed since
   // the last sync there is nothing to carry over.
   const uint32_t edits = poseEdits;

@@ -67,6 +67,12 @@ class PhysicsWorld : public SceneSystem {
   /// position set by game code between steps) or switched on since is drawn where it is.
   void PlaceDrawnPoses(float stepFraction) override;
 
+  /// Builds the engine's world afresh from the scene's bodies, colliders and joints, in the order they
+  /// were registered, at the first query or step of the next frame (after the objects destroyed in this
+  /// one have gone): what the engine does next then depends on the scene as it is, not on the bodies,
+  /// contacts and tree nodes of everything that came and went before. Velocities and poses carry over.
+  void RebuildNextFrame();
+
   // ---- Introspection for tests and benchmarks ----
   /// Runs only the engine's own step (no transform mirroring, no reports): the baseline cost.
   void StepEngineOnly(float dt);

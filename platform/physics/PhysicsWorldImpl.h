@@ -104,6 +104,9 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   static b2AABB RegionOf(const Collider& c);
   void SyncColliderPose(Collider& c);
   void CreateJoint(DistanceJoint& j);
+  void Rebuild();
+  bool rebuildPending = false;
+  uint64_t rebuildAfterFrame = 0;
   void RefilterAll();
 
   void CollectContacts();

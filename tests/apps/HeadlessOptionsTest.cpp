@@ -45,6 +45,9 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--ad-results", "won"}, "finished, skipped or failed"},
       {{"--ads", "on", "--ad-results", "f"}, "choose one ad service"},
       {{"--replay", "a.replay", "--ads", "on"}, "the recording's ad service"},
+      {{"--bot", "--session", "--runs", "5"}, ""},
+      {{"--session"}, "--session is for --bot runs"},
+      {{"--bot", "--session", "--record", "a.replay"}, "--session is for --bot runs"},
       {{"--frames"}, "--frames"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
@@ -80,10 +83,10 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
 TEST(HeadlessOptions, HelpListsEveryOption) {
   const std::string headless = HeadlessUsage(), desktop = DesktopUsage();
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--runs", "--record", "--replay",
-                             "--data-dir", "--trace", "--games-signin", "--ads", "--ad-results", "--help"})
+                             "--session", "--data-dir", "--trace", "--games-signin", "--ads", "--ad-results", "--help"})
     EXPECT_NE(headless.find(option), std::string::npos) << option;
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--data-dir", "--screenshot",
-                             "--offscreen", "--size", "--ads", "--help"})
+                             "--offscreen", "--size", "--ads", "--scores-server", "--player-name", "--help"})
     EXPECT_NE(desktop.find(option), std::string::npos) << option;
 }
 
@@ -129,6 +132,28 @@ TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
   for (const char* show : {"leaders", "achievements", "share"})
     EXPECT_EQ(ParseDesktopOptions({"--show", show, "--frames", "10"}).run.error, "") << show;
   EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
+}
+
+// The score server is an address with its scheme; a player's name goes only with one.
+TEST(DesktopOptions, AScoresServerAndAPlayerName) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--scores-server", "http://127.0.0.1:8470", "--player-name", "Ann"}, ""},
+      {{"--scores-server", "127.0.0.1:8470"}, "--scores-server wants http://HOST:PORT"},
+      {{"--player-name", "Ann"}, "--player-name goes with --scores-server"},
+  };
+  for (const auto& c : cases) {
+    DesktopOptions o = ParseDesktopOptions(c.args);
+    if (!*c.error) {
+      EXPECT_EQ(o.run.error, "") << c.args[0];
+      EXPECT_EQ(o.scoresServer, "http://127.0.0.1:8470");
+      EXPECT_EQ(o.playerName, "Ann");
+      continue;
+    }
+    EXPECT_NE(o.run.error.find(c.error), std::string::npos) << o.run.error;
+  }
 }
 
 }  // namespace

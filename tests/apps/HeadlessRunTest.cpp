@@ -9,8 +9,8 @@
 namespace hm {
 namespace {
 
-constexpr int kPinnedScore = 32;
-constexpr uint64_t kPinnedHash = 0xbaa66697ea90947fULL;
+constexpr int kPinnedScore = 159;
+constexpr uint64_t kPinnedHash = 0x388b41bedb0ee5deULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

@@ -65,11 +65,13 @@ TEST_F(MenuTest, TheMenuFadesInPanelFirstThenContentAndTurnsItsInputOnOnceItIsHa
   EXPECT_TRUE(m.contentCanvas->blocksRaycasts);
   EXPECT_TRUE(m.playBtn->activeSelf());
 
-  // Play: the menu goes at once, and the next menu credits that run's coins, once again.
+  // Play: the menu goes at the start of the next frame, at once, and the next menu credits that run's
+  // coins, once again.
   ASSERT_TRUE(w.Tap(*m.playBtn));
+  EXPECT_TRUE(w.gm().menu) << "the restart waits for the start of the next frame";
+  w.Frame();
   EXPECT_FALSE(w.gm().menu);
   EXPECT_FALSE(w.gm().gameOver);
-  w.Frame();
   EXPECT_EQ(m.panelCanvas->alpha, 0);
   EXPECT_EQ(m.contentCanvas->alpha, 0);
   EXPECT_EQ(m.shopCanvas->alpha, 0);
@@ -246,7 +248,7 @@ TEST_F(MenuTest, ALockedHardcoreModeShowsItsLockAndCannotBePlayed) {
   // Back to classic: play again.
   ASSERT_TRUE(w.Tap(w.Object("ModeLeft")));
   w.Frame();
-  ASSERT_TRUE(w.Tap(*w.menu().playBtn));
+  ASSERT_TRUE(w.TapPlay());
   EXPECT_FALSE(w.gm().menu);
 }
 
@@ -260,7 +262,7 @@ TEST_F(MenuTest, TheModeForcedOnTheProcessIsPlayableWhileLockedAndOnlyThatOne) {
     EXPECT_EQ(GameManager::gameMode, 1);
     EXPECT_FALSE(w.gm().ModeUnlocked());
     EXPECT_FALSE(w.Object("LockedHint").activeSelf());
-    ASSERT_TRUE(w.Tap(*w.menu().playBtn));
+    ASSERT_TRUE(w.TapPlay());
     EXPECT_FALSE(w.gm().menu);
   }
   ModHud::forcedMode = 0;
@@ -283,7 +285,7 @@ TEST_F(MenuTest, TheRestartSetsTheContinueThresholdFromTheShownBest) {
     Prefs::Current().SetInt(PrefKeys::hardmode, 1);  // no pop-up in the way
     MenuWorld w;
     w.ShowMenu(1);
-    ASSERT_TRUE(w.Tap(*w.menu().playBtn));
+    ASSERT_TRUE(w.TapPlay());
     EXPECT_EQ(w.gm().continumScore, c.threshold);
   }
 }

@@ -83,6 +83,12 @@ struct MenuWorld {
     if (at) TapAt(*at);
     return at.has_value();
   }
+  /// A tap on play, and the frame the restart it asks for runs at the start of.
+  bool TapPlay() {
+    if (!Tap(*menu().playBtn)) return false;
+    Frame();
+    return true;
+  }
   /// The scene's object named `name`.
   GameObject& Object(const char* name) const { return *scene.Find(name); }
 };

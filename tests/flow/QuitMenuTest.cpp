@@ -144,12 +144,13 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   // A session with something in every counter: runs played, a best, a mode switched, a box far up.
   for (int run = 0; run < 3; ++run) {
     w.ShowMenu(12 + run);
-    if (run < 2) ASSERT_TRUE(w.Tap(*w.menu().playBtn));
+    if (run < 2) ASSERT_TRUE(w.TapPlay());
   }
   ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
   ASSERT_TRUE(w.Tap(w.Object("ModeLeft")));
   GameManager* before = GameManager::instance;
   const Ref<GameManager> old(before);  // dies with the old scene's manager, whatever address the new one gets
+  ASSERT_EQ(before->restarts(), 2);
   before->gamesCount = 9;
   before->continumScore = 77;
   before->extraAds = false;  // marks the old manager: a new one may well be built at the old one's address
@@ -175,7 +176,8 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   GameManager& gm = *GameManager::instance;
   EXPECT_TRUE(gm.extraAds) << "built afresh";
   EXPECT_FALSE(old) << "built afresh: the old manager is gone";
-  EXPECT_NE(&gm, old.get());
+  // (Not by its address: the new one may well be allocated where the old one was.)
+  EXPECT_EQ(gm.restarts(), 0) << "built afresh";
   EXPECT_FALSE(QuitMenu::instance->quit) << "the dialog starts closed";
   EXPECT_FALSE(QuitMenu::instance->quitPanel->activeSelf());
   EXPECT_EQ(gm.gamesCount, 0);
@@ -192,7 +194,7 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   EXPECT_NEAR(Player::instance->Position().x, GameTuning::Default().spawn.x, 0.05f);
   // The reloaded game plays on: a run ends into its menu, and play starts the next.
   w.ShowMenu(2);
-  ASSERT_TRUE(w.Tap(*MenuPanel::instance->playBtn));
+  ASSERT_TRUE(w.TapPlay());
   EXPECT_FALSE(GameManager::instance->menu);
 }
 

@@ -153,6 +153,96 @@ TEST(InputScript, KeepsTheAdServiceAndThePointerOfPresses) {
   EXPECT_EQ(old.Serialize(), kHead + "frames 2\n1 1 1 0 0\n1 0 0 1 0\nend\n") << "written as it was";
 }
 
+// A run begun by a restart in place carries where it started: it comes back exactly (doubles and floats
+// by their bits, values in order), a file without it reads as before, and a malformed start is refused
+// with the reason.
+TEST(InputScript, TheRunStartRoundTripsAndIsOptional) {
+  InputScript s;
+  s.seed = 42;
+  for (int i = 0; i < 5; ++i) s.Append(InputFrame{});
+  RunStart& st = s.start.emplace();
+  st.runSeed = 9223372036854775807ULL;
+  st.frameCount = 123456;
+  st.unscaledTime = 2057.1000000000004;
+  st.frameTime = 2057.1000000000004;
+  st.fixedTime = 2057.08;
+  st.timeScale = 1;
+  ASSERT_TRUE(st.Set("gamesCount", 7));
+  ASSERT_TRUE(st.Set("negative", -9223372036854775807LL - 1));
+  ASSERT_TRUE(st.Set("gamesCount", 8)) << "setting again replaces";
+  EXPECT_FALSE(st.Set("bad name", 1));
+  EXPECT_FALSE(st.Set("", 1));
+  const std::string text = s.Serialize();
+  InputScript back;
+  std::string error;
+  ASSERT_TRUE(InputScript::Parse(text, back, error)) << error;
+  ASSERT_TRUE(back.start);
+  EXPECT_EQ(back.start->runSeed, st.runSeed);
+  EXPECT_EQ(back.start->frameCount, st.frameCount);
+  EXPECT_EQ(back.start->unscaledTime, st.unscaledTime);
+  EXPECT_EQ(back.start->frameTime, st.frameTime);
+  EXPECT_EQ(back.start->fixedTime, st.fixedTime);
+  EXPECT_EQ(back.start->timeScale, st.timeScale);
+  ASSERT_EQ(back.start->values.size(), 2u);
+  EXPECT_EQ(back.start->Get("gamesCount", 0), 8);
+  EXPECT_EQ(back.start->Get("negative", 0), INT64_MIN);
+  EXPECT_EQ(back.start->Get("missing", -3), -3);
+  EXPECT_EQ(back.FrameCount(), 5u);
+  EXPECT_EQ(back.Serialize(), text);
+
+  // The same run without a start: no start lines, and none read back.
+  s.start.reset();
+  ASSERT_TRUE(InputScript::Parse(s.Serialize(), back, error)) << error;
+  EXPECT_FALSE(back.start);
+  EXPECT_EQ(s.Serialize().find("start"), std::string::npos);
+}
+
+TEST(InputScript, RefusesAMalformedRunStart) {
+  const std::string head = kHead + "frames 1\n";
+  const std::string tail = "1 0 0 0 0\nend\n";
+  const std::string t = " 40a0123333333334 40a0123333333334 40a01228f5c28f5c 3f800000\n";  // 2057.1 2057.1 2057.08 1
+  std::string tooMany;
+  for (size_t i = 0; i <= RunStart::kMaxValues; ++i) tooMany += "value v" + std::to_string(i) + " 1\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"a start without times", head + "start 1 2\n" + tail, "a start line has"},
+      {"a time of 15 digits", head + "start 1 2 40a012333333333 40a0123333333334 40a01228f5c28f5c 3f800000\n" + tail,
+       "a start line has"},
+      {"a run seed past 63 bits", head + "start 9223372036854775808 2" + t + tail, "a start line has"},
+      {"a negative time", head + "start 1 2 c0a0123333333334 40a0123333333334 40a01228f5c28f5c 3f800000\n" + tail,
+       "0 to 1e7 seconds"},
+      {"a time of NaN", head + "start 1 2 7ff8000000000000 40a0123333333334 40a01228f5c28f5c 3f800000\n" + tail,
+       "0 to 1e7 seconds"},
+      {"physics far behind (endless steps)",
+       head + "start 1 2 40a0123333333334 40a0123333333334 0000000000000000 3f800000\n" + tail, "at most a second behind"},
+      {"physics ahead of the frame", head + "start 1 2 40a01228f5c28f5c 40a01228f5c28f5c 40a0123333333334 3f800000\n" + tail,
+       "at most a second behind"},
+      {"a huge time scale", head + "start 1 2 40a0123333333334 40a0123333333334 40a01228f5c28f5c 4b000000\n" + tail,
+       "time scale"},
+      {"a value without a number", head + "start 1 2" + t + "value a\n" + tail, "a value line has"},
+      {"a value name with a dash", head + "start 1 2" + t + "value a-b 1\n" + tail, "a value line has"},
+      {"a value with a plus", head + "start 1 2" + t + "value a +1\n" + tail, "a value line has"},
+      {"a value with a leading zero", head + "start 1 2" + t + "value a 01\n" + tail, "a value line has"},
+      {"minus zero", head + "start 1 2" + t + "value a -0\n" + tail, "a value line has"},
+      {"a value past int64", head + "start 1 2" + t + "value a 9223372036854775808\n" + tail, "a value line has"},
+      {"a value twice", head + "start 1 2" + t + "value a 1\nvalue a 2\n" + tail, "given twice"},
+      {"too many values", head + "start 1 2" + t + tooMany + tail, "at most 64"},
+      {"a value without a start", head + "value a 1\n" + tail, "five numbers"},
+  };
+  for (const auto& c : cases) {
+    InputScript out;
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(c.text, out, error)) << c.what;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+  InputScript out;
+  std::string error;
+  EXPECT_TRUE(InputScript::Parse(head + "start 1 2" + t + "value a -9223372036854775808\n" + tail, out, error)) << error;
+}
+
 // What Load says names the file and why it could not be read; the reader never waits on a FIFO.
 TEST(InputScript, LoadNamesThePathAndWhy) {
   test::TempDir dir;

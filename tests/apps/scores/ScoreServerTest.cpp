@@ -36,9 +36,19 @@ const Recorded& BotRecording(uint64_t seed, float mode) {
   }
   return it->second;
 }
-const Recorded& Classic() { return BotRecording(3, 0); }   // 32 stairs
-const Recorded& Hardcore() { return BotRecording(5, 1); }  // 5 stairs
-const Recorded& Long() { return BotRecording(6, 0); }      // about 380 stairs
+// The first bot run from seed 1 on in `mode` that ends with a score in [lo, hi] within the frame cap.
+// Which seeds those are changes whenever the game does, so they are found, not named.
+const Recorded& FirstRun(float mode, int lo, int hi) {
+  for (uint64_t seed = 1; seed < 200; ++seed) {
+    const Recorded& r = BotRecording(seed, mode);
+    if (r.result.ended != "timeout" && r.result.score >= lo && r.result.score <= hi) return r;
+  }
+  ADD_FAILURE() << "no bot run in the first 200 seeds scores " << lo << " to " << hi;
+  return BotRecording(1, mode);
+}
+const Recorded& Classic() { return FirstRun(0, 5, 60); }   // a short run
+const Recorded& Hardcore() { return FirstRun(1, 3, 40); }
+const Recorded& Long() { return FirstRun(0, 250, 400); }   // about 300 stairs
 
 // The same recording with only its first `frames` frames, the header saying so.
 InputScript FirstFrames(const InputScript& s, uint64_t frames) {

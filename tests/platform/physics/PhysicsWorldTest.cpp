@@ -788,3 +788,50 @@ TEST(PhysicsBody, WorldBoundsFollowTheBodyAndVanishWhenTheColliderIsOff) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// A world built afresh keeps every body where and as fast as it was: a box at rest stays at rest on its
+// tread, a falling one goes on falling and lands, and bodies destroyed before are not brought back.
+TEST(PhysicsRebuild, AWorldBuiltAfreshKeepsPosesAndVelocitiesAndForgetsWhatWasDestroyed) {
+  auto build = [](test::PhysicsScene& w, bool withHistory) {
+    w.Stairs(3);
+    GameObject& resting = w.Box("resting", {-1, 0.5f}, BodyType::Dynamic, {0.5f, 0.5f});
+    GameObject& falling = w.Box("falling", {1, 20}, BodyType::Dynamic, {0.5f, 0.5f});
+    w.Step(1);
+    if (withHistory) {  // boxes that come, touch things and go
+      for (int i = 0; i < 12; ++i) {
+        GameObject& extra = w.Box("extra", {-1.5f + 0.2f * static_cast<float>(i), 2}, BodyType::Dynamic, {0.3f, 0.3f});
+        w.Step(3);
+        w.scene.Destroy(extra);
+        w.Step(1);
+      }
+    }
+    return std::pair<GameObject*, GameObject*>(&resting, &falling);
+  };
+  int freshBodies = 0;
+  {  // one scene at a time
+    test::PhysicsScene fresh;
+    build(fresh, false);
+    fresh.Step(1);
+    freshBodies = fresh.world.bodyCount();
+  }
+  test::PhysicsScene a;
+  auto [restA, fallA] = build(a, true);
+  a.Step(5);
+  const Vec3 restBefore = restA->transform().position(), fallBefore = fallA->transform().position();
+  const Vec2 fallSpeed = fallA->GetComponent<Rigidbody>()->velocity();
+  a.world.RebuildNextFrame();
+  a.Step(1);
+  EXPECT_EQ(a.world.bodyCount(), freshBodies) << "as many engine bodies as a world that never had more";
+  EXPECT_NEAR(restA->transform().position().y, restBefore.y, 1e-3f) << "at rest it stays";
+  EXPECT_LT(fallA->transform().position().y, fallBefore.y) << "falling it goes on falling";
+  EXPECT_LT(fallA->GetComponent<Rigidbody>()->velocity().y, fallSpeed.y) << "faster, not from a standstill";
+  a.Step(150);
+  EXPECT_NEAR(fallA->transform().position().y, 1.25f, 0.02f) << "on the first tread";
+  EXPECT_NEAR(restA->transform().position().y, 0.25f, 0.02f);
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,201 @@
+#include "flow/RunRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flow/GameManager.h"
+#include "platform/FloatBits.h"
+#include "platform/Scene.h"
+#include "platform/render/Animator.h"
+#include "player/Player.h"
+#include "player/PlayerHead.h"
+
+namespace hm {
+
+RunRecorder::RunRecorder(uint64_t sceneSeed, float frameSeconds) : sceneSeed_(sceneSeed), frameSeconds_(frameSeconds) {}
+
+void RunRecorder::BeforeFrame(const Scene& scene) {
+  // What a restart in this frame starts from: the clocks and what the staircase keeps across a rebuild.
+  before_ = scene.clock();
+  if (LevelGenerator::instance) carried_ = LevelGenerator::instance->carried();
+  if (Player::instance) {
+    motion_ = Player::instance->motion();
+    box_ = Player::instance->carried();
+    if (PlayerHead::instance) {
+      headHidden_ = PlayerHead::instance->hidden;
+      headDucked_ = PlayerHead::instance->hiddenHalf;
+    }
+    if (Player::instance->headAnimator)
+      for (size_t i = 0; i < kHeadBools; ++i) {
+        const int id = Player::instance->headAnimator->ParameterId(kHeadBoolNames[i]);
+        headBools_[i] = id >= 0 && Player::instance->headAnimator->GetBool(id);
+      }
+    if (Player::instance->hit) hitMark_ = Player::instance->hit->position().xy();
+    if (Player::instance->headAnimator) {
+      const Transform& t = Player::instance->headAnimator->transform();
+      headPosition_ = t.localPosition().xy();
+      headRotation_ = t.localRotation();
+      headScale_ = t.localScale().xy();
+    }
+  }
+}
+
+void RunRecorder::AfterFrame(Scene& scene) {
+  justEnded_ = false;
+  const GameManager* gm = GameManager::instance;
+  if (!gm) return;
+  const bool first = runs_ == 0;
+  if (first || gm->restarts() != restartsSeen_) {
+    restartsSeen_ = gm->restarts();
+    ++runs_;
+    ended_ = false;
+    script_.ClearFrames();
+    script_.frameSeconds = frameSeconds_;
+    script_.mode = GameManager::gameMode;
+    if (first && gm->restarts() == 0) {
+      // The scene's own first run: a fresh scene of the same seed is its start.
+      script_.seed = sceneSeed_;
+      script_.start.reset();
+    } else {
+      script_.seed = gm->runSeed();
+      RunStart& st = script_.start.emplace();
+      st.runSeed = gm->runSeed();
+      st.frameCount = before_.frameCount;
+      st.unscaledTime = before_.unscaledTime;
+      st.frameTime = before_.frameTime;
+      st.fixedTime = before_.fixedTime;
+      st.timeScale = before_.timeScale;
+      // Floats as their bits, so they come back exactly.
+      st.Set("lastKind", carried_.lastKind);
+      st.Set("lastObsX", FloatBits(carried_.lastObsPos.x));
+      st.Set("lastObsY", FloatBits(carried_.lastObsPos.y));
+      st.Set("lastObsZ", FloatBits(carried_.lastObsPos.z));
+      st.Set("prevH", FloatBits(carried_.prevH));
+      st.Set("spiderIndex", carried_.spiderIndex);
+      const Physics::Motion& m = motion_;
+      const std::pair<const char*, float> floats[] = {
+          {"targetVx", m.targetVelocity.x}, {"targetVy", m.targetVelocity.y}, {"vx", m.velocity.x},
+          {"vy", m.velocity.y}, {"groundNx", m.groundNormal.x}, {"groundNy", m.groundNormal.y},
+          {"contactNx", m.currentNormal.x}, {"contactNy", m.currentNormal.y}, {"contactX", m.hitPoint.x},
+          {"contactY", m.hitPoint.y}, {"castDistance", m.distance}};
+      for (const auto& [name, value] : floats) st.Set(name, FloatBits(value));
+      st.Set("grounded", m.grounded ? 1 : 0);
+      const Player::Carried& b = box_;
+      const std::pair<const char*, float> box[] = {
+          {"moveX", b.movement.x},      {"moveY", b.movement.y},     {"hitVx", b.hitVelocity.x},
+          {"hitVy", b.hitVelocity.y},   {"jumpTime", b.jumpTime},    {"hitTorque", b.hitTorque},
+          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"deathTime", b.deathTime},
+          {"hitSide", b.hitDirection},  {"wallOffset", b.wallHitOffset}};
+      for (const auto& [name, value] : box) st.Set(name, FloatBits(value));
+      st.Set("jumped", b.jumped);
+      st.Set("inRift", b.shadowMode);
+      st.Set("riftFound", b.shadowUnlocked);
+      // The cat in or out of the box, as the run before left it, and its animator's switches.
+      st.Set("headHidden", headHidden_);
+      st.Set("headDucked", headDucked_);
+      for (size_t i = 0; i < kHeadBools; ++i) st.Set(std::string("head_") + kHeadBoolNames[i], headBools_[i]);
+      // Where the last hit's effect stands until the next hit moves it.
+      st.Set("hitMarkX", FloatBits(hitMark_.x));
+      st.Set("hitMarkY", FloatBits(hitMark_.y));
+      // The head (its animator poses it, no target of its own) eases towards its state: where it stood
+      // at the restart still shows.
+      const std::pair<const char*, float> head[] = {{"headX", headPosition_.x}, {"headY", headPosition_.y},
+                                                    {"headTurn", headRotation_}, {"headSx", headScale_.x},
+                                                    {"headSy", headScale_.y}};
+      for (const auto& [name, value] : head) st.Set(name, FloatBits(value));
+      st.Set("contactTag", m.hitTag);
+      st.Set("gamesCount", gm->gamesCount);
+      st.Set("continueScore", gm->continumScore);
+      st.Set("coinsChance", FloatBits(gm->adCoinsChance));
+      st.Set("continueChance", FloatBits(gm->continueChance()));
+    }
+  }
+  if (ended_) return;  // the menu's frames belong to no run
+  script_.Append(scene.input().frame());
+  if (gm->gameOver) ended_ = justEnded_ = true;
+}
+
+namespace {
+// A recording is read from outside: counters stay within what a session can reach, chances within [0, 100],
+// a position or a length is a finite number.
+int Count(const RunStart& s, const char* name, int fallback) {
+  return static_cast<int>(std::clamp<int64_t>(s.Get(name, fallback), 0, 100000000));
+}
+float Float(const RunStart& s, const char* name, float fallback) {
+  const float v = BitsFloat(static_cast<uint32_t>(s.Get(name, FloatBits(fallback))));
+  return std::isfinite(v) ? v : fallback;
+}
+float Chance(const RunStart& s, const char* name, float fallback) {
+  return std::clamp(Float(s, name, fallback), 0.0f, 100.0f);
+}
+}  // namespace
+
+void RunRecorder::RestartAs(const RunStart& start) {
+  GameManager* gm = GameManager::instance;
+  if (!gm) return;
+  if (LevelGenerator* level = LevelGenerator::instance) {
+    LevelGenerator::Carried c;
+    c.lastKind = static_cast<int>(std::clamp<int64_t>(start.Get("lastKind", -1), -1, 5));
+    c.lastObsPos = {Float(start, "lastObsX", 0), Float(start, "lastObsY", 0), Float(start, "lastObsZ", 0)};
+    c.prevH = Float(start, "prevH", 0);
+    c.spiderIndex = Count(start, "spiderIndex", 0);
+    level->SetCarried(c);
+  }
+  if (Player* player = Player::instance) {
+    Physics::Motion m = player->motion();
+    auto vec = [&](const char* x, const char* y, Vec2 v) { return Vec2{Float(start, x, v.x), Float(start, y, v.y)}; };
+    m.targetVelocity = vec("targetVx", "targetVy", m.targetVelocity);
+    m.velocity = vec("vx", "vy", m.velocity);
+    m.groundNormal = vec("groundNx", "groundNy", m.groundNormal);
+    m.currentNormal = vec("contactNx", "contactNy", m.currentNormal);
+    m.hitPoint = vec("contactX", "contactY", m.hitPoint);
+    m.distance = Float(start, "castDistance", m.distance);
+    m.grounded = start.Get("grounded", m.grounded) != 0;
+    m.hitTag = static_cast<TagId>(std::clamp<int64_t>(start.Get("contactTag", m.hitTag), 0, INT32_MAX));
+    player->SetMotion(m);
+    Player::Carried b = player->carried();
+    auto two = [&](const char* x, const char* y, Vec2 v) { return Vec2{Float(start, x, v.x), Float(start, y, v.y)}; };
+    b.movement = two("moveX", "moveY", b.movement);
+    b.hitVelocity = two("hitVx", "hitVy", b.hitVelocity);
+    b.jumpTime = Float(start, "jumpTime", b.jumpTime);
+    b.hitTorque = Float(start, "hitTorque", b.hitTorque);
+    b.curAngle = Float(start, "angle", b.curAngle);
+    b.lastHitTime = Float(start, "lastHit", b.lastHitTime);
+    b.deathTime = Float(start, "deathTime", b.deathTime);
+    b.hitDirection = Float(start, "hitSide", b.hitDirection);
+    b.wallHitOffset = Float(start, "wallOffset", b.wallHitOffset);
+    b.jumped = start.Get("jumped", b.jumped) != 0;
+    b.shadowMode = start.Get("inRift", b.shadowMode) != 0;
+    b.shadowUnlocked = start.Get("riftFound", b.shadowUnlocked) != 0;
+    player->SetCarried(b);
+    if (PlayerHead::instance) {
+      PlayerHead::instance->hidden = start.Get("headHidden", PlayerHead::instance->hidden) != 0;
+      PlayerHead::instance->hiddenHalf = start.Get("headDucked", PlayerHead::instance->hiddenHalf) != 0;
+    }
+    if (player->headAnimator)
+      for (size_t i = 0; i < kHeadBools; ++i) {
+        const int id = player->headAnimator->ParameterId(kHeadBoolNames[i]);
+        if (id >= 0)
+          player->headAnimator->SetBool(id, start.Get(std::string("head_") + kHeadBoolNames[i],
+                                                      player->headAnimator->GetBool(id)) != 0);
+      }
+    if (player->hit) {
+      const Vec3 at = player->hit->position();
+      player->hit->SetPosition({Float(start, "hitMarkX", at.x), Float(start, "hitMarkY", at.y), at.z});
+    }
+    if (player->headAnimator) {
+      Transform& t = player->headAnimator->transform();
+      const Vec3 p = t.localPosition(), s = t.localScale();
+      t.SetLocalPosition({Float(start, "headX", p.x), Float(start, "headY", p.y), p.z});
+      t.SetLocalRotation(Float(start, "headTurn", t.localRotation()));
+      t.SetLocalScale({Float(start, "headSx", s.x), Float(start, "headSy", s.y), s.z});
+    }
+  }
+  // What the restart itself resets (the box put back, its head told to come out) it resets alike.
+  gm->RestartWithSeed(start.runSeed);
+  gm->RestoreCounters(Count(start, "gamesCount", gm->gamesCount), Chance(start, "coinsChance", gm->adCoinsChance),
+                      Chance(start, "continueChance", gm->continueChance()),
+                      Count(start, "continueScore", gm->continumScore));
+}
+
+}  // namespace hm

@@ -1,0 +1,66 @@
+// Keeps the scene's current run as a recording that a fresh scene plays again to the same end: every
+// frame's input from the run's first frame to the one it ended in, and, for a run begun by a restart in
+// place, where it started (the run seed, the clocks, the offer counters carried over from the runs
+// before). Only the current run is kept; the next one reuses its buffers, so a frame costs nothing but
+// the recording's own growth.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/InputScript.h"
+#include "level/LevelGenerator.h"
+#include "player/Physics.h"
+#include "player/Player.h"
+
+namespace hm {
+
+class Scene;
+
+class RunRecorder {
+ public:
+  /// For a scene made with `sceneSeed`, ticked with frames of `frameSeconds`.
+  RunRecorder(uint64_t sceneSeed, float frameSeconds);
+
+  /// Before each Tick.
+  void BeforeFrame(const Scene& scene);
+  /// After each Tick: the frame (with the input the scene latched for it) joins the current run, or begins
+  /// the next one when a restart ran in it.
+  void AfterFrame(Scene& scene);
+
+  /// The current run, or the last one once it has ended.
+  const InputScript& script() const { return script_; }
+  /// The run in script() has ended: its last frame is in. Stays set until the next run begins.
+  bool ended() const { return ended_; }
+  /// Runs begun so far (the scene's first counts once its first frame is in).
+  int runs() const { return runs_; }
+  /// Set for one AfterFrame: the run ended in the frame just recorded.
+  bool justEnded() const { return justEnded_; }
+
+  /// The restart a recorded run began with, in a fresh scene: what the staircase keeps across a rebuild,
+  /// the restart with the run seed, then the offer counters as the runs before had left them.
+  static void RestartAs(const RunStart& start);
+
+ private:
+  uint64_t sceneSeed_;
+  float frameSeconds_;
+  InputScript script_;
+  Clock before_{};
+  LevelGenerator::Carried carried_{};
+  Physics::Motion motion_{};
+  Player::Carried box_{};
+  Vec2 hitMark_{};
+  static constexpr size_t kHeadBools = 3;
+  static constexpr const char* kHeadBoolNames[kHeadBools] = {"hide", "hide_hit", "pushed"};
+  bool headBools_[kHeadBools] = {};
+  bool headHidden_ = false, headDucked_ = false;
+  Vec2 headPosition_{}, headScale_{};
+  float headRotation_ = 0;
+  int restartsSeen_ = 0;
+  int runs_ = 0;
+  bool ended_ = false;
+  bool justEnded_ = false;
+};
+
+}  // namespace hm

@@ -1,0 +1,89 @@
+#include "platform/services/online/RunQueue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+#include "platform/FileIO.h"
+
+namespace hm {
+
+namespace {
+size_t SizeOf(const QueuedRun& r) { return r.runId.size() + r.mode.size() + r.replay.size() + 64; }
+}  // namespace
+
+RunQueue::RunQueue(std::string path, std::function<void(std::string)> log, size_t maxRuns, size_t maxBytes)
+    : path_(std::move(path)), log_(std::move(log)), maxRuns_(maxRuns), maxBytes_(maxBytes) {}
+
+size_t RunQueue::bytes() const {
+  size_t n = 0;
+  for (const QueuedRun& r : runs_) n += SizeOf(r);
+  return n;
+}
+
+void RunQueue::Load() {
+  runs_.clear();
+  FileRead file = FileIO::Read(path_, 2 * maxBytes_ + 4096);
+  if (file.status == FileRead::Status::Missing) return;
+  auto refuse = [&](const std::string& why) {
+    std::string error;
+    const std::string aside = FileIO::KeepAside(path_, &error);
+    log_("Scores: the queue file " + path_ + " " + why + "; kept as " + (aside.empty() ? error : aside) +
+         ", the queue starts empty");
+    runs_.clear();
+  };
+  if (!file.ok()) {
+    log_("Scores: cannot read the queue file: " + file.error);
+    return;
+  }
+  nlohmann::json doc = nlohmann::json::parse(file.bytes.begin(), file.bytes.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("runs") || !doc["runs"].is_array())
+    return refuse("is not a list of runs");
+  for (const auto& r : doc["runs"]) {
+    if (!r.is_object() || !r.contains("run_id") || !r["run_id"].is_string() || !r.contains("mode") ||
+        !r["mode"].is_string() || !r.contains("claimed_score") || !r["claimed_score"].is_number_integer() ||
+        !r.contains("replay") || !r["replay"].is_string())
+      return refuse("holds a run it cannot read");
+    runs_.push_back(QueuedRun{r["run_id"].get<std::string>(), r["mode"].get<std::string>(),
+                              r["claimed_score"].get<int64_t>(), r["replay"].get<std::string>()});
+  }
+  // A file written by a build with larger bounds still fits this one's.
+  while (runs_.size() > maxRuns_ || (runs_.size() > 1 && bytes() > maxBytes_)) {
+    log_("Scores: the queue is full; the oldest run (" + runs_.front().runId + ") is dropped");
+    runs_.erase(runs_.begin());
+  }
+}
+
+bool RunQueue::Push(QueuedRun run) {
+  if (SizeOf(run) > maxBytes_) {
+    log_("Scores: run " + run.runId + " is larger than the queue may hold; it is not kept");
+    return false;
+  }
+  runs_.push_back(std::move(run));
+  while (runs_.size() > maxRuns_ || bytes() > maxBytes_) {
+    log_("Scores: the queue is full; the oldest run (" + runs_.front().runId + ") is dropped");
+    runs_.erase(runs_.begin());
+  }
+  return Save();
+}
+
+bool RunQueue::Remove(const std::string& runId) {
+  for (auto it = runs_.begin(); it != runs_.end(); ++it)
+    if (it->runId == runId) {
+      runs_.erase(it);
+      return Save();
+    }
+  return false;
+}
+
+bool RunQueue::Save() {
+  nlohmann::json list = nlohmann::json::array();
+  for (const QueuedRun& r : runs_)
+    list.push_back({{"run_id", r.runId}, {"mode", r.mode}, {"claimed_score", r.claimedScore}, {"replay", r.replay}});
+  std::string error;
+  if (FileIO::WriteAtomic(path_, nlohmann::json{{"runs", list}}.dump(), &error)) return true;
+  log_("Scores: cannot write the queue: " + error);
+  return false;
+}
+
+}  // namespace hm

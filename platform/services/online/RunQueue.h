@@ -1,0 +1,51 @@
+// Runs waiting for the score server, kept in the data folder so that none is lost while the server cannot
+// be reached or the game is closed: a JSON list written atomically after every change, bounded in count
+// and in bytes (when full, the oldest run goes, with a log line). A file that is not such a list is kept
+// aside with a log line and the queue starts empty. Each run keeps the id it was made with, so sending it
+// again after a lost answer is recognised by the server as the same run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hm {
+
+struct QueuedRun {
+  std::string runId;
+  std::string mode;  ///< "classic" or "hardcore"
+  int64_t claimedScore = 0;
+  std::string replay;  ///< the recording's text
+};
+
+class RunQueue {
+ public:
+  static constexpr size_t kMaxRuns = 32;
+  static constexpr size_t kMaxBytes = 16u << 20;
+
+  /// `log` receives every line the queue has to say (on the thread that calls it).
+  RunQueue(std::string path, std::function<void(std::string)> log, size_t maxRuns = kMaxRuns,
+           size_t maxBytes = kMaxBytes);
+
+  /// Reads the file: a missing one is an empty queue.
+  void Load();
+  /// Adds a run at the end, dropping the oldest while the queue would be too long or too large; false
+  /// when it could not be written (it stays queued in memory).
+  bool Push(QueuedRun run);
+  /// Takes the run with that id out (sent, or refused for good).
+  bool Remove(const std::string& runId);
+  const std::vector<QueuedRun>& runs() const { return runs_; }
+  size_t bytes() const;
+
+ private:
+  bool Save();
+
+  std::string path_;
+  std::function<void(std::string)> log_;
+  size_t maxRuns_, maxBytes_;
+  std::vector<QueuedRun> runs_;
+};
+
+}  // namespace hm

@@ -1,0 +1,61 @@
+// Runs played one after another in one scene, each begun through the menu's play button, replay on a
+// fresh scene of their own to the same score and the same final pose of every object: what came before a
+// run in the session (the random source, the counters, the clocks, the world's history) does not change
+// how its recording plays.
+#include <gtest/gtest.h>
+
+#include "HeadlessRun.h"
+#include "flow/ModHud.h"
+#include "platform/Prefs.h"
+
+namespace hm {
+namespace {
+
+struct SessionReplay : ::testing::Test {
+  void SetUp() override { Prefs::Install(nullptr); }
+  void TearDown() override {
+    Prefs::Install(nullptr);
+    ModHud::forcedMode.reset();
+  }
+};
+
+TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
+  const struct {
+    float mode;
+    uint64_t seed;
+  } cases[] = {{0, 11}, {1, 12}};
+  int differWithoutStart = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Prefs::Install(nullptr);
+    const std::vector<SessionRun> runs = BotSession(c.seed, c.mode, 1.0f / 60, 3, 60 * 60 * 30);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_FALSE(runs[0].script.start) << "the scene's first run starts as a fresh scene does";
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const SessionRun& run = runs[i];
+      if (i > 0) ASSERT_TRUE(run.script.start) << "a restarted run carries where it started";
+      // Through the text form, as a server receives it.
+      InputScript sent;
+      std::string error;
+      ASSERT_TRUE(InputScript::Parse(run.script.Serialize(), sent, error)) << error;
+      Prefs::Install(nullptr);
+      const RunResult again = ReplayRun(sent);
+      EXPECT_EQ(again.score, run.result.score);
+      EXPECT_EQ(again.frames, run.result.frames);
+      EXPECT_EQ(again.stateHash, run.result.stateHash) << std::hex << again.stateHash << " " << run.result.stateHash;
+      if (i == 0) continue;
+      // The start is what makes it so: from a fresh scene's own start (seeded with the run seed, which
+      // alone often comes close) the same input ends elsewhere in some run.
+      InputScript bare = sent;
+      bare.start.reset();
+      Prefs::Install(nullptr);
+      const RunResult plain = ReplayRun(bare);
+      if (plain.stateHash != run.result.stateHash) ++differWithoutStart;
+    }
+  }
+  EXPECT_GT(differWithoutStart, 0) << "without its start, no restarted run ends elsewhere";
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,290 @@
+// The online games client against a small server on a loopback port that speaks the score server's API:
+// sign-in keeps the token (its owner's only, never in the log), runs wait in the data folder while the
+// server is away and go out once it is back (also after the app restarts), a run sent again after a lost
+// answer counts once, the queue stays within its bounds, and a damaged queue file is kept aside.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "TestSupport.h"
+#include "platform/FileIO.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+#include "platform/services/ServiceCalls.h"
+#include "platform/services/online/OnlineGamesClient.h"
+#include "platform/services/online/RunQueue.h"
+
+namespace hm {
+namespace {
+
+constexpr char kToken[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// Just enough of the score server: players, runs kept by run id, achievements, a leaderboard. It can lose
+// the answer to a run it has stored (as a dropped connection would), once.
+class FakeServer {
+ public:
+  FakeServer() {
+    http_.Post("/v1/players", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(m_);
+      ++signIns;
+      auto body = nlohmann::json::parse(req.body);
+      res.status = 201;
+      res.set_content(nlohmann::json{{"name", body["name"]}, {"token", kToken}}.dump(), "application/json");
+    });
+    http_.Post("/v1/runs", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(m_);
+      ++posts;
+      if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken) {
+        res.status = 401;
+        return;
+      }
+      auto body = nlohmann::json::parse(req.body);
+      const std::string id = body["run_id"];
+      const bool duplicate = !runs.insert({id, body["claimed_score"].get<int64_t>()}).second;
+      if (loseNextAnswer) {  // stored, but the answer never arrives
+        loseNextAnswer = false;
+        res.status = 503;
+        return;
+      }
+      res.status = 200;
+      res.set_content(nlohmann::json{{"accepted", true}, {"score", body["claimed_score"]}, {"best", 1}, {"rank", 1},
+                                     {"duplicate", duplicate}}
+                          .dump(),
+                      "application/json");
+    });
+    http_.Post("/v1/achievements", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(m_);
+      auto body = nlohmann::json::parse(req.body);
+      achievements[body["id"]] = body["progress"];
+      res.set_content(R"({"ok":true})", "application/json");
+    });
+    http_.Get(R"(/v1/leaderboards/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(nlohmann::json{{"mode", req.matches[1]},
+                                     {"entries", {{{"rank", 1}, {"name", "Ann"}, {"score", 80}, {"date", "2026-12-23"}}}}}
+                          .dump(),
+                      "application/json");
+    });
+    port = http_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeServer() {
+    http_.stop();
+    thread_.join();
+  }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port); }
+  size_t stored() {
+    std::lock_guard lock(m_);
+    return runs.size();
+  }
+
+  std::mutex m_;
+  int port = 0;
+  int signIns = 0, posts = 0;
+  bool loseNextAnswer = false;
+  std::map<std::string, int64_t> runs;
+  std::map<std::string, double> achievements;
+
+ private:
+  httplib::Server http_;
+  std::thread thread_;
+};
+
+// A port nothing listens on: one a server had, and gave back.
+int ClosedPort() {
+  httplib::Server s;
+  return s.bind_to_any_port("127.0.0.1");
+}
+
+std::string Recording(float mode, int frames = 10) {
+  InputScript s;
+  s.mode = mode;
+  for (int i = 0; i < frames; ++i) s.Append(InputFrame{});
+  return s.Serialize();
+}
+
+struct Online : ::testing::Test {
+  test::TempDir dir;
+  void SetUp() override {
+    Log::Clear();
+    ServiceCalls::Clear();
+  }
+  void TearDown() override { ServiceCalls::Clear(); }
+  OnlineConfig Config(const std::string& server) {
+    OnlineConfig c;
+    c.server = server;
+    c.playerName = "Ann";
+    c.dataDir = dir.path();
+    c.retrySeconds = 3600;  // the tests decide when to try again
+    c.timeoutMs = 500;
+    return c;
+  }
+  // Lets the client finish what it was asked and runs its results on this (the main) thread.
+  static void Settle(OnlineGamesClient& client) {
+    ASSERT_TRUE(client.Drain(10000));
+    ServiceCalls::RunPending();
+  }
+};
+
+TEST_F(Online, SignInKeepsTheTokenForItsOwnerOnlyAndNeverLogsIt) {
+  FakeServer server;
+  {
+    OnlineGamesClient client(Config(server.address()));
+    bool result = false;
+    client.SignIn([&](bool ok) { result = ok; });
+    Settle(client);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(client.IsSignedIn());
+    client.recordedRun = [] { return Recording(0); };
+    client.ReportScore(5, "classic", nullptr);
+    client.ReportProgress("classic100", 100, nullptr);
+    Settle(client);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File(OnlineGamesClient::kTokenFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const std::string& line : Log::Lines()) EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+  EXPECT_EQ(server.achievements["classic100"], 100);
+  // The next session signs in with the kept token: no second player.
+  OnlineGamesClient again(Config(server.address()));
+  again.SignIn(nullptr);
+  Settle(again);
+  EXPECT_TRUE(again.IsSignedIn());
+  EXPECT_EQ(server.signIns, 1);
+}
+
+TEST_F(Online, ARunMadeOfflineWaitsInTheFolderAndIsSentOnceAfterARestart) {
+  const std::string away = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  {
+    OnlineGamesClient client(Config(away));
+    client.recordedRun = [] { return Recording(1); };
+    int result = -1;
+    client.ReportScore(42, "hardcore", [&](bool ok) { result = ok; });
+    Settle(client);
+    EXPECT_EQ(result, 0) << "not sent yet";
+    EXPECT_EQ(client.queued(), 1u);
+  }  // the app closes
+  RunQueue onDisk(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
+  onDisk.Load();
+  ASSERT_EQ(onDisk.runs().size(), 1u);
+  EXPECT_EQ(onDisk.runs()[0].mode, "hardcore");
+  EXPECT_EQ(onDisk.runs()[0].claimedScore, 42);
+  const std::string id = onDisk.runs()[0].runId;
+  EXPECT_GE(id.size(), 16u);
+
+  FakeServer server;  // the server is back; the app starts again
+  OnlineGamesClient client(Config(server.address()));
+  client.Activate();
+  Settle(client);
+  EXPECT_EQ(client.queued(), 0u);
+  ASSERT_EQ(server.stored(), 1u);
+  EXPECT_EQ(server.runs.count(id), 1u) << "sent under the id it was made with";
+  onDisk.Load();
+  EXPECT_TRUE(onDisk.runs().empty()) << "and gone from the folder";
+}
+
+TEST_F(Online, ARunSentAgainAfterALostAnswerCountsOnce) {
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  client.recordedRun = [] { return Recording(0); };
+  server.loseNextAnswer = true;
+  int result = -1;
+  client.ReportScore(7, "classic", [&](bool ok) { result = ok; });
+  Settle(client);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(client.queued(), 1u) << "no answer: it waits";
+  EXPECT_EQ(server.stored(), 1u) << "though the server has it";
+  // The next run goes out with the waiting one before it.
+  client.recordedRun = [] { return Recording(0, 11); };
+  client.ReportScore(9, "classic", [&](bool ok) { result = ok; });
+  Settle(client);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(client.queued(), 0u);
+  EXPECT_EQ(server.posts, 3);
+  EXPECT_EQ(server.stored(), 2u) << "two runs, each counted once";
+  EXPECT_TRUE(std::any_of(Log::Lines().begin(), Log::Lines().end(),
+                          [](const std::string& l) { return l.find("was already in") != std::string::npos; }))
+      << "the server said the resent run was one it had";
+}
+
+TEST_F(Online, TheQueueKeepsItsBoundsAndSetsABadFileAside) {
+  std::vector<std::string> said;
+  const std::string path = dir.File("queue.json");
+  {
+    RunQueue q(path, [&](std::string l) { said.push_back(l); }, 3, 1 << 20);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(q.Push({"run-" + std::to_string(i) + "-0123456789ab", "classic", i, "x"}));
+    ASSERT_EQ(q.runs().size(), 3u);
+    EXPECT_EQ(q.runs().front().runId, "run-2-0123456789ab") << "the oldest went first";
+    EXPECT_EQ(said.size(), 2u) << "one line per run dropped";
+  }
+  {
+    said.clear();
+    RunQueue bytes(dir.File("bytes.json"), [&](std::string l) { said.push_back(l); }, 100, 1000);
+    for (int i = 0; i < 4; ++i) bytes.Push({"big-" + std::to_string(i) + "-0123456789ab", "classic", i, std::string(300, 'r')});
+    EXPECT_LE(bytes.bytes(), 1000u);
+    EXPECT_EQ(bytes.runs().back().runId, "big-3-0123456789ab");
+    EXPECT_FALSE(bytes.Push({"huge-0123456789abcd", "classic", 1, std::string(2000, 'r')})) << "never fits";
+  }
+  const struct {
+    const char* what;
+    std::string text;
+  } bad[] = {{"not JSON", "{runs"}, {"no list", R"({"runs":{}})"}, {"a run without its replay", R"({"runs":[{"run_id":"a","mode":"classic","claimed_score":1}]})"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(FileIO::WriteAtomic(path, c.text));
+    said.clear();
+    RunQueue q(path, [&](std::string l) { said.push_back(l); });
+    q.Load();
+    EXPECT_TRUE(q.runs().empty());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("kept as"), std::string::npos) << said[0];
+    EXPECT_FALSE(std::filesystem::exists(path)) << "moved aside, not left to be written over";
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("queue.json.bad-", 0) == 0) ++aside;
+    EXPECT_GE(aside, 1);
+  }
+}
+
+// Two reports of the same recording (the game and the app both reporting the run's end) send it once.
+TEST_F(Online, ARecordingIsReportedOnce) {
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  client.recordedRun = [] { return Recording(1); };
+  std::vector<bool> results;
+  for (int i = 0; i < 2; ++i) client.ReportScore(3, "hardcore", [&](bool ok) { results.push_back(ok); });
+  Settle(client);
+  EXPECT_EQ(results, (std::vector<bool>{false, true})) << "the second report is refused at once, the first sent";
+  EXPECT_EQ(server.posts, 1);
+}
+
+TEST_F(Online, TheLeaderboardsComeBackOnTheMainThreadAsRows) {
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  std::map<std::string, std::vector<LeaderboardRow>> got;
+  const auto main = std::this_thread::get_id();
+  bool onMain = true;
+  client.onLeaderboard = [&](const std::string& mode, const std::vector<LeaderboardRow>& rows) {
+    onMain = onMain && std::this_thread::get_id() == main;
+    got[mode] = rows;
+  };
+  client.ShowLeaderboards();
+  Settle(client);
+  EXPECT_TRUE(onMain);
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(got["hardcore"].size(), 1u);
+  EXPECT_EQ(got["hardcore"][0].name, "Ann");
+  EXPECT_EQ(got["hardcore"][0].score, 80);
+}
+
+}  // namespace
+}  // namespace hm
