@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
       config.dataDir = DataDir::Path();
       online.emplace(config);
       online->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
+      online->awaitsRecording = true;
       GamesClient::Install(&*online);
       online->Activate();
     }
@@ -253,9 +254,7 @@ int main(int argc, char** argv) {
       recorder.BeforeFrame(scene);
       scene.Tick(dt);
       recorder.AfterFrame(scene);
-      if (online && recorder.justEnded() && GameManager::instance)
-        online->ReportScore(GameManager::instance->GetScore(), GameManager::gameMode == 0 ? "classic" : "hardcore",
-                            nullptr);
+      if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
       window.Swap();
       if (frame == 0 && !opt.showcase.empty() && !Showcase::Place(opt.showcase))
         Log::Write("Showcase: no staircase to place " + opt.showcase + " on");

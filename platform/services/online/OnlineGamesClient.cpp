@@ -231,11 +231,22 @@ void OnlineGamesClient::SignIn(std::function<void(bool)> done) {
   });
 }
 
+void OnlineGamesClient::RunRecorded() {
+  if (!pendingReport) return;
+  PendingReport p = std::move(*pendingReport);
+  pendingReport.reset();
+  ReportScore(p.score, {}, std::move(p.done));
+}
+
 void OnlineGamesClient::ReportScore(int64_t score, std::string_view, std::function<void(bool)> done) {
   Activate();
   std::string text = recordedRun ? recordedRun() : std::string();
   InputScript script;
   std::string error;
+  if (text.empty() && awaitsRecording) {
+    pendingReport = PendingReport{score, std::move(done)};
+    return;
+  }
   if (text.empty() || !InputScript::Parse(text, script, error)) {
     Log::Write(text.empty() ? "Scores: no recorded run to send" : "Scores: the recorded run does not read: " + error);
     if (done) Post([done] { done(false); });

@@ -267,6 +267,28 @@ TEST_F(Online, ARecordingIsReportedOnce) {
   EXPECT_EQ(server.posts, 1);
 }
 
+// The menu reports a run in the frame it ends, before the app's recorder has closed the recording: the
+// report waits for it and goes out once, when the recorder says the run is recorded.
+TEST_F(Online, AReportBeforeTheRecordingWaitsForIt) {
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  bool recorded = false;
+  client.recordedRun = [&recorded] { return recorded ? Recording(1) : std::string(); };
+  client.awaitsRecording = true;
+  std::vector<bool> results;
+  client.ReportScore(3, "hardcore", [&](bool ok) { results.push_back(ok); });
+  Settle(client);
+  EXPECT_TRUE(results.empty()) << "no answer while the recording is still open";
+  EXPECT_EQ(server.posts, 0);
+  recorded = true;
+  client.RunRecorded();
+  client.RunRecorded();  // a second end with nothing waiting sends nothing
+  Settle(client);
+  EXPECT_EQ(results, (std::vector<bool>{true}));
+  EXPECT_EQ(server.posts, 1);
+  EXPECT_FALSE(Log::Contains("Scores: no recorded run to send"));
+}
+
 TEST_F(Online, TheLeaderboardsComeBackOnTheMainThreadAsRows) {
   FakeServer server;
   OnlineGamesClient client(Config(server.address()));
