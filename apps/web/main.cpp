@@ -7,6 +7,7 @@
 // wall-clock time; hm_score, hm_best, hm_coins, hm_boxes and hm_state read what the game shows and stores.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -64,6 +65,7 @@ struct App {
   // With a score server: every run recorded, each frame one fixed step, so the server replays it exactly.
   std::unique_ptr<hm::RunRecorder> recorder;
   std::unique_ptr<hm::WebGamesClient> online;
+  double dueMs = 0;  // game time owed to a recorded run's fixed frames
 };
 App* g_app = nullptr;
 
@@ -136,7 +138,15 @@ void AnimationFrame() {
   // only those that come before 0.6 of the period keeps a 90 Hz display at 90 rather than an uneven 45,
   // and a 120 Hz one at 60.
   const int fps = a.scene->clock().targetFrameRate;
-  if (fps > 0 && now - a.lastMs < 600.0 / fps) return;
+  if (!a.recorder && fps > 0 && now - a.lastMs < 600.0 / fps) return;
+  if (a.recorder) {
+    // A recorded run keeps to real time one fixed frame at a time: as many as are due, a few at most
+    // after a stall, and none early on a fast display.
+    a.dueMs = std::min(a.dueMs + (now - a.lastMs), 4 * 1000.0 * kFixedFrame);
+    a.lastMs = now;
+    for (; a.dueMs >= 1000.0 * kFixedFrame; a.dueMs -= 1000.0 * kFixedFrame) Frame(kFixedFrame);
+    return;
+  }
   const float dt = static_cast<float>((now - a.lastMs) / 1000.0);
   a.lastMs = now;
   Frame(dt);
