@@ -7,7 +7,8 @@
 // figures as one JSON line. With a natively recorded replay, the browser must play it to the same result.
 // With the score server's binary: a copy of the site set to report to it (on a free loopback port, the
 // page's origin allowed) plays a run to its end with taps, and the server must have accepted it at the
-// score the page showed, i.e. the run recorded in the browser replays natively to the same end.
+// score the page showed, i.e. the run recorded in the browser replays natively to the same end; a run made
+// while the server is down waits in the data folder and goes out after a reload once it is back.
 import { spawn } from "node:child_process";
 import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -268,9 +269,9 @@ try {
     const host = await serve(scoresSite, 0);
     const origin = new URL(host.url).origin;
     const dataDir = await mkdtemp(join(tmpdir(), "hm-web-scores-"));
-    const proc = spawn(scoresBinary, ["--port", "0", "--data-dir", dataDir, "--cors-origin", origin],
-                       { stdio: ["ignore", "pipe", "inherit"] });
-    try {
+    const startScores = async (port) => {
+      const proc = spawn(scoresBinary, ["--port", String(port), "--data-dir", dataDir, "--cors-origin", origin],
+                         { stdio: ["ignore", "pipe", "inherit"] });
       const api = await new Promise((resolve, reject) => {
         let text = "";
         proc.stdout.on("data", (d) => {
@@ -280,6 +281,10 @@ try {
         });
         proc.on("exit", (code) => reject(new Error(`the score server exited (${code})`)));
       });
+      return { proc, api };
+    };
+    let { proc, api } = await startScores(0);
+    try {
       const player = "WebPlayer";
       await writeFile(join(scoresSite, "scores.js"), `window.hmScores = ${JSON.stringify({ server: api, player })};\n`);
       const sp = await context.newPage();
@@ -287,18 +292,22 @@ try {
       sp.on("console", (m) => { scoreLogs.push(m.text()); logs.push(m.text()); });
       await sp.goto(host.url + "?manual=1&seed=11");
       await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
-      const spCdp = await context.newCDPSession(sp);
-      const spTouch = (type) => spCdp.send("Input.dispatchTouchEvent", {
-        type, touchPoints: type === "touchEnd" ? [] : [{ x: 195, y: 500 }],
-      });
-      // Hops as above until the run ends by itself: long presses leap too far sooner or later.
-      let taps = 0;
-      for (; taps < 60 && (await call(sp, "hm_state")) === 0; taps++) {
-        await spTouch("touchStart");
-        await call(sp, "hm_step", taps < 5 ? 16 : 40);
-        await spTouch("touchEnd");
-        await call(sp, "hm_step", 90);
-      }
+      const playToEnd = async (p) => {
+        const cdpP = await context.newCDPSession(p);
+        const touchP = (type) => cdpP.send("Input.dispatchTouchEvent", {
+          type, touchPoints: type === "touchEnd" ? [] : [{ x: 195, y: 500 }],
+        });
+        // Hops as above until the run ends by itself: long presses leap too far sooner or later.
+        let taps = 0;
+        for (; taps < 60 && (await call(p, "hm_state")) === 0; taps++) {
+          await touchP("touchStart");
+          await call(p, "hm_step", taps < 5 ? 16 : 40);
+          await touchP("touchEnd");
+          await call(p, "hm_step", 90);
+        }
+        return taps;
+      };
+      const taps = await playToEnd(sp);
       const played = await call(sp, "hm_score");
       check((await call(sp, "hm_state")) !== 0, `the run ends by itself (${taps} taps, score ${played})`);
       // Frames keep coming while the answers travel (results reach the game in frames).
@@ -320,6 +329,38 @@ try {
       });
       check(/^[0-9a-f]{64}$/.test(token) && !scoreLogs.some((l) => l.includes(token)),
             "the token is kept in the data folder and never logged");
+
+      // With the server gone the next run waits in the data folder; once the server is back, a reload sends it.
+      const port = new URL(api).port;
+      proc.kill();
+      await new Promise((r) => proc.once("exit", r));
+      await sp.goto(host.url + "?manual=1&seed=12");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      await playToEnd(sp);
+      const offlineScore = await call(sp, "hm_score");
+      let waiting = -1;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        waiting = await call(sp, "hm_scores_queued");
+        if (waiting === 1 && (await call(sp, "hm_scores_in_flight")) === 0 && (await call(sp, "hm_saved")) === 1) break;
+        await sp.waitForTimeout(100);
+      }
+      check(waiting === 1 && (await call(sp, "hm_scores_accepted")) === 0, `a run made without the server waits in the queue (${waiting})`);
+      ({ proc, api } = await startScores(port));
+      scoreLogs.length = 0;
+      await sp.goto(host.url + "?manual=1&seed=13");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      let resent = 0;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        resent = await call(sp, "hm_scores_accepted");
+        if (resent >= 1 && (await call(sp, "hm_scores_in_flight")) === 0) break;
+        await sp.waitForTimeout(100);
+      }
+      const best = await (await fetch(`${api}/v1/players/${player}/best?mode=classic`)).json();
+      check(resent === 1 && (await call(sp, "hm_scores_queued")) === 0 &&
+            scoreLogs.some((l) => l.includes(`accepted, score ${offlineScore},`)) && best.score === Math.max(played, offlineScore),
+            `a reload sends the queued run once the server is back (${resent}, score ${offlineScore}, best ${best.score})`);
       await sp.close();
     } finally {
       proc.kill();
