@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+scripts/install-deps.sh test  # the browser, and the score server's libraries for the page to report to
 scripts/web.sh --build
 scripts/web-test-deps.sh
 out=build-web/test
