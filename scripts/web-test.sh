@@ -2,17 +2,18 @@
 # The browser test of the web build: builds it (scripts/web.sh --build), installs the test's driver
 # (scripts/web-test-deps.sh), records a bot run with the native headless app ($HM_NATIVE_BUILD, else
 # build-web/native), and runs
-# tests/web/web-test.mjs in headless Chromium as a phone. Writes build-web/test/web.png for a person to
-# look at and prints the figures (first frame, frame time, sizes) as JSON lines.
+# tests/web/web-test.mjs in headless Chromium as a phone, with the score server (built there too) for the
+# page to report to. Writes build-web/test/web.png for a person to look at and prints the figures (first frame, frame time, sizes) as JSON lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+scripts/install-deps.sh test  # the browser, and the score server's libraries for the page to report to
 scripts/web.sh --build
 scripts/web-test-deps.sh
 out=build-web/test
 mkdir -p "$out"
 native=${HM_NATIVE_BUILD:-build-web/native}
-cmake --build "$native" -j "$jobs" --target hollowmere-headless >/dev/null
+cmake --build "$native" -j "$jobs" --target hollowmere-headless hollowmere-scores >/dev/null
 "$native/bin/hollowmere-headless" --bot --seed 7 --record "$out/run.replay" >/dev/null
 "$native/bin/hollowmere-headless" --replay "$out/run.replay" > "$out/native.json"
 
@@ -23,4 +24,4 @@ for f in hollowmere.js hollowmere.wasm hollowmere.data; do
   gz=$((gz + $(gzip -9 -c "$site/$f" | wc -c)))
 done
 echo "{\"jsWasmDataBytes\":$raw,\"gzipBytes\":$gz}"
-node tests/web/web-test.mjs "$site" "$out" "$out/run.replay" "$out/native.json"
+node tests/web/web-test.mjs "$site" "$out" "$out/run.replay" "$out/native.json" "$native/bin/hollowmere-scores"

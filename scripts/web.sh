@@ -2,6 +2,9 @@
 # Builds the game for the browser with Debian's emscripten and serves it on 127.0.0.1.
 #   scripts/web.sh [PORT]      build into build-web/site, then serve it (default port 8080; 0 = any free)
 #   scripts/web.sh --build     build only; build-web/site is a static folder any web server can host
+# The page reports runs to a score server when built with HM_SCORES_SERVER=http://HOST:PORT (and
+# HM_SCORES_PLAYER, the name it signs in with); without, it keeps the local games service. The setting is
+# the site's scores.js, so a host may also edit that file.
 # Box2D for wasm comes from Debian's source package (scripts/web-box2d.sh, cached). The home-screen icons
 # are pictures of the game itself, taken with the desktop build on SDL's offscreen driver.
 set -euo pipefail
@@ -19,6 +22,10 @@ cmake --build build-web/app -j "$jobs" --target hollowmere-web
 mkdir -p "$site"
 cp build-web/app/bin/hollowmere.js build-web/app/bin/hollowmere.wasm build-web/app/bin/hollowmere.data \
    apps/web/page/index.html apps/web/page/manifest.webmanifest apps/web/page/ads-local.js "$site"/
+HM_SCORES_SERVER=${HM_SCORES_SERVER:-} HM_SCORES_PLAYER=${HM_SCORES_PLAYER:-} node -e '
+  const s = { server: process.env.HM_SCORES_SERVER, player: process.env.HM_SCORES_PLAYER };
+  process.stdout.write("// The score server this page reports to (empty: none), and the name it signs in with.\n" +
+                       "window.hmScores = " + JSON.stringify(s) + ";\n");' > "$site/scores.js"
 
 # Icons: the desktop build, by default without tests in a folder of its own so the test build's settings
 # stay as they are; $HM_NATIVE_BUILD names a configured native build to use instead (the tests' build/).
@@ -35,7 +42,7 @@ for size in 192 512; do
 done
 
 # The service worker's copy: every file of the build, versioned by their contents.
-files=(./ index.html manifest.webmanifest ads-local.js hollowmere.js hollowmere.wasm hollowmere.data icon-192.png icon-512.png)
+files=(./ index.html manifest.webmanifest ads-local.js scores.js hollowmere.js hollowmere.wasm hollowmere.data icon-192.png icon-512.png)
 version=$(cd "$site" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
 list=$(printf '"%s",' "${files[@]}")
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|${list%,}|" apps/web/page/sw.js > "$site/sw.js"

@@ -7,12 +7,14 @@
 // wall-clock time; hm_score, hm_best, hm_coins, hm_boxes and hm_state read what the game shows and stores.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "apps/headless/HeadlessRun.h"
 #include "flow/GameManager.h"
+#include "flow/RunRecorder.h"
 #include "flow/QuitMenu.h"
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
@@ -32,6 +34,7 @@
 #include "platform/services/LocalGames.h"
 #include "scene/ServiceScene.h"
 #include "platform/web/WebCanvas.h"
+#include "platform/web/WebGamesClient.h"
 #include "platform/web/WebInput.h"
 #include "platform/web/WebShare.h"
 #include "platform/web/WebStorage.h"
@@ -59,6 +62,10 @@ struct App {
   bool manual = false;
   int frames = 0;
   double firstFrameMs = -1;  // page clock when the first frame was drawn
+  // With a score server: every run recorded, each frame one fixed step, so the server replays it exactly.
+  std::unique_ptr<hm::RunRecorder> recorder;
+  std::unique_ptr<hm::WebGamesClient> online;
+  double dueMs = 0;  // game time owed to a recorded run's fixed frames
 };
 App* g_app = nullptr;
 
@@ -73,6 +80,20 @@ EM_JS(void, hm_js_cannot_start, (const char* why), {
   if (m) m.textContent = "Hollowmere cannot start in this browser: " + UTF8ToString(why);
 });
 
+// A setting of the built page (scores.js, written by scripts/web.sh), never the address bar: which score
+// server the page reports to, and the player's name there.
+EM_JS(void, hm_js_scores_setting, (const char* key, char* out, int size), {
+  var all = window.hmScores || {};
+  var v = all[UTF8ToString(key)];
+  stringToUTF8(typeof v === "string" ? v : "", out, size);
+});
+
+std::string ScoresSetting(const char* key) {
+  char buf[256] = {};
+  hm_js_scores_setting(key, buf, sizeof buf);
+  return buf;
+}
+
 EM_JS(void, hm_js_started, (double firstFrameMs), {
   if (Module.hmStarted) Module.hmStarted(firstFrameMs);
 });
@@ -80,7 +101,14 @@ EM_JS(void, hm_js_started, (double firstFrameMs), {
 void Frame(float dt) {
   App& a = *g_app;
   if (a.canvas.Fit()) hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
-  a.scene->Tick(dt);
+  if (a.recorder) {
+    a.recorder->BeforeFrame(*a.scene);
+    a.scene->Tick(kFixedFrame);
+    a.recorder->AfterFrame(*a.scene);
+    if (a.recorder->justEnded()) a.online->RunRecorded();  // the menu's report of it goes out now
+  } else {
+    a.scene->Tick(dt);
+  }
   ++a.frames;
   if (a.scene->clock().quitRequested) {  // the quit dialog's QUIT
     a.scene->clock().quitRequested = false;
@@ -110,7 +138,15 @@ void AnimationFrame() {
   // only those that come before 0.6 of the period keeps a 90 Hz display at 90 rather than an uneven 45,
   // and a 120 Hz one at 60.
   const int fps = a.scene->clock().targetFrameRate;
-  if (fps > 0 && now - a.lastMs < 600.0 / fps) return;
+  if (!a.recorder && fps > 0 && now - a.lastMs < 600.0 / fps) return;
+  if (a.recorder) {
+    // A recorded run keeps to real time one fixed frame at a time: as many as are due, a few at most
+    // after a stall, and none early on a fast display.
+    a.dueMs = std::min(a.dueMs + (now - a.lastMs), 4 * 1000.0 * kFixedFrame);
+    a.lastMs = now;
+    for (; a.dueMs >= 1000.0 * kFixedFrame; a.dueMs -= 1000.0 * kFixedFrame) Frame(kFixedFrame);
+    return;
+  }
   const float dt = static_cast<float>((now - a.lastMs) / 1000.0);
   a.lastMs = now;
   Frame(dt);
@@ -148,9 +184,23 @@ void Start() {
   hm::LinkOpener::UseSystemOpener(true);  // the store page opens in a new tab
   static hm::WebShareSheet shareSheet;  // the record and the promotional picture through the browser
   hm::ShareSheet::Install(&shareSheet);
-  // Until the page has an online games service, the local one, its file in the stored data folder.
-  static hm::LocalGames games(hm::AppConfig::Catalogue(), {hm::DataDir::Path() + "/" + hm::LocalGames::kFileName});
-  hm::GamesClient::Install(&games);
+  // The score server when the built page names one; else the local games service, its file in the stored
+  // data folder.
+  const std::string server = ScoresSetting("server");
+  if (server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0) {
+    a.recorder = std::make_unique<hm::RunRecorder>(s, kFixedFrame);
+    a.online = std::make_unique<hm::WebGamesClient>(
+        hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
+    a.online->recordedRun = [&a] { return a.recorder->ended() ? a.recorder->script().Serialize() : std::string(); };
+    a.online->awaitsRecording = true;
+    hm::GamesClient::Install(a.online.get());
+    a.online->Activate();
+    hm::Log::Write("Scores: reporting to " + server);
+  } else {
+    if (!server.empty()) hm::Log::Write("Scores: the page's server setting is not an http address: " + server);
+    static hm::LocalGames games(hm::AppConfig::Catalogue(), {hm::DataDir::Path() + "/" + hm::LocalGames::kFileName});
+    hm::GamesClient::Install(&games);
+  }
   a.manual = hm_js_query_number("manual", 0) != 0;
   hm::BuildGameScene(*a.scene);
   a.scene->AddSystem(&a.renderer);
@@ -191,6 +241,15 @@ EMSCRIPTEN_KEEPALIVE int hm_state() {
 }
 EMSCRIPTEN_KEEPALIVE void hm_end_run() {
   if (hm::GameManager::instance && !hm::GameManager::instance->gameOver) hm::GameManager::instance->GameOver(false);
+}
+/// The score server's client: runs accepted since the page opened, runs queued, requests in flight
+/// (-1 without a server).
+EMSCRIPTEN_KEEPALIVE int hm_scores_accepted() { return g_app && g_app->online ? g_app->online->accepted() : -1; }
+EMSCRIPTEN_KEEPALIVE int hm_scores_queued() {
+  return g_app && g_app->online ? static_cast<int>(g_app->online->queued()) : -1;
+}
+EMSCRIPTEN_KEEPALIVE int hm_scores_in_flight() {
+  return g_app && g_app->online ? static_cast<int>(g_app->online->inFlight()) : -1;
 }
 /// 1 when everything written so far is in IndexedDB.
 EMSCRIPTEN_KEEPALIVE int hm_saved() { return hm::WebStorage::Settled() ? 1 : 0; }

@@ -1,16 +1,22 @@
 // The browser test of the web build: headless Chromium (Debian's) through playwright-core, as a phone with
 // touch. The game is driven by frames through the page's hooks (?manual=1, hm_step), never by the clock.
-//   node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON]
+//   node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON [SCORES_SERVER_BINARY]]
 // Checks: the page loads and draws; touches make the box hop and the score rise; a touch is not also a
 // click; the best score is kept through a reload and through a closed tab (saved at once when the page is
 // hidden); the page starts with no server after the first load. Writes OUT_DIR/web.png and prints the
 // figures as one JSON line. With a natively recorded replay, the browser must play it to the same result.
-import { readFile } from "node:fs/promises";
+// With the score server's binary: a copy of the site set to report to it (on a free loopback port, the
+// page's origin allowed) plays a run to its end with taps, and the server must have accepted it at the
+// score the page showed, i.e. the run recorded in the browser replays natively to the same end; a run made
+// while the server is down waits in the data folder and goes out after a reload once it is back.
+import { spawn } from "node:child_process";
+import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { serve } from "../../scripts/web-serve.mjs";
 
-const [site, out, replayFile, nativeJson] = process.argv.slice(2);
+const [site, out, replayFile, nativeJson, scoresBinary] = process.argv.slice(2);
 if (!site || !out) {
   console.error("usage: node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON]");
   process.exit(2);
@@ -253,6 +259,114 @@ try {
     check(w.score === native.score && w.hash === native.hash && w.frames === native.frames,
           `a native replay plays to the same score and hash (${w.score} ${w.hash} / ${native.score} ${native.hash})`);
     again.server.close();
+  }
+
+  // 8. A score server: the page signs in, records each run, and the server replays the run it sends.
+  if (scoresBinary) {
+    const scoresSite = join(out, "site-scores");
+    await rm(scoresSite, { recursive: true, force: true });
+    await cp(site, scoresSite, { recursive: true });
+    const host = await serve(scoresSite, 0);
+    const origin = new URL(host.url).origin;
+    const dataDir = await mkdtemp(join(tmpdir(), "hm-web-scores-"));
+    const startScores = async (port) => {
+      const proc = spawn(scoresBinary, ["--port", String(port), "--data-dir", dataDir, "--cors-origin", origin],
+                         { stdio: ["ignore", "pipe", "inherit"] });
+      const api = await new Promise((resolve, reject) => {
+        let text = "";
+        proc.stdout.on("data", (d) => {
+          text += d;
+          const m = text.match(/"listening":"([^"]+)"/);
+          if (m) resolve(m[1]);
+        });
+        proc.on("exit", (code) => reject(new Error(`the score server exited (${code})`)));
+      });
+      return { proc, api };
+    };
+    let { proc, api } = await startScores(0);
+    try {
+      const player = "WebPlayer";
+      await writeFile(join(scoresSite, "scores.js"), `window.hmScores = ${JSON.stringify({ server: api, player })};\n`);
+      const sp = await context.newPage();
+      const scoreLogs = [];
+      sp.on("console", (m) => { scoreLogs.push(m.text()); logs.push(m.text()); });
+      await sp.goto(host.url + "?manual=1&seed=11");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      const playToEnd = async (p) => {
+        const cdpP = await context.newCDPSession(p);
+        const touchP = (type) => cdpP.send("Input.dispatchTouchEvent", {
+          type, touchPoints: type === "touchEnd" ? [] : [{ x: 195, y: 500 }],
+        });
+        // Hops as above until the run ends by itself: long presses leap too far sooner or later.
+        let taps = 0;
+        for (; taps < 60 && (await call(p, "hm_state")) === 0; taps++) {
+          await touchP("touchStart");
+          await call(p, "hm_step", taps < 5 ? 16 : 40);
+          await touchP("touchEnd");
+          await call(p, "hm_step", 90);
+        }
+        return taps;
+      };
+      const taps = await playToEnd(sp);
+      const played = await call(sp, "hm_score");
+      check((await call(sp, "hm_state")) !== 0, `the run ends by itself (${taps} taps, score ${played})`);
+      // Frames keep coming while the answers travel (results reach the game in frames).
+      let accepted = 0;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        accepted = await call(sp, "hm_scores_accepted");
+        if (accepted >= 1 && (await call(sp, "hm_scores_in_flight")) === 0) break;
+        await sp.waitForTimeout(100);
+      }
+      const board = await (await fetch(`${api}/v1/leaderboards/classic?limit=10`)).json();
+      const entry = (board.entries || []).find((e) => e.name === player);
+      figures.scoresServer = { played, accepted, board: entry ? entry.score : null };
+      check(accepted === 1 && (await call(sp, "hm_scores_queued")) === 0, `the server accepted the page's run (${accepted})`);
+      check(entry !== undefined && entry.score === played && played > 0,
+            `the leaderboard holds the run at the replayed score (${entry ? entry.score : "none"} / ${played})`);
+      const token = await sp.evaluate(() => {
+        try { return new TextDecoder().decode(Module.FS.readFile("/hollowmere/data/scores-token")).trim(); } catch { return ""; }
+      });
+      check(/^[0-9a-f]{64}$/.test(token) && !scoreLogs.some((l) => l.includes(token)),
+            "the token is kept in the data folder and never logged");
+
+      // With the server gone the next run waits in the data folder; once the server is back, a reload sends it.
+      const port = new URL(api).port;
+      proc.kill();
+      await new Promise((r) => proc.once("exit", r));
+      await sp.goto(host.url + "?manual=1&seed=12");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      await playToEnd(sp);
+      const offlineScore = await call(sp, "hm_score");
+      let waiting = -1;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        waiting = await call(sp, "hm_scores_queued");
+        if (waiting === 1 && (await call(sp, "hm_scores_in_flight")) === 0 && (await call(sp, "hm_saved")) === 1) break;
+        await sp.waitForTimeout(100);
+      }
+      check(waiting === 1 && (await call(sp, "hm_scores_accepted")) === 0, `a run made without the server waits in the queue (${waiting})`);
+      ({ proc, api } = await startScores(port));
+      scoreLogs.length = 0;
+      await sp.goto(host.url + "?manual=1&seed=13");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      let resent = 0;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        resent = await call(sp, "hm_scores_accepted");
+        if (resent >= 1 && (await call(sp, "hm_scores_in_flight")) === 0) break;
+        await sp.waitForTimeout(100);
+      }
+      const best = await (await fetch(`${api}/v1/players/${player}/best?mode=classic`)).json();
+      check(resent === 1 && (await call(sp, "hm_scores_queued")) === 0 &&
+            scoreLogs.some((l) => l.includes(`accepted, score ${offlineScore},`)) && best.score === Math.max(played, offlineScore),
+            `a reload sends the queued run once the server is back (${resent}, score ${offlineScore}, best ${best.score})`);
+      await sp.close();
+    } finally {
+      proc.kill();
+      host.server.close();
+      await rm(dataDir, { recursive: true, force: true });
+    }
   }
   if (failures.length) console.log(logs.slice(-20).join("\n"));
 } finally {

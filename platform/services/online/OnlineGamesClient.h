@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/services/GamesClient.h"
+#include "platform/services/online/ScoresClient.h"
 
 namespace hm {
 
@@ -31,19 +31,8 @@ struct OnlineConfig {
   int timeoutMs = 5000;    ///< connect and read timeout of one request
 };
 
-/// One leaderboard row as the server gives it.
-struct LeaderboardRow {
-  int rank = 0;
-  std::string name;
-  int64_t score = 0;
-  std::string date;
-};
-
-class OnlineGamesClient final : public GamesClient {
+class OnlineGamesClient final : public ScoresClient {
  public:
-  static constexpr const char* kTokenFile = "scores-token";
-  static constexpr const char* kQueueFile = "scores-queue.json";
-
   explicit OnlineGamesClient(OnlineConfig config);
   ~OnlineGamesClient() override;
 
@@ -53,26 +42,12 @@ class OnlineGamesClient final : public GamesClient {
   /// Sends the run that just ended (recordedRun) with `score` claimed. `done` is true once the server has
   /// accepted it; false when it was refused, or could not be sent yet (it waits in the queue).
   void ReportScore(int64_t score, std::string_view leaderboardId, std::function<void(bool)> done) override;
-  /// The app's recorder has closed the run that just ended: a report that came before that (the menu
-  /// reports in the very frame a run ends) is sent now. Only with `awaitsRecording`.
-  void RunRecorded();
-  /// Set by an app that calls RunRecorded at every run's end: a report with no recording yet waits for
-  /// it instead of failing.
-  bool awaitsRecording = false;
   void ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) override;
   /// Reads both modes' top ten and hands them to onLeaderboard.
   void ShowLeaderboards() override;
   /// Reads the player's achievements and hands them to onAchievements.
   void ShowAchievements() override;
 
-  /// The text of the recording of the run that just ended (main thread; empty: nothing to send).
-  std::function<std::string()> recordedRun;
-  /// A report that waits for its recording (see RunRecorded).
-  struct PendingReport {
-    int64_t score;
-    std::function<void(bool)> done;
-  };
-  std::optional<PendingReport> pendingReport;
   /// Rows read from the server, on the main thread. Without them, each row is a log line.
   std::function<void(const std::string& mode, const std::vector<LeaderboardRow>& rows)> onLeaderboard;
   std::function<void(const std::vector<std::pair<std::string, double>>& progress)> onAchievements;
@@ -105,7 +80,6 @@ class OnlineGamesClient final : public GamesClient {
   bool stop_ = false;
   bool retryPending_ = false;
   std::thread worker_;
-  size_t lastReported_ = 0;  // main thread
 };
 
 }  // namespace hm

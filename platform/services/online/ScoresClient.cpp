@@ -1,0 +1,158 @@
+#include "platform/services/online/ScoresClient.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <random>
+#include <utility>
+
+#include "platform/FileIO.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+#include "platform/services/ServiceCalls.h"
+
+namespace hm {
+
+namespace {
+
+// 128 random bits as hex: a run's id, made once per run, the server's key against counting it twice.
+std::string NewRunId() {
+  std::random_device rd;
+  std::string id;
+  char part[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(rd()));
+    id += part;
+  }
+  return id;
+}
+
+}  // namespace
+
+bool ScoresClient::IsToken(const std::string& t) {
+  if (t.size() != 64) return false;
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string ScoresClient::TokenOf(const std::string& body) {
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("token") || !j["token"].is_string()) return {};
+  std::string t = j["token"].get<std::string>();
+  return IsToken(t) ? t : std::string();
+}
+
+std::string ScoresClient::LoadToken(const std::string& path, const std::function<void(std::string)>& note) {
+  FileRead file = FileIO::Read(path, 4096);
+  if (!file.ok()) return {};
+  std::string t(file.bytes.begin(), file.bytes.end());
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  if (IsToken(t)) return t;
+  std::string error;
+  const std::string aside = FileIO::KeepAside(path, &error);
+  note("Scores: the token file is not a token; kept as " + (aside.empty() ? error : aside));
+  return {};
+}
+
+std::string ScoresClient::SignInBody(const std::string& name) { return nlohmann::json{{"name", name}}.dump(); }
+
+std::string ScoresClient::RunBody(const QueuedRun& run) {
+  return nlohmann::json{{"run_id", run.runId}, {"mode", run.mode}, {"claimed_score", run.claimedScore}, {"replay", run.replay}}
+      .dump();
+}
+
+std::string ScoresClient::ProgressBody(const std::string& id, double progress) {
+  return nlohmann::json{{"id", id}, {"progress", progress}}.dump();
+}
+
+bool ScoresClient::ReadLeaderboard(const std::string& text, std::vector<LeaderboardRow>& rows) {
+  nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
+  if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) return false;
+  for (const auto& e : body["entries"])
+    if (e.is_object())
+      rows.push_back({e.value("rank", 0), e.value("name", ""), e.value("score", int64_t{0}), e.value("date", "")});
+  return true;
+}
+
+bool ScoresClient::ReadAchievements(const std::string& text, std::vector<std::pair<std::string, double>>& list) {
+  nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
+  if (!body.is_object() || !body.contains("achievements") || !body["achievements"].is_array()) return false;
+  for (const auto& a : body["achievements"])
+    if (a.is_object()) list.emplace_back(a.value("id", ""), a.value("progress", 0.0));
+  return true;
+}
+
+std::string ScoresClient::PathPart(const std::string& name) {
+  std::string out;
+  char hex[4];
+  for (unsigned char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+ScoresClient::RunAnswer ScoresClient::ReadRunAnswer(const QueuedRun& run, int status, const std::string& body,
+                                                    std::string& line) {
+  if (status == 0) {
+    line = "Scores: the server cannot be reached; run " + run.runId + " waits";
+    return RunAnswer::Later;
+  }
+  nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+  const bool object = answer.is_object();
+  if (status == 200) {
+    const bool duplicate = object && answer.value("duplicate", false);
+    line = "Scores: run " + run.runId + (duplicate ? " was already in, " : " accepted, ") + "score " +
+           std::to_string(object ? answer.value("score", int64_t{0}) : 0) + ", rank " +
+           std::to_string(object ? answer.value("rank", 0) : 0);
+    return RunAnswer::Accepted;
+  }
+  if (status == 422 || status == 413 || status == 400) {
+    const std::string reason = object ? answer.value("reason", answer.value("error", "")) : "";
+    line = "Scores: run " + run.runId + " refused (" + std::to_string(status) + " " + reason + ")";
+    return RunAnswer::Refused;
+  }
+  if (status == 401) {
+    line = "Scores: the server no longer knows this player's token; signing in again";
+    return RunAnswer::SignInAgain;
+  }
+  line = "Scores: the server answered " + std::to_string(status) + "; run " + run.runId + " waits";
+  return RunAnswer::Later;
+}
+
+void ScoresClient::RunRecorded() {
+  if (!pendingReport) return;
+  PendingReport p = std::move(*pendingReport);
+  pendingReport.reset();
+  ReportScore(p.score, {}, std::move(p.done));
+}
+
+std::optional<QueuedRun> ScoresClient::TakeRun(int64_t score, std::function<void(bool)>& done) {
+  std::string text = recordedRun ? recordedRun() : std::string();
+  if (text.empty() && awaitsRecording) {
+    pendingReport = PendingReport{score, std::move(done)};
+    return std::nullopt;
+  }
+  InputScript script;
+  std::string error;
+  if (text.empty() || !InputScript::Parse(text, script, error)) {
+    Log::Write(text.empty() ? "Scores: no recorded run to send" : "Scores: the recorded run does not read: " + error);
+    if (done) ServiceCalls::Post([done] { done(false); });
+    return std::nullopt;
+  }
+  // One run, one id: a second report of the same recording (two callers at the run's end) sends nothing.
+  const size_t key = std::hash<std::string>{}(text);
+  if (key == lastReported_) {
+    if (done) ServiceCalls::Post([done] { done(false); });
+    return std::nullopt;
+  }
+  lastReported_ = key;
+  return QueuedRun{NewRunId(), script.mode == 0 ? "classic" : "hardcore", score, std::move(text)};
+}
+
+}  // namespace hm

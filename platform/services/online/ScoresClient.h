@@ -1,0 +1,82 @@
+// What every games-service provider on our score server shares, whatever carries its requests (a thread
+// of its own on the desktop, the browser's fetch on the web): turning the run that just ended into one
+// queued run with an id of its own, waiting for the recording when the menu reports first, the request
+// bodies, and what each answer means for the queue.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/services/GamesClient.h"
+#include "platform/services/online/RunQueue.h"
+
+namespace hm {
+
+/// One leaderboard row as the server gives it.
+struct LeaderboardRow {
+  int rank = 0;
+  std::string name;
+  int64_t score = 0;
+  std::string date;
+};
+
+class ScoresClient : public GamesClient {
+ public:
+  static constexpr const char* kTokenFile = "scores-token";
+  static constexpr const char* kQueueFile = "scores-queue.json";
+
+  /// The app's recorder has closed the run that just ended: a report that came before that (the menu
+  /// reports in the very frame a run ends) is sent now. Only with `awaitsRecording`.
+  void RunRecorded();
+  /// Set by an app that calls RunRecorded at every run's end: a report with no recording yet waits for
+  /// it instead of failing.
+  bool awaitsRecording = false;
+  /// The text of the recording of the run that just ended (main thread; empty: nothing to send).
+  std::function<std::string()> recordedRun;
+  /// A report that waits for its recording (see RunRecorded).
+  struct PendingReport {
+    int64_t score;
+    std::function<void(bool)> done;
+  };
+  std::optional<PendingReport> pendingReport;
+
+  /// What an answer to POST /v1/runs means for the run sent.
+  enum class RunAnswer {
+    Accepted,  ///< in (or already in): it leaves the queue
+    Refused,   ///< refused for good, sending it again would be refused again: it leaves the queue
+    SignInAgain,  ///< the token is no longer known: it stays, the token goes
+    Later,     ///< not reached, busy or rate limited: it stays for the next try
+  };
+  /// `status` 0: no answer at all. `line` gets the log line to write.
+  static RunAnswer ReadRunAnswer(const QueuedRun& run, int status, const std::string& body, std::string& line);
+
+  static bool IsToken(const std::string& t);
+  /// The token in a sign-in answer's body; empty when there is none.
+  static std::string TokenOf(const std::string& body);
+  /// The token kept in `path`, or empty; a file that holds no token is kept aside (told to `note`).
+  static std::string LoadToken(const std::string& path, const std::function<void(std::string)>& note);
+  static std::string SignInBody(const std::string& name);
+  static std::string RunBody(const QueuedRun& run);
+  static std::string ProgressBody(const std::string& id, double progress);
+  /// The rows of a leaderboard answer; false when `body` is not one.
+  static bool ReadLeaderboard(const std::string& body, std::vector<LeaderboardRow>& rows);
+  /// The (id, percent) pairs of an achievements answer; false when `body` is not one.
+  static bool ReadAchievements(const std::string& body, std::vector<std::pair<std::string, double>>& list);
+  /// A name as one path segment: letters and digits as they are, everything else percent-encoded.
+  static std::string PathPart(const std::string& name);
+
+ protected:
+  /// The run that just ended, ready to queue; nothing when there is none to send (then `done` has had
+  /// its false, or waits in pendingReport for the recording).
+  std::optional<QueuedRun> TakeRun(int64_t score, std::function<void(bool)>& done);
+
+ private:
+  size_t lastReported_ = 0;  // main thread
+};
+
+}  // namespace hm

@@ -1,0 +1,228 @@
+#include "platform/web/WebGamesClient.h"
+
+#include <emscripten.h>
+
+#include <utility>
+
+#include "platform/FileIO.h"
+#include "platform/Log.h"
+#include "platform/services/ServiceCalls.h"
+
+namespace {
+
+// One request through fetch; the answer (its status and text, or status 0 when the server could not be
+// reached) comes back to hm_scores_answered from the browser's event loop. A JSON body and a token make
+// the browser ask the server first (CORS), which the server answers for the page's origin.
+EM_JS(void, hm_js_scores_fetch, (int id, const char* method, const char* url, const char* token, const char* body), {
+  var init = {method : UTF8ToString(method), headers : {}};
+  var t = UTF8ToString(token);
+  if (t) init.headers["Authorization"] = "Bearer " + t;
+  if (init.method !== "GET") {
+    init.headers["Content-Type"] = "application/json";
+    init.body = UTF8ToString(body);
+  }
+  fetch(UTF8ToString(url), init)
+      .then(function(r) { return r.text().then(function(text) { return [ r.status, text ]; }); })
+      .catch(function() { return [ 0, "" ]; })
+      .then(function(a) {
+        Module.ccall("hm_scores_answered", null, [ "number", "number", "string" ], [ id, a[0], a[1].slice(0, 16384) ]);
+      });
+});
+
+std::string Join(const std::string& dir, const char* name) { return dir.empty() ? name : dir + "/" + name; }
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hm_scores_answered(int id, int status, const char* body) {
+  hm::WebGamesClient::Answered(id, status, body);
+}
+
+namespace hm {
+
+WebGamesClient* WebGamesClient::instance_ = nullptr;
+
+WebGamesClient::WebGamesClient(WebScoresConfig config) : config_(std::move(config)) {
+  queue_ = std::make_unique<RunQueue>(Join(config_.dataDir, kQueueFile), [](std::string line) { Log::Write(line); });
+  instance_ = this;
+}
+
+WebGamesClient::~WebGamesClient() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void WebGamesClient::Answered(int id, int status, const char* body) {
+  if (!instance_) return;
+  auto it = instance_->answers_.find(id);
+  if (it == instance_->answers_.end()) return;
+  Answer answer = std::move(it->second);
+  instance_->answers_.erase(it);
+  answer(status, body ? std::string(body) : std::string());
+}
+
+void WebGamesClient::Request(const char* method, const std::string& path, bool withToken, const std::string& body,
+                             Answer answer) {
+  const int id = nextRequest_++;
+  answers_[id] = std::move(answer);
+  hm_js_scores_fetch(id, method, (config_.server + path).c_str(), withToken ? token_.c_str() : "", body.c_str());
+}
+
+void WebGamesClient::Activate() {
+  if (active_) return;
+  active_ = true;
+  queue_->Load();
+  token_ = LoadToken(Join(config_.dataDir, kTokenFile), [](std::string line) { Log::Write(line); });
+  SendQueued();
+}
+
+void WebGamesClient::WithToken(std::function<void(bool)> then) {
+  if (!token_.empty()) {
+    then(true);
+    return;
+  }
+  if (config_.playerName.empty()) {
+    then(false);
+    return;
+  }
+  waitingForToken_.push_back(std::move(then));
+  if (signingIn_) return;
+  signingIn_ = true;
+  Request("POST", "/v1/players", false, SignInBody(config_.playerName), [this](int status, const std::string& body) {
+    signingIn_ = false;
+    if (status == 0) {
+      Log::Write("Scores: the server cannot be reached to sign in");
+    } else if (status != 201) {
+      Log::Write("Scores: sign-in as " + config_.playerName + " refused (" + std::to_string(status) + ")");
+    } else if (std::string t = TokenOf(body); t.empty()) {
+      Log::Write("Scores: the server's sign-in answer holds no token");
+    } else {
+      token_ = std::move(t);
+      std::string error;
+      if (!FileIO::WriteAtomic(Join(config_.dataDir, kTokenFile), token_ + "\n", &error, 0600))
+        Log::Write("Scores: cannot keep the token: " + error);
+      Log::Write("Scores: signed in as " + config_.playerName);
+    }
+    std::vector<std::function<void(bool)>> waiting;
+    waiting.swap(waitingForToken_);
+    for (auto& w : waiting) w(!token_.empty());
+  });
+}
+
+void WebGamesClient::RetryLater() {
+  if (retryPending_ || queue_->runs().empty()) return;
+  retryPending_ = true;
+  emscripten_async_call(&WebGamesClient::Retry, this, config_.retrySeconds * 1000);
+}
+
+void WebGamesClient::Retry(void* self) {
+  auto* c = static_cast<WebGamesClient*>(self);
+  if (c != instance_) return;
+  c->retryPending_ = false;
+  c->SendQueued();
+}
+
+void WebGamesClient::SendQueued() {
+  if (sending_ || queue_->runs().empty()) return;
+  sending_ = true;
+  WithToken([this](bool ok) {
+    if (!ok || queue_->runs().empty()) {
+      sending_ = false;
+      // Without a token the reports still waiting are told now; their runs stay queued.
+      for (auto& [id, done] : reports_)
+        if (done) ServiceCalls::Post([done = done] { done(false); });
+      reports_.clear();
+      RetryLater();
+      return;
+    }
+    const QueuedRun run = queue_->runs().front();
+    Request("POST", "/v1/runs", true, RunBody(run), [this, run](int status, const std::string& body) {
+      sending_ = false;
+      std::string line;
+      const RunAnswer answer = ReadRunAnswer(run, status, body, line);
+      Log::Write(line);
+      auto report = reports_.find(run.runId);
+      std::function<void(bool)> done;
+      if (report != reports_.end()) {
+        done = std::move(report->second);
+        reports_.erase(report);
+      }
+      if (done) ServiceCalls::Post([done, ok = answer == RunAnswer::Accepted] { done(ok); });
+      if (answer == RunAnswer::Accepted) ++accepted_;
+      if (answer == RunAnswer::Accepted || answer == RunAnswer::Refused) {
+        queue_->Remove(run.runId);
+        SendQueued();
+      } else if (answer == RunAnswer::SignInAgain) {
+        token_.clear();
+        FileIO::KeepAside(Join(config_.dataDir, kTokenFile));
+        RetryLater();
+      } else {
+        // Later: every run still waiting is told so, and the queue is tried again after a while.
+        for (auto& [id, d] : reports_)
+          if (d) ServiceCalls::Post([d = d] { d(false); });
+        reports_.clear();
+        RetryLater();
+      }
+    });
+  });
+}
+
+void WebGamesClient::SignIn(std::function<void(bool)> done) {
+  Activate();
+  WithToken([done = std::move(done)](bool ok) {
+    if (done) ServiceCalls::Post([done, ok] { done(ok); });
+  });
+}
+
+void WebGamesClient::ReportScore(int64_t score, std::string_view, std::function<void(bool)> done) {
+  Activate();
+  std::optional<QueuedRun> run = TakeRun(score, done);
+  if (!run) return;
+  reports_[run->runId] = std::move(done);
+  queue_->Push(std::move(*run));  // first to the folder: a closed tab or a lost answer keeps it
+  SendQueued();
+}
+
+void WebGamesClient::ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) {
+  Activate();
+  WithToken([this, id = std::string(achievementId), progress, done = std::move(done)](bool ok) {
+    if (!ok) {
+      if (done) ServiceCalls::Post([done] { done(false); });
+      return;
+    }
+    Request("POST", "/v1/achievements", true, ProgressBody(id, progress), [id, done](int status, const std::string&) {
+      if (status != 200) Log::Write("Scores: achievement " + id + " not reported (" + std::to_string(status) + ")");
+      if (done) ServiceCalls::Post([done, ok = status == 200] { done(ok); });
+    });
+  });
+}
+
+void WebGamesClient::ShowLeaderboards() {
+  Activate();
+  for (const char* mode : {"classic", "hardcore"}) {
+    Request("GET", std::string("/v1/leaderboards/") + mode + "?limit=10", false, {},
+            [m = std::string(mode)](int status, const std::string& text) {
+              std::vector<LeaderboardRow> rows;
+              if (status != 200 || !ReadLeaderboard(text, rows)) {
+                Log::Write("Scores: the " + m + " leaderboard cannot be read");
+                return;
+              }
+              Log::Write("Leaderboard " + m + ": " + std::to_string(rows.size()) + " rows");
+              for (const LeaderboardRow& r : rows)
+                Log::Write("  #" + std::to_string(r.rank) + " " + r.name + ": " + std::to_string(r.score) + " (" + r.date + ")");
+            });
+  }
+}
+
+void WebGamesClient::ShowAchievements() {
+  Activate();
+  Request("GET", "/v1/players/" + PathPart(config_.playerName) + "/achievements", false, {},
+          [](int status, const std::string& text) {
+            std::vector<std::pair<std::string, double>> list;
+            if (status != 200 || !ReadAchievements(text, list)) {
+              Log::Write("Scores: the achievements cannot be read");
+              return;
+            }
+            for (const auto& [id, p] : list) Log::Write("Achievement " + id + " at " + std::to_string(p) + "%");
+          });
+}
+
+}  // namespace hm
