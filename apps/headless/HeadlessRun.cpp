@@ -42,6 +42,38 @@ namespace {
 /// analysed from its clip at the clip's own rate whatever this is.
 constexpr int kHeadlessSampleRate = 11025;
 
+// The command line's (or the recording's) mode, whatever the data folder holds; for one run or session.
+struct RunMode {
+  std::optional<float> before = ModHud::forcedMode;
+  explicit RunMode(float m) { ModHud::forcedMode = m; }
+  ~RunMode() { ModHud::forcedMode = before; }
+};
+
+// A run's sound, mixed for real into memory on the loopback device: the same code as a player's, silent
+// and repeatable. With `none`, no device at all (nothing of a run depends on its sound). It is the sound
+// device for as long as it lives; its scene must go first.
+class RunAudio {
+ public:
+  RunAudio(int sampleRate, bool none) {
+    AudioDevice::Install(nullptr);
+    if (none) return;
+    device_.emplace(OpenALDevice::Want::Loopback, sampleRate);
+    AudioDevice::Install(&*device_);
+    for (const AudioClip* clip : SoundBank::Get().All()) device_->Preload(*clip);  // before the frames, not in them
+  }
+  ~RunAudio() { AudioDevice::Install(nullptr); }
+  RunAudio(const RunAudio&) = delete;
+  RunAudio& operator=(const RunAudio&) = delete;
+  /// The frame loop advances the mix.
+  void AddTo(Scene& scene) {
+    if (device_) scene.AddSystem(&*device_);
+  }
+  OpenALDevice* device() { return device_ ? &*device_ : nullptr; }
+
+ private:
+  std::optional<OpenALDevice> device_;
+};
+
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
@@ -139,13 +171,7 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
 template <class NextInput>
 RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
                const std::string& ads = {}, const RunStart* start = nullptr) {
-  // The run's mode is the command line's (or the recording's), whatever the data folder holds; for this
-  // run only.
-  struct ForceMode {
-    std::optional<float> before = ModHud::forcedMode;
-    explicit ForceMode(float m) { ModHud::forcedMode = m; }
-    ~ForceMode() { ModHud::forcedMode = before; }
-  } force(mode);
+  RunMode force(mode);
   Log::Clear();  // the run's own diagnostic lines tell how it ended
   RunResult r;
   r.seed = seed;
@@ -168,21 +194,13 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       ServiceCalls::Clear();
     }
   } installAds(adService.get());
-  // The run's sound is mixed for real, into memory: the same code as a player's, silent and repeatable.
   const bool listen = !g_wavPath.empty();
-  const bool silent = g_silent && !listen;
-  OpenALDevice audio(OpenALDevice::Want::Loopback, listen ? 44100 : kHeadlessSampleRate);
-  AudioDevice::Install(silent ? nullptr : &audio);
-  struct UninstallAudio {
-    ~UninstallAudio() { AudioDevice::Install(nullptr); }  // the device goes with the run
-  } uninstallAudio;
-  if (!silent)
-    for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);  // before the frames, not in them
+  RunAudio audio(listen ? 44100 : kHeadlessSampleRate, g_silent && !listen);
   std::vector<float> heard;
-  if (listen) audio.Record(&heard);
+  if (listen) audio.device()->Record(&heard);
   Scene scene(seed);
   BuildGameScene(scene);
-  if (!silent) scene.AddSystem(&audio);
+  audio.AddTo(scene);
   scene.Load();
   if (start) StartAsRecorded(scene, *start, frameSeconds);
   const Vec2 boxSize = GameTuning::Default().boxSize;
@@ -230,7 +248,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   r.frames = frame;
   if (listen) {
     std::string error;
-    if (!WavFile::Write(g_wavPath, heard, audio.sampleRate(), 2, &error)) r.error = error;
+    if (!WavFile::Write(g_wavPath, heard, audio.device()->sampleRate(), 2, &error)) r.error = error;
     g_wavPath.clear();
   }
   r.score = GameManager::instance->GetScore();
@@ -292,18 +310,12 @@ uint64_t StateHash(const Scene& scene, int score) {
 }
 
 std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames) {
-  struct ForceMode {
-    std::optional<float> before = ModHud::forcedMode;
-    explicit ForceMode(float m) { ModHud::forcedMode = m; }
-    ~ForceMode() { ModHud::forcedMode = before; }
-  } force(mode);
+  RunMode force(mode);
   std::vector<SessionRun> out;
-  OpenALDevice audio(OpenALDevice::Want::Loopback, kHeadlessSampleRate);
-  AudioDevice::Install(&audio);
-  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
+  RunAudio audio(kHeadlessSampleRate, g_silent);
   Scene scene(seed);
   BuildGameScene(scene);
-  scene.AddSystem(&audio);
+  audio.AddTo(scene);
   scene.Load();
   Bot bot(BotModel::FromTuning(frameSeconds));
   RunRecorder recorder(seed, frameSeconds);
@@ -328,7 +340,6 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     out.push_back(std::move(run));
   }
   scene.SetFocus(false);
-  AudioDevice::Install(nullptr);  // the device goes with the session
   return out;
 }
 

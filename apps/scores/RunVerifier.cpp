@@ -248,6 +248,7 @@ int RunVerifier::WorkerMain() {
   // A replay starts from a fresh data folder of its own, never from one named for the server.
   unsetenv("HOLLOWMERE_DATA_DIR");
   SoundBank::Get();  // made once per process, before the first run
+  g_silent = true;   // what a run sounds like changes nothing of it: no device, no mixing, no listening
   std::string head, text;
   for (;;) {
     head.clear();
@@ -267,7 +268,6 @@ int RunVerifier::WorkerMain() {
       answer = "bad " + why + "\n";
     } else {
       AppData data("", AppData::Use::Scratch);  // a fresh data folder per run, as every headless run has
-      g_silent = true;  // what a run sounds like changes nothing of it: no mixing, no listening
       const RunResult r = ReplayRun(script);
       char line[128];
       std::snprintf(line, sizeof line, "ok %d %d %d %d %" PRIx64 "\n", r.score, r.frames, r.mode == 1 ? 1 : 0,
