@@ -41,7 +41,7 @@ Services& BuildServices(Scene& scene) {
 ShareManager& BuildShareDialog(Scene& scene, GameObject& canvas) {
   GameObject& holder = scene.CreateObject("ShareManager", &canvas);
   ShareManager& share = holder.AddComponent<ShareManager>();
-  share.promoImage = PromoArt::Png();
+  share.promoImage = &PromoArt::Png;  // painted at the first share of it, not at every start
   share.shareText = AppConfig::kShareText;
 
   // The offer over the frozen run: a dimmed screen that keeps presses to itself, and a card.

@@ -87,6 +87,9 @@ void ShareManager::GameOver() {
   if (GameManager::instance) GameManager::instance->GameOver(true);
 }
 
-void ShareManager::ShareLink() { ShareSheet::Current().Share(promoImage, shareText); }
+void ShareManager::ShareLink() {
+  static const std::vector<unsigned char> kNone;
+  ShareSheet::Current().Share(promoImage ? promoImage() : kNone, shareText);
+}
 
 }  // namespace hm

@@ -21,8 +21,8 @@ class ShareManager : public Behaviour<ShareManager> {
   /// Published on creation.
   static ShareManager* instance;
 
-  /// The promotional picture (PNG) and its message, for ShareLink.
-  std::vector<unsigned char> promoImage;
+  /// The promotional picture (PNG), made on its first use (a share of it), and its message, for ShareLink.
+  const std::vector<unsigned char>& (*promoImage)() = nullptr;
   std::string shareText;
   /// The share offer; its buttons call ShareScreenshot and CancelShare.
   Ref<GameObject> shareDialogue;

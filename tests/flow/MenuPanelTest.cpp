@@ -305,7 +305,7 @@ TEST_F(MenuTest, RateOpensTheConfiguredStorePageLeadersTheServicesScreensAndShar
   EXPECT_EQ(games.leaderboardShows, 1) << "signed in on the first frame";
   ASSERT_TRUE(w.Tap(w.Object("Share")));
   ASSERT_EQ(sheet.shares.size(), 1u);
-  EXPECT_EQ(sheet.shares[0].first, ShareManager::instance->promoImage);
+  EXPECT_EQ(sheet.shares[0].first, ShareManager::instance->promoImage());
   EXPECT_EQ(sheet.shares[0].second, AppConfig::kShareText);
   int width = 0, height = 0;
   EXPECT_TRUE(PngFile::Size(sheet.shares[0].first, width, height)) << "a picture";
