@@ -9,11 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "OffscreenGL.h"
 #include "TestSupport.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLWindow.h"
 #include "platform/render/Camera.h"
 #include "platform/render/PolylineRenderer.h"
 #include "platform/render/Screen.h"
@@ -35,14 +34,8 @@ class RenderGL : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     window_ = new GLWindow;
-    WindowOptions o;
-    o.width = o.height = kSize;
-    o.offscreen = true;
-    o.resizable = false;
-    o.samples = 0;  // exact pixels
-    if (!window_->Open(o, &error_)) return;
     renderer_ = new GLRenderer;
-    if (!renderer_->Init(nullptr, &error_)) {
+    if (!test::OpenOffscreen(*window_, *renderer_, kSize, kSize, error_)) {
       delete renderer_;
       renderer_ = nullptr;
     }
@@ -54,7 +47,7 @@ class RenderGL : public ::testing::Test {
     window_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_NE(renderer_, nullptr) << "no offscreen GL ES 2 context: " << error_;
+    ASSERT_NE(renderer_, nullptr) << error_;
     int w = 0, h = 0;
     window_->DrawableSize(w, h);
     ASSERT_EQ(w, kSize);

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "OffscreenGL.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLWindow.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/UICanvas.h"
 #include "scene/GameScene.h"
@@ -32,16 +31,9 @@ struct Image {
 
 TEST(MenuGL, TheMenuIsDrawnOverTheFrozenRun) {
   GLWindow window;
-  WindowOptions o;
-  o.width = kW;
-  o.height = kH;
-  o.offscreen = true;
-  o.resizable = false;
-  o.samples = 0;
-  std::string error;
-  ASSERT_TRUE(window.Open(o, &error)) << "no offscreen GL ES 2 context: " << error;
   GLRenderer renderer;
-  ASSERT_TRUE(renderer.Init(nullptr, &error)) << error;
+  std::string error;
+  ASSERT_TRUE(test::OpenOffscreen(window, renderer, kW, kH, error)) << error;
   int w = 0, h = 0;
   window.DrawableSize(w, h);
   ASSERT_EQ(w, kW);
