@@ -288,6 +288,7 @@ void Player::ResetPlayer() {
   waterHits_ = 0;
   waterDried_ = false;
   if (PlayerCamera::instance) PlayerCamera::instance->ResetPosition();
+  if (PlayerBounds::instance) PlayerBounds::instance->Replaced();
   spider_ = nullptr;
   lastHitBy_ = nullptr;
 }

@@ -23,7 +23,7 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
   const struct {
     float mode;
     uint64_t seed;
-  } cases[] = {{0, 11}, {1, 12}};
+  } cases[] = {{0, 11}, {1, 12}, {1, 38}};  // 38: a run ends with the box over a crack
   int differWithoutStart = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
