@@ -133,6 +133,8 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
     o.error = "--replay uses the recording's ad service";
   if (o.error.empty() && o.session && (!o.bot || !o.record.empty()))
     o.error = "--session is for --bot runs, and records each of them itself";
+  if (o.error.empty() && o.session && !o.adResults.empty())
+    o.error = "--session plays with the game's own ad service (--ads), not scripted results";
   return o;
 }
 

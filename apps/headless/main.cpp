@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     std::vector<SessionRun> runs;
     {
       AppData data(opt.dataDir, use);
-      runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs);
+      runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs, opt.ads);
     }
     for (const SessionRun& run : runs) {
       // As a server would: the text, parsed, on a fresh scene with a fresh folder.

@@ -48,6 +48,8 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--bot", "--session", "--runs", "5"}, ""},
       {{"--session"}, "--session is for --bot runs"},
       {{"--bot", "--session", "--record", "a.replay"}, "--session is for --bot runs"},
+      {{"--bot", "--session", "--ads", "on"}, ""},
+      {{"--bot", "--session", "--ad-results", "f"}, "not scripted results"},
       {{"--frames"}, "--frames"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessRun.h"
+#include "flow/GameManager.h"
 #include "flow/ModHud.h"
 #include "platform/Prefs.h"
 
@@ -55,6 +56,41 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
     }
   }
   EXPECT_GT(differWithoutStart, 0) << "without its start, no restarted run ends elsewhere";
+}
+
+// A player with a hundred games behind them is offered a continue after every classic run that scores
+// enough, and the bot takes it: the session's one ad service (the game's own) shows the video as a break,
+// and the run goes on. Its recording runs on to where the continued run ends, with the ad service and how
+// far its videos had loaded at the restart, and replays alike on a fresh scene; without the ad service
+// the same input ends elsewhere.
+TEST_F(SessionReplay, ARunContinuedAfterTheGamesOwnVideoReplaysAlike) {
+  Prefs::Install(nullptr);
+  const std::vector<SessionRun> runs = BotSession(6, 0, 1.0f / 60, 2, 60 * 60 * 10, "on", [] {
+    GameManager::instance->RestoreCounters(100, 100, 100, 55);
+  });
+  ASSERT_EQ(runs.size(), 2u);
+  const SessionRun& run = runs[1];
+  ASSERT_TRUE(run.script.start);
+  ASSERT_EQ(run.result.continues, 1) << "the second run is continued once, and its recording goes on after";
+  InputScript sent;
+  std::string error;
+  ASSERT_TRUE(InputScript::Parse(run.script.Serialize(), sent, error)) << error;
+  EXPECT_EQ(sent.ads, "on");
+  EXPECT_NE(sent.start->Get("adRewardedLoad", -1), -1);
+  EXPECT_NE(sent.start->Get("adVideoLoad", -1), -1);
+  Prefs::Install(nullptr);
+  const RunResult again = ReplayRun(sent);
+  EXPECT_EQ(again.continues, 1);
+  EXPECT_EQ(again.score, run.result.score);
+  EXPECT_EQ(again.frames, run.result.frames);
+  EXPECT_EQ(again.stateHash, run.result.stateHash) << std::hex << again.stateHash << " " << run.result.stateHash;
+
+  InputScript noAds = sent;
+  noAds.ads.clear();
+  Prefs::Install(nullptr);
+  const RunResult without = ReplayRun(noAds);
+  EXPECT_EQ(without.continues, 0);
+  EXPECT_NE(without.stateHash, run.result.stateHash);
 }
 
 }  // namespace
