@@ -322,7 +322,8 @@ uint64_t StateHash(const Scene& scene, int score) {
 }
 
 std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
-                                   const std::string& ads, const std::function<void()>& loaded) {
+                                   const std::string& ads, const std::function<void()>& loaded,
+                                   const std::function<void(const RunRecorder&)>& afterFrame) {
   RunMode force(mode);
   RunAds installAds(ads);  // one for the whole session: what it has loaded carries from run to run
   std::vector<SessionRun> out;
@@ -340,6 +341,7 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     recorder.BeforeFrame(scene);
     scene.Tick(frameSeconds);
     recorder.AfterFrame(scene);
+    if (afterFrame) afterFrame(recorder);
     if (!recorder.justEnded()) continue;
     SessionRun run;
     run.script = recorder.script();

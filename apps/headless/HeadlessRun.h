@@ -75,9 +75,12 @@ struct SessionRun {
 /// `maxFrames` frames in all); each run comes back with its recording and how it ended there. `ads` names
 /// the session's one ad service as for BotRun, but only the game's own ("on", "off", "fail") or none.
 /// `loaded`, when given, runs once the scene has loaded, before the first frame (a test's way to start
-/// from a player's history).
+/// from a player's history); `afterFrame` after every frame, with the session's recorder (an app's way to
+/// report each run as it ends).
+class RunRecorder;
 std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
-                                   const std::string& ads = {}, const std::function<void()>& loaded = {});
+                                   const std::string& ads = {}, const std::function<void()>& loaded = {},
+                                   const std::function<void(const RunRecorder&)>& afterFrame = {});
 /// A hash of every world object's pose (UI rectangles left out) and the score: two runs that end alike
 /// hash alike.
 uint64_t StateHash(const Scene& scene, int score);
