@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "flow/GameManager.h"
+#include "flow/MenuPanel.h"
 #include "platform/FloatBits.h"
 #include "platform/Scene.h"
 #include "platform/render/Animator.h"
 #include "player/Player.h"
 #include "player/PlayerHead.h"
 #include "services/AdsController.h"
+#include "shop/Shop.h"
 
 namespace hm {
 
@@ -19,6 +21,14 @@ void RunRecorder::BeforeFrame(const Scene& scene) {
   // What a restart in this frame starts from: the clocks and what the staircase keeps across a rebuild.
   before_ = scene.clock();
   if (LevelGenerator::instance) carried_ = LevelGenerator::instance->carried();
+  // What decides the offers after a run that the player's saves hold: the best the menu shows, the best
+  // the last end left, the open mode, the balance.
+  if (MenuPanel::instance) shownBest_ = MenuPanel::instance->bestScore;
+  if (GameManager::instance) {
+    best_ = GameManager::instance->BestScore();
+    modeUnlocked_ = GameManager::instance->ModeUnlocked();
+  }
+  if (Shop::instance) balance_ = Shop::instance->CountedBalance();
   if (const LocalAds* ads = LocalAds::Installed()) {
     gameAds_ = ads->setting();
     adLoads_ = ads->loads();
@@ -118,6 +128,10 @@ void RunRecorder::AfterFrame(Scene& scene) {
       st.Set("continueScore", gm->continumScore);
       st.Set("coinsChance", FloatBits(gm->adCoinsChance));
       st.Set("continueChance", FloatBits(gm->continueChance()));
+      st.Set("shownBest", shownBest_);
+      st.Set("best", best_);
+      st.Set("modeUnlocked", modeUnlocked_);
+      st.Set("balance", balance_);
       if (gameAds_) {
         st.Set("adRewardedLoad", FloatBits(adLoads_[0]));
         st.Set("adVideoLoad", FloatBits(adLoads_[1]));
@@ -213,6 +227,9 @@ void RunRecorder::RestartAs(const RunStart& start) {
     const std::array<float, 2> loads = ads->loads();
     ads->SetLoads({Float(start, "adRewardedLoad", loads[0]), Float(start, "adVideoLoad", loads[1])});
   }
+  if (MenuPanel::instance) MenuPanel::instance->bestScore = Count(start, "shownBest", MenuPanel::instance->bestScore);
+  gm->RestoreHistory(Count(start, "best", gm->BestScore()), start.Get("modeUnlocked", gm->ModeUnlocked()) != 0);
+  if (Shop::instance) Shop::instance->RestoreBalance(start.Get("balance", Shop::instance->CountedBalance()));
   // What the restart itself resets (the box put back, its head told to come out) it resets alike.
   gm->RestartWithSeed(start.runSeed);
   gm->RestoreCounters(Count(start, "gamesCount", gm->gamesCount), Chance(start, "coinsChance", gm->adCoinsChance),

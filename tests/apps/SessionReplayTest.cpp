@@ -24,13 +24,22 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
   const struct {
     float mode;
     uint64_t seed;
-  } cases[] = {{0, 11}, {1, 12}, {1, 38}};  // 38: a run ends with the box over a crack
+    int runs;
+    const char* ads;
+  } cases[] = {
+      {0, 11, 3, ""},
+      {1, 12, 3, ""},
+      {1, 38, 3, ""},  // a run ends with the box over a crack
+      // The second run ends under the first's best, with coins enough for the coin offer: what follows its
+      // end (the share offer or the coin offer, its video) depends on the best and the balance it started with.
+      {1, 1, 2, "on"},
+  };
   int differWithoutStart = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " seed " << c.seed << " ads " << c.ads);
     Prefs::Install(nullptr);
-    const std::vector<SessionRun> runs = BotSession(c.seed, c.mode, 1.0f / 60, 3, 60 * 60 * 30);
-    ASSERT_EQ(runs.size(), 3u);
+    const std::vector<SessionRun> runs = BotSession(c.seed, c.mode, 1.0f / 60, c.runs, 60 * 60 * 30, c.ads);
+    ASSERT_EQ(runs.size(), static_cast<size_t>(c.runs));
     EXPECT_FALSE(runs[0].script.start) << "the scene's first run starts as a fresh scene does";
     for (size_t i = 0; i < runs.size(); ++i) {
       SCOPED_TRACE(i);
