@@ -161,11 +161,6 @@ void GameManager::RestoreCounters(int games, float coinsChance, float continueCh
   continumScore = continueScore;
 }
 
-void GameManager::RestoreHistory(int best, bool modeUnlocked) {
-  bestScore_ = best;
-  modeUnlocked_ = modeUnlocked;
-}
-
 void GameManager::RestartWithSeed(uint64_t runSeed) {
   runSeed_ = runSeed;
   ++restarts_;

@@ -92,9 +92,6 @@ class GameManager : public Behaviour<GameManager> {
   int restarts() const { return restarts_; }
   /// Sets what Restart() computed for the offers, as a recorded run carries it.
   void RestoreCounters(int games, float coinsChance, float continueChance, int continueScore);
-  /// Sets the best the last run's end left and whether the hardcore mode was open, as a recorded run
-  /// carries them (what follows a run's end depends on them).
-  void RestoreHistory(int best, bool modeUnlocked);
   /// Counters for the offers that follow a run.
   void UpdateGamesCount();
   void RandomizeAdRange();

@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "flow/GameManager.h"
-#include "flow/MenuPanel.h"
 #include "platform/FloatBits.h"
 #include "platform/Scene.h"
 #include "platform/render/Animator.h"
 #include "player/Player.h"
 #include "player/PlayerHead.h"
 #include "services/AdsController.h"
-#include "shop/Shop.h"
 
 namespace hm {
 
@@ -21,14 +19,6 @@ void RunRecorder::BeforeFrame(const Scene& scene) {
   // What a restart in this frame starts from: the clocks and what the staircase keeps across a rebuild.
   before_ = scene.clock();
   if (LevelGenerator::instance) carried_ = LevelGenerator::instance->carried();
-  // What decides the offers after a run that the player's saves hold: the best the menu shows, the best
-  // the last end left, the open mode, the balance.
-  if (MenuPanel::instance) shownBest_ = MenuPanel::instance->bestScore;
-  if (GameManager::instance) {
-    best_ = GameManager::instance->BestScore();
-    modeUnlocked_ = GameManager::instance->ModeUnlocked();
-  }
-  if (Shop::instance) balance_ = Shop::instance->CountedBalance();
   if (const LocalAds* ads = LocalAds::Installed()) {
     gameAds_ = ads->setting();
     adLoads_ = ads->loads();
@@ -128,10 +118,6 @@ void RunRecorder::AfterFrame(Scene& scene) {
       st.Set("continueScore", gm->continumScore);
       st.Set("coinsChance", FloatBits(gm->adCoinsChance));
       st.Set("continueChance", FloatBits(gm->continueChance()));
-      st.Set("shownBest", shownBest_);
-      st.Set("best", best_);
-      st.Set("modeUnlocked", modeUnlocked_);
-      st.Set("balance", balance_);
       if (gameAds_) {
         st.Set("adRewardedLoad", FloatBits(adLoads_[0]));
         st.Set("adVideoLoad", FloatBits(adLoads_[1]));
@@ -140,10 +126,11 @@ void RunRecorder::AfterFrame(Scene& scene) {
   }
   if (ended_) return;  // the menu's frames belong to no run
   script_.Append(scene.input().frame());
-  // A run ends at the menu, or once it is over with no offer, video or continue still to come: a run
-  // continued after a video goes on in the same recording, with the score it reaches after that.
-  const bool adsBusy = AdsController::instance && AdsController::instance->Busy();
-  if (gm->menu || (gm->gameOver && !adsBusy)) ended_ = justEnded_ = true;
+  // A run ends when it is over and no continue can still put the box back: a run continued after a video
+  // goes on in the same recording, with the score it reaches after that. The offers and videos that may
+  // follow change no score, and whether they come hangs on what the player's saves hold.
+  const bool continueComing = AdsController::instance && AdsController::instance->ContinueComing();
+  if (gm->menu || (gm->gameOver && !continueComing)) ended_ = justEnded_ = true;
 }
 
 namespace {
@@ -227,9 +214,6 @@ void RunRecorder::RestartAs(const RunStart& start) {
     const std::array<float, 2> loads = ads->loads();
     ads->SetLoads({Float(start, "adRewardedLoad", loads[0]), Float(start, "adVideoLoad", loads[1])});
   }
-  if (MenuPanel::instance) MenuPanel::instance->bestScore = Count(start, "shownBest", MenuPanel::instance->bestScore);
-  gm->RestoreHistory(Count(start, "best", gm->BestScore()), start.Get("modeUnlocked", gm->ModeUnlocked()) != 0);
-  if (Shop::instance) Shop::instance->RestoreBalance(start.Get("balance", Shop::instance->CountedBalance()));
   // What the restart itself resets (the box put back, its head told to come out) it resets alike.
   gm->RestartWithSeed(start.runSeed);
   gm->RestoreCounters(Count(start, "gamesCount", gm->gamesCount), Chance(start, "coinsChance", gm->adCoinsChance),

@@ -62,9 +62,6 @@ class RunRecorder {
   float headRotation_ = 0;
   std::optional<LocalAds::Setting> gameAds_;  // the game's own ad service, when it was the one installed
   std::array<float, 2> adLoads_{};
-  int shownBest_ = 0, best_ = 0;
-  int64_t balance_ = 0;
-  bool modeUnlocked_ = false;
   int restartsSeen_ = 0;
   int runs_ = 0;
   bool ended_ = false;

@@ -6,8 +6,6 @@
 // to the preference store under "coins" at once after each purchase and after each finished count.
 #pragma once
 
-#include <algorithm>
-
 #include <cstdint>
 #include <vector>
 
@@ -110,10 +108,6 @@ class Shop : public Behaviour<Shop> {
   int prevSelection() const { return prevSelection_; }
   /// Counting routines still running.
   int countsRunning() const { return countsRunning_; }
-  /// The balance once every count still running is done.
-  int64_t CountedBalance() const { return std::min<int64_t>(coinsAmount_ + uncounted_, kMaxCoins); }
-  /// Sets the balance, as a recorded run carries it (whether a coin offer follows a run depends on it).
-  void RestoreBalance(int64_t amount) { coinsAmount_ = static_cast<int>(std::clamp<int64_t>(amount, 0, kMaxCoins)); }
 
  private:
   Routine Count(int amount);

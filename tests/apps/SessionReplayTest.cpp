@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessRun.h"
+#include "core/PrefKeys.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
 #include "platform/Prefs.h"
@@ -31,7 +32,8 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
       {1, 12, 3, ""},
       {1, 38, 3, ""},  // a run ends with the box over a crack
       // The second run ends under the first's best, with coins enough for the coin offer: what follows its
-      // end (the share offer or the coin offer, its video) depends on the best and the balance it started with.
+      // end (the share offer, or the coin offer and its video) hangs on the saves, which a fresh scene has
+      // not, and changes no score; its recording ends where the run does.
       {1, 1, 2, "on"},
   };
   int differWithoutStart = 0;
@@ -65,6 +67,27 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
     }
   }
   EXPECT_GT(differWithoutStart, 0) << "without its start, no restarted run ends elsewhere";
+}
+
+// A player's first run after a start: the saves hold a hardcore best far above it, so its end offers no
+// share but the coins' video. A server replays it on a fresh scene, whose end offers the share instead:
+// its recording ends where the run does, before either, and so the replay ends alike.
+TEST_F(SessionReplay, AFirstRunOverTheSavesReplaysOnAFreshSceneToTheSameEnd) {
+  Prefs saves;
+  saves.SetInt(PrefKeys::best2, 1000);
+  Prefs::Install(&saves);
+  const std::vector<SessionRun> runs = BotSession(9, 1, 1.0f / 60, 1, 60 * 60 * 10, "on");
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_FALSE(runs[0].script.start);
+  ASSERT_GE(runs[0].result.score, 31) << "a score that would be a new best on a fresh scene";
+  InputScript sent;
+  std::string error;
+  ASSERT_TRUE(InputScript::Parse(runs[0].script.Serialize(), sent, error)) << error;
+  Prefs::Install(nullptr);
+  const RunResult again = ReplayRun(sent);
+  EXPECT_EQ(again.score, runs[0].result.score);
+  EXPECT_EQ(again.frames, runs[0].result.frames);
+  EXPECT_EQ(again.stateHash, runs[0].result.stateHash);
 }
 
 // A player with a hundred games behind them is offered a continue after every classic run that scores
