@@ -73,8 +73,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
+  // The base's no-ops say so, and the scene stops calling them: most components have neither handler.
+  virtual void Update() { unusedHandlers_ |= kNoUpdate; }
+  virtual void FixedUpdate() { unusedHandlers_ |= kNoFixedUpdate; }
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionStay(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
@@ -105,8 +106,11 @@ class Component {
   void CancelInvoke(const void* method, size_t size);
   bool IsInvoking(const void* method, size_t size) const;
 
+  static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2;
+
   GameObject* owner_ = nullptr;
   std::shared_ptr<Anchor> anchor_;
+  unsigned char unusedHandlers_ = 0;  // kNoUpdate, kNoFixedUpdate: learnt at the first call
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
