@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Ref.h"
 #include "platform/Routine.h"
@@ -63,6 +64,9 @@ class Component {
   void StopCoroutine(unsigned id);
   void StopAllCoroutines();
 
+  /// Handlers a class leaves as the base's no-ops: the scene never calls those.
+  static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2;
+
   /// A fresh copy of this component (fields only), for copying templates. See Behaviour<T>.
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   /// After a template copy: points references into the template at their copies.
@@ -102,11 +106,12 @@ class Component {
     std::memcpy(&m, bytes, sizeof m);
     (static_cast<T*>(c)->*m)();
   }
+  /// What the class is known to leave as no-ops before any call (Behaviour<T> knows its T); the rest is
+  /// learnt at the first call.
+  virtual unsigned char KnownUnusedHandlers() const { return 0; }
   void ScheduleInvoke(Thunk thunk, const void* method, size_t size, float delay);
   void CancelInvoke(const void* method, size_t size);
   bool IsInvoking(const void* method, size_t size) const;
-
-  static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2;
 
   GameObject* owner_ = nullptr;
   std::shared_ptr<Anchor> anchor_;
@@ -133,6 +138,22 @@ bool Component::IsInvoking(void (T::*method)()) const {
   return IsInvoking(&method, sizeof method);
 }
 
+namespace detail {
+// Whether T declares a handler of its own (or a base between it and Component does). One out of reach
+// from here is declared below Component, whose handlers are public.
+template <class T>
+constexpr bool OwnUpdate() {
+  if constexpr (requires { &T::Update; }) return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  else return true;
+}
+template <class T>
+constexpr bool OwnFixedUpdate() {
+  if constexpr (requires { &T::FixedUpdate; })
+    return !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+  else return true;
+}
+}  // namespace detail
+
 /// Base for concrete components: gives them copying for templates.
 ///   class Saw : public Behaviour<Saw> { ... };
 template <class T, class Base = Component>
@@ -141,6 +162,12 @@ class Behaviour : public Base {
   using Base::Base;
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+
+ private:
+  unsigned char KnownUnusedHandlers() const override {
+    return (detail::OwnUpdate<T>() ? 0 : Component::kNoUpdate) |
+           (detail::OwnFixedUpdate<T>() ? 0 : Component::kNoFixedUpdate);
   }
 };
 

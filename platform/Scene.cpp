@@ -196,8 +196,9 @@ void Scene::RemoveSystem(SceneSystem* system) {
 
 void Scene::Register(Component& c) {
   components_.push_back(&c);
-  updaters_.push_back(&c);
-  fixedUpdaters_.push_back(&c);
+  c.unusedHandlers_ |= c.KnownUnusedHandlers();
+  if (!(c.unusedHandlers_ & Component::kNoUpdate)) updaters_.push_back(&c);
+  if (!(c.unusedHandlers_ & Component::kNoFixedUpdate)) fixedUpdaters_.push_back(&c);
 }
 
 void Scene::OnAttached(Component& c) {
