@@ -65,7 +65,9 @@ class Component {
   void StopAllCoroutines();
 
   /// Handlers a class leaves as the base's no-ops: the scene never calls those.
-  static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2;
+  static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2, kNoContacts = 4;
+  /// Whether any contact report (OnCollision*, OnTrigger*) can reach a handler of its own.
+  bool hearsContacts() const { return !(unusedHandlers_ & kNoContacts); }
 
   /// A fresh copy of this component (fields only), for copying templates. See Behaviour<T>.
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
@@ -140,17 +142,28 @@ bool Component::IsInvoking(void (T::*method)()) const {
 
 namespace detail {
 // Whether T declares a handler of its own (or a base between it and Component does). One out of reach
-// from here is declared below Component, whose handlers are public.
+// from here, or overloaded, is declared below Component, whose handlers are public and single.
+template <class F>
+using ComponentMember = F Component::*;
+#define HM_OWN_HANDLER(Name, Type)                                                                   \
+  template <class T>                                                                                 \
+  constexpr bool Own##Name() {                                                                       \
+    if constexpr (requires { &T::Name; }) return !std::is_same_v<decltype(&T::Name), ComponentMember<Type>>; \
+    else return true;                                                                                \
+  }
+HM_OWN_HANDLER(Update, void())
+HM_OWN_HANDLER(FixedUpdate, void())
+HM_OWN_HANDLER(OnCollisionEnter, void(const Collision&))
+HM_OWN_HANDLER(OnCollisionStay, void(const Collision&))
+HM_OWN_HANDLER(OnCollisionExit, void(const Collision&))
+HM_OWN_HANDLER(OnTriggerEnter, void(Collider&))
+HM_OWN_HANDLER(OnTriggerStay, void(Collider&))
+HM_OWN_HANDLER(OnTriggerExit, void(Collider&))
+#undef HM_OWN_HANDLER
 template <class T>
-constexpr bool OwnUpdate() {
-  if constexpr (requires { &T::Update; }) return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-  else return true;
-}
-template <class T>
-constexpr bool OwnFixedUpdate() {
-  if constexpr (requires { &T::FixedUpdate; })
-    return !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
-  else return true;
+constexpr bool OwnContactHandler() {
+  return OwnOnCollisionEnter<T>() || OwnOnCollisionStay<T>() || OwnOnCollisionExit<T>() ||
+         OwnOnTriggerEnter<T>() || OwnOnTriggerStay<T>() || OwnOnTriggerExit<T>();
 }
 }  // namespace detail
 
@@ -167,7 +180,8 @@ class Behaviour : public Base {
  private:
   unsigned char KnownUnusedHandlers() const override {
     return (detail::OwnUpdate<T>() ? 0 : Component::kNoUpdate) |
-           (detail::OwnFixedUpdate<T>() ? 0 : Component::kNoFixedUpdate);
+           (detail::OwnFixedUpdate<T>() ? 0 : Component::kNoFixedUpdate) |
+           (detail::OwnContactHandler<T>() ? 0 : Component::kNoContacts);
   }
 };
 

@@ -485,7 +485,7 @@ void PhysicsWorldImpl::Sync() {
   if (synced && edits == syncedEdits && !collidersDirty && !matrixDirty && !jointsDirty) return;
   for (Rigidbody* rb : bodies) {
     if (!rb->body_) CreateBody(*rb);
-    if (rb->watch_.Changed(rb->transform())) rb->PullTransform();
+    if (rb->watch_.MaybeChanged() && rb->watch_.Changed(rb->transform())) rb->PullTransform();
   }
   if (hierarchyEdits != syncedHierarchy) {
     // Something changed parents: a collider moved off its body (or onto one) is built again on the right one.
@@ -502,7 +502,8 @@ void PhysicsWorldImpl::Sync() {
       if (colliders[i]->dirty_) BuildCollider(*colliders[i]);
   }
   for (Collider* c : colliders) {
-    if (!c->watch_.Changed(c->transform())) continue;  // nothing in its hierarchy moved or changed layer
+    // Nothing in its hierarchy moved or changed layer.
+    if (!c->watch_.MaybeChanged() || !c->watch_.Changed(c->transform())) continue;
     SyncColliderPose(*c);
     unsigned lv = c->gameObject().layerVersion();
     if (lv != c->layerVersion_) {

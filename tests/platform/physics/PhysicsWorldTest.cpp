@@ -612,6 +612,34 @@ TEST(PhysicsContacts, ReplacingTheEdgePointsKeepsTouchingPairsGoing) {
   EXPECT_NEAR(ray.point.y, last.y + 1, 1e-4f) << "the new tread is solid";
 }
 
+// Handlers the scene cannot name from outside (private, or overloaded) still count as the class's own.
+class PrivateEar : public Behaviour<PrivateEar> {
+ public:
+  int heard = 0;
+
+ private:
+  void OnCollisionEnter(const Collision&) override { ++heard; }
+};
+class OverloadedEar : public Behaviour<OverloadedEar> {
+ public:
+  int heard = 0;
+  void OnTriggerEnter(Collider&) override { ++heard; }
+  void OnTriggerEnter(int) {}
+};
+
+TEST(PhysicsContacts, HandlersOutOfTheScenesReachStillHearTheirReports) {
+  PhysicsScene w;
+  w.Stairs(1);
+  GameObject& crate = w.Box("crate", {-1, 1}, BodyType::Dynamic, {0.5f, 0.5f});
+  PrivateEar& ear = crate.AddComponent<PrivateEar>();
+  GameObject& zone = w.Box("zone", {-1, 0.5f}, BodyType::Kinematic, {1, 1});
+  zone.GetComponent<Collider>()->SetTrigger(true);
+  OverloadedEar& zoneEar = zone.AddComponent<OverloadedEar>();
+  w.Step(60);
+  EXPECT_EQ(ear.heard, 1) << "the crate landed once";
+  EXPECT_GE(zoneEar.heard, 1) << "the crate fell through the zone";
+}
+
 TEST(PhysicsContacts, TrimmedAndGrownEdgesLeaveExactlyTheNewSegmentsSolid) {
   // The segments both lists share are kept as they are; the rest go or come. Rays down onto every tread
   // (and the first flat) tell which are solid.
