@@ -27,6 +27,7 @@ std::string AppData::PrepareFolder(const std::string& flag, Use use, std::string
     std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hollowmere-XXXXXX";
     if (mkdtemp(pattern.data())) {
       scratchRoot = pattern;
+      FileIO::SetScratchFolder(scratchRoot);
       // The shop file sits beside the data folder, so the data folder is one level down.
       folder = scratchRoot + "/data";
     } else {
@@ -49,6 +50,7 @@ AppData::~AppData() {
   Prefs::Install(nullptr);
   prefs_ = Prefs();  // lets go of the folder before it goes
   if (!scratchRoot_.empty()) {
+    FileIO::SetScratchFolder("");
     std::error_code ec;
     std::filesystem::remove_all(scratchRoot_, ec);
   }

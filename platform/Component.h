@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Ref.h"
 #include "platform/Routine.h"
@@ -63,6 +64,11 @@ class Component {
   void StopCoroutine(unsigned id);
   void StopAllCoroutines();
 
+  /// Handlers a class leaves as the base's no-ops: the scene never calls those.
+  static constexpr unsigned char kNoUpdate = 1, kNoFixedUpdate = 2, kNoContacts = 4;
+  /// Whether any contact report (OnCollision*, OnTrigger*) can reach a handler of its own.
+  bool hearsContacts() const { return !(unusedHandlers_ & kNoContacts); }
+
   /// A fresh copy of this component (fields only), for copying templates. See Behaviour<T>.
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   /// After a template copy: points references into the template at their copies.
@@ -73,8 +79,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
+  // The base's no-ops say so, and the scene stops calling them: most components have neither handler.
+  virtual void Update() { unusedHandlers_ |= kNoUpdate; }
+  virtual void FixedUpdate() { unusedHandlers_ |= kNoFixedUpdate; }
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionStay(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
@@ -101,12 +108,16 @@ class Component {
     std::memcpy(&m, bytes, sizeof m);
     (static_cast<T*>(c)->*m)();
   }
+  /// What the class is known to leave as no-ops before any call (Behaviour<T> knows its T); the rest is
+  /// learnt at the first call.
+  virtual unsigned char KnownUnusedHandlers() const { return 0; }
   void ScheduleInvoke(Thunk thunk, const void* method, size_t size, float delay);
   void CancelInvoke(const void* method, size_t size);
   bool IsInvoking(const void* method, size_t size) const;
 
   GameObject* owner_ = nullptr;
   std::shared_ptr<Anchor> anchor_;
+  unsigned char unusedHandlers_ = 0;  // kNoUpdate, kNoFixedUpdate: learnt at the first call
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -129,6 +140,33 @@ bool Component::IsInvoking(void (T::*method)()) const {
   return IsInvoking(&method, sizeof method);
 }
 
+namespace detail {
+// Whether T declares a handler of its own (or a base between it and Component does). One out of reach
+// from here, or overloaded, is declared below Component, whose handlers are public and single.
+template <class F>
+using ComponentMember = F Component::*;
+#define HM_OWN_HANDLER(Name, Type)                                                                   \
+  template <class T>                                                                                 \
+  constexpr bool Own##Name() {                                                                       \
+    if constexpr (requires { &T::Name; }) return !std::is_same_v<decltype(&T::Name), ComponentMember<Type>>; \
+    else return true;                                                                                \
+  }
+HM_OWN_HANDLER(Update, void())
+HM_OWN_HANDLER(FixedUpdate, void())
+HM_OWN_HANDLER(OnCollisionEnter, void(const Collision&))
+HM_OWN_HANDLER(OnCollisionStay, void(const Collision&))
+HM_OWN_HANDLER(OnCollisionExit, void(const Collision&))
+HM_OWN_HANDLER(OnTriggerEnter, void(Collider&))
+HM_OWN_HANDLER(OnTriggerStay, void(Collider&))
+HM_OWN_HANDLER(OnTriggerExit, void(Collider&))
+#undef HM_OWN_HANDLER
+template <class T>
+constexpr bool OwnContactHandler() {
+  return OwnOnCollisionEnter<T>() || OwnOnCollisionStay<T>() || OwnOnCollisionExit<T>() ||
+         OwnOnTriggerEnter<T>() || OwnOnTriggerStay<T>() || OwnOnTriggerExit<T>();
+}
+}  // namespace detail
+
 /// Base for concrete components: gives them copying for templates.
 ///   class Saw : public Behaviour<Saw> { ... };
 template <class T, class Base = Component>
@@ -137,6 +175,13 @@ class Behaviour : public Base {
   using Base::Base;
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+
+ private:
+  unsigned char KnownUnusedHandlers() const override {
+    return (detail::OwnUpdate<T>() ? 0 : Component::kNoUpdate) |
+           (detail::OwnFixedUpdate<T>() ? 0 : Component::kNoFixedUpdate) |
+           (detail::OwnContactHandler<T>() ? 0 : Component::kNoContacts);
   }
 };
 

@@ -94,6 +94,12 @@ void NotifyChange(const std::string& path) {
 
 void FileIO::SetChangeObserver(ChangeObserver observer) { g_changeObserver = observer; }
 
+namespace {
+std::string g_scratchFolder;  // with a trailing "/"
+}  // namespace
+
+void FileIO::SetScratchFolder(const std::string& folder) { g_scratchFolder = folder.empty() ? "" : folder + "/"; }
+
 bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error, unsigned mode) {
   // Unique per writer, in the target's folder so the rename stays within one file system.
   std::string tmp = path + ".XXXXXX.tmp";
@@ -123,7 +129,8 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
     p += w;
     left -= static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL) return abandon(fd, "cannot flush");
+  const bool scratch = !g_scratchFolder.empty() && path.rfind(g_scratchFolder, 0) == 0;
+  if (!scratch && ::fsync(fd) != 0 && errno != EINVAL) return abandon(fd, "cannot flush");
   if (::close(fd) != 0) return abandon(-1, "cannot close");
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
@@ -132,7 +139,7 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
   }
   // Make the rename itself durable.
   std::string dir = Parent(path);
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = scratch ? -1 : ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

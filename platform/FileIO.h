@@ -53,6 +53,10 @@ class FileIO {
   /// files live in memory until copied out (the web build's IndexedDB), this is how a copy gets scheduled.
   using ChangeObserver = void (*)(const std::string& path);
   static void SetChangeObserver(ChangeObserver observer);
+  /// Files below `folder` ("" for none) are thrown away at exit (a bot's, a replay's): they are still
+  /// written whole and renamed into place, but not flushed to disk, which costs more than a whole replay's
+  /// other writes.
+  static void SetScratchFolder(const std::string& folder);
 };
 
 }  // namespace hm

@@ -32,6 +32,8 @@ Scene::Scene(uint64_t seed) {
   Random::Seed(seed);
   LooksRandom::Seed(seed);
   components_.reserve(1024);
+  updaters_.reserve(1024);
+  fixedUpdaters_.reserve(1024);
   pendingStart_.reserve(256);
   startScratch_.reserve(256);
   routines_.reserve(64);
@@ -65,6 +67,8 @@ void Scene::Unload() {
       }
   invokes_.clear();
   components_.clear();
+  updaters_.clear();
+  fixedUpdaters_.clear();
   pendingStart_.clear();
   objects_.clear();
   owned_.clear();
@@ -143,7 +147,7 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, Clon
     clone->owner_ = &copy;
     map.components_.emplace_back(c.get(), clone.get());
     copies.push_back(clone.get());
-    components_.push_back(clone.get());
+    Register(*clone);
     copy.components_.push_back(std::move(clone));
   }
   for (const Transform* child : from.children()) CopyTree(child->gameObject(), &copy, map, copies);
@@ -190,8 +194,15 @@ void Scene::RemoveSystem(SceneSystem* system) {
 // ---------------------------------------------------------------------------------------------------
 // Lifecycle
 
-void Scene::OnAttached(Component& c) {
+void Scene::Register(Component& c) {
   components_.push_back(&c);
+  c.unusedHandlers_ |= c.KnownUnusedHandlers();
+  if (!(c.unusedHandlers_ & Component::kNoUpdate)) updaters_.push_back(&c);
+  if (!(c.unusedHandlers_ & Component::kNoFixedUpdate)) fixedUpdaters_.push_back(&c);
+}
+
+void Scene::OnAttached(Component& c) {
+  Register(c);
   if (loaded_ && c.owner_->activeInHierarchy()) Wake(c);
 }
 
@@ -284,6 +295,22 @@ void Scene::RunPendingStarts() {
 // ---------------------------------------------------------------------------------------------------
 // The frame
 
+// The handler of the ready components in `list` (those in it when this starts, in creation order); the
+// ones whose handler turned out to be the base's no-op leave the list, so later frames skip them.
+template <class Ready>
+void Scene::RunHandler(std::vector<Component*>& list, void (Component::*handler)(), unsigned char unused,
+                       Ready ready) {
+  const size_t count = list.size();
+  bool learnt = false;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (!ready(c)) continue;
+    (c->*handler)();
+    learnt |= (c->unusedHandlers_ & unused) != 0;
+  }
+  if (learnt) std::erase_if(list, [unused](const Component* c) { return (c->unusedHandlers_ & unused) != 0; });
+}
+
 void Scene::Tick(float frameSeconds) {
   if (!loaded_) Load();
   inTick_ = true;
@@ -322,11 +349,7 @@ void Scene::Tick(float frameSeconds) {
     clock_.deltaTime = step;
     clock_.time = clock_.fixedTime;
     for (SceneSystem* s : systems_) s->BeginFixedStep();
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count; ++i) {
-      Component* c = components_[i];
-      if (ready(c)) c->FixedUpdate();
-    }
+    RunHandler(fixedUpdaters_, &Component::FixedUpdate, Component::kNoFixedUpdate, ready);
     for (SceneSystem* s : systems_) s->FixedStep(step);
     RunPendingStarts();  // objects created by contact handlers
     clock_.inFixedStep = false;
@@ -344,11 +367,7 @@ void Scene::Tick(float frameSeconds) {
 
   // 6. Frame handlers.
   RunPendingStarts();
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (ready(c)) c->Update();
-  }
+  RunHandler(updaters_, &Component::Update, Component::kNoUpdate, ready);
 
   // 7. Delayed calls that are due, then routines waiting for the next frame or for time.
   RunInvokes();
@@ -376,11 +395,9 @@ void Scene::TickPaused(float unscaled) {
   input_.Latch();
   RunPendingStarts();
   ServiceCalls::RunPending();
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c->runsWhilePaused && c->started_ && !c->destroyed_ && c->isActiveAndEnabled()) c->Update();
-  }
+  RunHandler(updaters_, &Component::Update, Component::kNoUpdate, [](const Component* c) {
+    return c->runsWhilePaused && c->started_ && !c->destroyed_ && c->isActiveAndEnabled();
+  });
   for (SceneSystem* s : systems_) s->Render();
   FlushDestroyed();
   ++clock_.frameCount;
@@ -551,8 +568,10 @@ void Scene::FlushDestroyed() {
     if (o.destroyPending_ && !(o.transform().parent() && o.transform().parent()->gameObject().destroyPending_))
       DestroyNow(o);
   }
-  components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
-                    components_.end());
+  const auto gone = [](const Component* c) { return c->destroyed_; };
+  std::erase_if(components_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(fixedUpdaters_, gone);
   pendingStart_.erase(
       std::remove_if(pendingStart_.begin(), pendingStart_.end(), [](Component* c) { return c->destroyed_; }),
       pendingStart_.end());

@@ -161,7 +161,10 @@ class Scene {
   void Activate(GameObject& root);
   void Deactivate(GameObject& root);
   void Wake(Component& c);
+  void Register(Component& c);
   void RunPendingStarts();
+  template <class Ready>
+  void RunHandler(std::vector<Component*>& list, void (Component::*handler)(), unsigned char unused, Ready ready);
   /// One frame of a paused scene.
   void TickPaused(float unscaled);
   void RunInvokes();
@@ -177,6 +180,9 @@ class Scene {
   Layers layers_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order: the order every handler runs in
+  // The same, less those whose Update (FixedUpdate) turned out to be the base's no-op.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> fixedUpdaters_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> startScratch_;
   std::vector<RoutineEntry> routines_;

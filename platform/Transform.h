@@ -130,6 +130,8 @@ class HierarchyWatch {
     stamp_ = ~0u;
     return *this;
   }
+  /// Whether Changed could answer true: false means nothing moved, without touching the transform.
+  bool MaybeChanged() const { return stamp_ != hierarchyEdits || root_->treeEdits() != edits_; }
   bool Changed(Transform& t) {
     if (stamp_ != hierarchyEdits) {  // re-parented somewhere since: find the root again
       root_ = &t.root();

@@ -270,7 +270,10 @@ void Player::OnCollisionEnter(const Collision& collision) {
 void Player::EnablePlayer() {
   waterAd_ = disable = stopped_ = pushed = dead = false;
   canControl = true;
-  stopTime_ = fallOutTime_ = hiddenTime_ = turnedTime_ = 0;
+  // The time the cat has been hidden carries over a knock: a fist beside a tap knocks the box again
+  // before a whole timeout has passed, and the cat would never look out, no touch could hop, and the run
+  // would never end.
+  stopTime_ = fallOutTime_ = turnedTime_ = 0;
   waterDried_ = false;
   thisT_->SetRotation(0);
   rb2d->SetVelocity({0, 0});

@@ -4,6 +4,7 @@
 //      for a per-core figure: the workers inherit the affinity).
 //   2. A top-100 read with --players players stored: p50 and p99 over HTTP and straight from the store.
 // For SQLite and for Redis (a throwaway redis-server of its own). Prints one JSON line per figure.
+#include <sys/resource.h>
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -110,9 +111,11 @@ void FillSqlite(const std::string& path, int players) {
   sqlite3_close(db);
 }
 
-void Measure(const std::string& kind, ScoreStore& store, const Options& o, const std::string& workerProgram,
+int Measure(const std::string& kind, ScoreStore& store, const Options& o, const std::string& workerProgram,
              const std::vector<std::pair<InputScript, int>>& recordings, const std::function<int64_t()>& bytesHeld,
              const std::function<void()>& fill) {
+  // Runs sent; the workers are gone (and their CPU time counted as the caller's children's) on return.
+  int submitted = 0;
   RunVerifier::Settings vs;
   vs.workerProgram = workerProgram;
   vs.workers = o.workers;
@@ -167,6 +170,7 @@ void Measure(const std::string& kind, ScoreStore& store, const Options& o, const
                           .dump()
                           .c_str());
   std::fflush(stdout);
+  submitted = done;
 
   // 2. Top-100 reads with many players stored (written straight to the store: the figure is the read).
   const auto fillStart = Clock::now();
@@ -223,6 +227,27 @@ void Measure(const std::string& kind, ScoreStore& store, const Options& o, const
   std::fflush(stdout);
   server.Stop();
   serving.join();
+  return submitted;
+}
+
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// What the replaying alone costs: runs per second of the workers' own CPU time (start-up included), the
+// figure a server's cores are bought by, apart from the HTTP, the store and this program's clients.
+void PrintReplayCpu(const std::string& kind, int runs, double cpuSeconds) {
+  std::printf("%s\n", json({{"store", kind},
+                            {"figure", "verified runs per second of a worker's CPU"},
+                            {"runs", runs},
+                            {"worker_cpu_seconds", cpuSeconds},
+                            {"per_cpu_second", cpuSeconds > 0 ? runs / cpuSeconds : 0.0}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -254,11 +279,13 @@ int main(int argc, char** argv) {
           return 1;
         }
         const std::string dir = pattern;
-        Measure(kind, store, o, workerProgram, recordings, [dir] {
+        const double cpu0 = ChildCpuSeconds();
+        const int runs = Measure(kind, store, o, workerProgram, recordings, [dir] {
           int64_t bytes = 0;
           for (const auto& f : std::filesystem::directory_iterator(dir)) bytes += static_cast<int64_t>(f.file_size());
           return bytes;
         }, [&] { FillSqlite(pattern + "/scores.sqlite", o.players); });
+        PrintReplayCpu(kind, runs, ChildCpuSeconds() - cpu0);
       }
       std::error_code ec;
       std::filesystem::remove_all(pattern, ec);
@@ -273,8 +300,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hollowmere-scores-load: %s\n", store.error().c_str());
         return 1;
       }
-      Measure(kind, store, o, workerProgram, recordings, [&store] { return store.UsedMemory(); },
-              [&] { FillThroughStore(store, o.players); });
+      const double cpu0 = ChildCpuSeconds();
+      const int runs = Measure(kind, store, o, workerProgram, recordings, [&store] { return store.UsedMemory(); },
+                               [&] { FillThroughStore(store, o.players); });
+      PrintReplayCpu(kind, runs, ChildCpuSeconds() - cpu0);  // redis-server is still running: not counted
     }
   }
   return 0;

@@ -237,7 +237,7 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
         // A handler earlier in this loop may have switched the object off.
-        if (!c->enabled() || (i > 0 && !o->activeInHierarchy())) continue;
+        if (!c->hearsContacts() || !c->enabled() || (i > 0 && !o->activeInHierarchy())) continue;
         if (p.trigger) {
           if (kind == 0) c->OnTriggerEnter(other);
           else if (kind == 1) c->OnTriggerStay(other);

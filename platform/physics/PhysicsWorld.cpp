@@ -96,6 +96,8 @@ class FixtureBuilder final : public ShapeSink {
   }
   template <class Shape>
   void Add(const Shape& shape) {
+    if constexpr (std::is_same_v<Shape, b2EdgeShape>)
+      if (old_ && KeepOld(shape)) return;
     if (reshape_) {
       // Into the collider's existing fixtures, in the order they were made: the same count and types, or
       // the caller rebuilds them.
@@ -122,11 +124,36 @@ class FixtureBuilder final : public ShapeSink {
   float bodyAngle_;
   float scale_;
   const Transform* bodyT_;
+  bool KeepOld(const b2EdgeShape& shape) {
+    // The old ones come in the order they were made, and a polyline that grew at one end and lost points at
+    // the other meets them in that order: look after the last one kept first.
+    const size_t n = old_->size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (hint_ + k) % n;
+      b2Fixture* f = (*old_)[i];
+      if (!f || f->GetType() != b2Shape::e_edge) continue;
+      const auto* e = static_cast<const b2EdgeShape*>(f->GetShape());
+      if (e->m_vertex1 == shape.m_vertex1 && e->m_vertex2 == shape.m_vertex2 && e->m_oneSided == shape.m_oneSided &&
+          f->GetFriction() == c_.friction && f->GetRestitution() == c_.bounciness && f->GetDensity() == c_.density &&
+          f->IsSensor() == c_.isTrigger()) {
+        out_.push_back(f);
+        (*old_)[i] = nullptr;
+        hint_ = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
   bool reshape_ = false;
   bool failed_ = false;
   size_t next_ = 0;
+  std::vector<b2Fixture*>* old_ = nullptr;
+  size_t hint_ = 0;
 
  public:
+  /// Keeps those of `old` whose edge comes again, unchanged, and takes them out of it; makes the rest.
+  void KeepEdgesOf(std::vector<b2Fixture*>& old) { old_ = &old; }
   /// Writes the shapes over the existing fixtures' instead of creating fixtures.
   void Reshape() { reshape_ = true; }
   /// After a reshape: every fixture was written and nothing was left over.
@@ -154,6 +181,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   bodies.reserve(256);
   colliders.reserve(512);
   prev.reserve(128);
+  oldFixtures.reserve(256);  // as many as the staircase reserves
   cur.reserve(128);
   gathered.reserve(128);
   order.reserve(128);
@@ -224,7 +252,40 @@ void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
   c.attached_ = nullptr;
 }
 
+bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
+  // A static polyline (the staircase) gains segments at one end and loses them at the other at every
+  // batch of stairs. Keeping the segments that stay keeps their broad-phase boxes and the contacts on
+  // them; building them all afresh was a tenth of the frame.
+  if (!c.ownStatic_ || c.body_ != c.ownStatic_ || c.attached_ || c.fixtures_.empty() || FindBodyFor(c.gameObject()))
+    return false;
+  Restructured(c);  // where it was
+  c.dirty_ = false;
+  Transform& t = c.transform();
+  const Vec3 p = t.position();
+  const float angle = t.rotation() * Mathf::Deg2Rad;
+  // Setting a body's pose moves every fixture's box: only when it did move.
+  if (!(c.ownStatic_->GetPosition() == b2Vec2(p.x, p.y)) || c.ownStatic_->GetAngle() != angle)
+    c.ownStatic_->SetTransform({p.x, p.y}, angle);
+  oldFixtures.assign(c.fixtures_.begin(), c.fixtures_.end());  // both keep their room
+  c.fixtures_.clear();
+  FixtureBuilder builder(c, *c.ownStatic_, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
+  builder.KeepEdgesOf(oldFixtures);
+  c.BuildShapes(builder);
+  for (b2Fixture* f : oldFixtures)
+    if (f) c.ownStatic_->DestroyFixture(f);
+  oldFixtures.clear();
+  const unsigned layer = c.gameObject().layerVersion();
+  if (layer != c.layerVersion_)
+    for (b2Fixture* f : c.fixtures_) f->Refilter();
+  c.poseVersion_ = t.version();
+  c.layerVersion_ = layer;
+  c.relScale_ = t.lossyScale();
+  Restructured(c);
+  return true;
+}
+
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
+  if (RebuildKeepingEdges(c)) return;
   DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
   Rigidbody* rb = FindBodyFor(c.gameObject());
@@ -424,7 +485,7 @@ void PhysicsWorldImpl::Sync() {
   if (synced && edits == syncedEdits && !collidersDirty && !matrixDirty && !jointsDirty) return;
   for (Rigidbody* rb : bodies) {
     if (!rb->body_) CreateBody(*rb);
-    if (rb->watch_.Changed(rb->transform())) rb->PullTransform();
+    if (rb->watch_.MaybeChanged() && rb->watch_.Changed(rb->transform())) rb->PullTransform();
   }
   if (hierarchyEdits != syncedHierarchy) {
     // Something changed parents: a collider moved off its body (or onto one) is built again on the right one.
@@ -441,7 +502,8 @@ void PhysicsWorldImpl::Sync() {
       if (colliders[i]->dirty_) BuildCollider(*colliders[i]);
   }
   for (Collider* c : colliders) {
-    if (!c->watch_.Changed(c->transform())) continue;  // nothing in its hierarchy moved or changed layer
+    // Nothing in its hierarchy moved or changed layer.
+    if (!c->watch_.MaybeChanged() || !c->watch_.Changed(c->transform())) continue;
     SyncColliderPose(*c);
     unsigned lv = c->gameObject().layerVersion();
     if (lv != c->layerVersion_) {

@@ -92,6 +92,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void CreateBody(Rigidbody& rb);
   void AdoptColliders(Rigidbody& rb);
   void BuildCollider(Collider& c);
+  bool RebuildKeepingEdges(Collider& c);
   void DestroyFixtures(Collider& c);
   /// New shapes for a collider whose scale or place on its body changed, in its existing fixtures; false
   /// when they no longer match (the caller rebuilds it).
@@ -167,6 +168,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   uint32_t syncedEdits = 0;  // `poseEdits` when the last sync began
   uint32_t syncedHierarchy = ~0u;  // `hierarchyEdits` at the last check of the colliders' bodies
   std::vector<b2Body*> reshaped;  // bodies whose fixtures took new shapes during this sync
+  std::vector<b2Fixture*> oldFixtures;  // RebuildKeepingEdges's: those not kept yet
   std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
 };
 

@@ -308,6 +308,29 @@ TEST(WaterTap, AHeldFingerHopsTheBoxOutFromUnderADripThatLetsTheCatLookOutOnlyFo
   }
 }
 
+// A knock between drops (a fist beside the tap) gives control back for less than the cat's timeout each
+// time. The time hidden must add up over the knocks, or the cat never looks out, no touch can hop, the
+// water keeps drying off and the run never ends.
+TEST(WaterTap, KnocksBetweenDropsCannotKeepTheCatHiddenForEver) {
+  TapWorld w;
+  w.Place({kSpawn.x, kSpawn.y + 2}, {1.7f, 1.7f}, {3, 3});
+  w.Wait(3);  // the first drops: the cat hides
+  ASSERT_GT(w.player->WaterHits(), 0);
+  bool out = false;
+  int knocks = 0;
+  for (int f = 0; f < 60 * 60 && !out && !w.gm->gameOver; ++f) {
+    if (f % 110 == 60 && w.player->canControl) {
+      const Vec2 p = w.player->Position().xy();
+      w.player->Hit(nullptr, p + Vec2{0.3f, 0}, Vec2{-0.3f, 0.3f}, 1.0f, 0);
+      ++knocks;
+    }
+    w.Frame(true);
+    out = w.player->Position().x > kSpawn.x + 0.5f;
+  }
+  EXPECT_GE(knocks, 2) << "knocked while hidden, more than once";
+  EXPECT_TRUE(out || w.gm->gameOver) << "the box hopped out, or the water or the knocks ended the run";
+}
+
 TEST(WaterEffect, TheOverlayRisesAFifthPerDropAndFadesAtItsLastLevelOnceDry) {
   TapWorld w;
   w.AddOverlay();

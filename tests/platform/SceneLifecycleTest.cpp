@@ -35,6 +35,57 @@ TEST(SceneLifecycle, LoadWakesInCreationOrderThenStartsBeforeFirstStepAndUpdate)
                       "a1.Update", "a2.Update", "b.Update"}));
 }
 
+// A physics-step handler only; one that adds a recorder to its object in its first frame; one with neither.
+class StepOnly : public Behaviour<StepOnly> {
+ public:
+  Log* log = nullptr;
+  std::string name = "step";
+  void FixedUpdate() override { log->push_back(name + ".FixedUpdate"); }
+};
+class Spawner : public Behaviour<Spawner> {
+ public:
+  Log* log = nullptr;
+  bool spawned = false;
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    AddRecorder(gameObject(), *log, "new");
+  }
+};
+class Plain : public Behaviour<Plain> {};
+
+TEST(SceneLifecycle, ComponentsWithoutAHandlerAreSkippedWithoutDisturbingTheOrderOfTheRest) {
+  // Components without Update or FixedUpdate leave the scene's handler lists after their first call;
+  // whoever stays must keep running in creation order, copies and components added mid-frame included.
+  Log log;
+  Scene scene;
+  scene.clock().fixedDeltaTime = 0.02f;
+  AddRecorder(scene.CreateObject("a"), log, "a");
+  scene.CreateObject("plain").AddComponent<Plain>();
+  GameObject& s = scene.CreateObject("s");
+  s.AddComponent<StepOnly>().log = &log;
+  s.AddComponent<Spawner>().log = &log;
+  AddRecorder(scene.CreateObject("b"), log, "b");
+  scene.Load();
+  log.clear();
+  scene.Tick(0.02f);  // the spawner adds "new" here: it starts next frame
+  EXPECT_EQ(log, (Log{"a.Start", "b.Start", "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "a.Update",
+                      "b.Update"}));
+  log.clear();
+  scene.Tick(0.02f);
+  EXPECT_EQ(log, (Log{"new.Start", "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "new.FixedUpdate",
+                      "a.Update", "b.Update", "new.Update"}));
+  GameObject& copy = scene.Instantiate(s, {});
+  copy.GetComponent<StepOnly>()->name = "copyStep";
+  copy.GetComponent<test::Recorder>()->name = "copy";
+  log.clear();
+  for (int frame = 0; frame < 2; ++frame) scene.Tick(0.02f);
+  EXPECT_EQ(log, (Log{"copy.Start", "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "new.FixedUpdate",
+                      "copyStep.FixedUpdate", "copy.FixedUpdate", "a.Update", "b.Update", "new.Update", "copy.Update",
+                      "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "new.FixedUpdate", "copyStep.FixedUpdate",
+                      "copy.FixedUpdate", "a.Update", "b.Update", "new.Update", "copy.Update"}));
+}
+
 TEST(SceneLifecycle, DisabledComponentWakesButStartsOnlyOnceEnabled) {
   Log log;
   Scene scene;

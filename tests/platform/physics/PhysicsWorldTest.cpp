@@ -612,6 +612,61 @@ TEST(PhysicsContacts, ReplacingTheEdgePointsKeepsTouchingPairsGoing) {
   EXPECT_NEAR(ray.point.y, last.y + 1, 1e-4f) << "the new tread is solid";
 }
 
+// Handlers the scene cannot name from outside (private, or overloaded) still count as the class's own.
+class PrivateEar : public Behaviour<PrivateEar> {
+ public:
+  int heard = 0;
+
+ private:
+  void OnCollisionEnter(const Collision&) override { ++heard; }
+};
+class OverloadedEar : public Behaviour<OverloadedEar> {
+ public:
+  int heard = 0;
+  void OnTriggerEnter(Collider&) override { ++heard; }
+  void OnTriggerEnter(int) {}
+};
+
+TEST(PhysicsContacts, HandlersOutOfTheScenesReachStillHearTheirReports) {
+  PhysicsScene w;
+  w.Stairs(1);
+  GameObject& crate = w.Box("crate", {-1, 1}, BodyType::Dynamic, {0.5f, 0.5f});
+  PrivateEar& ear = crate.AddComponent<PrivateEar>();
+  GameObject& zone = w.Box("zone", {-1, 0.5f}, BodyType::Kinematic, {1, 1});
+  zone.GetComponent<Collider>()->SetTrigger(true);
+  OverloadedEar& zoneEar = zone.AddComponent<OverloadedEar>();
+  w.Step(60);
+  EXPECT_EQ(ear.heard, 1) << "the crate landed once";
+  EXPECT_GE(zoneEar.heard, 1) << "the crate fell through the zone";
+}
+
+TEST(PhysicsContacts, TrimmedAndGrownEdgesLeaveExactlyTheNewSegmentsSolid) {
+  // The segments both lists share are kept as they are; the rest go or come. Rays down onto every tread
+  // (and the first flat) tell which are solid.
+  PhysicsScene w;
+  EdgeCollider& stairs = w.Stairs(4);
+  w.Step(1);
+  std::vector<Vec2> pts(stairs.points().begin(), stairs.points().end());
+  auto solidAt = [&](float x) { return static_cast<bool>(w.world.Raycast({x, 20}, {0, -1})); };
+  for (float x : {-1.0f, 1.0f, 3.0f, 5.0f, 7.0f}) EXPECT_TRUE(solidAt(x)) << x;
+  EXPECT_FALSE(solidAt(9.0f));
+  for (int round = 0; round < 3; ++round) {
+    // Drop the first flat (or tread) and its riser, add a riser and a tread at the far end.
+    pts.erase(pts.begin(), pts.begin() + 2);
+    const Vec2 last = pts.back();
+    pts.push_back(last + Vec2{0, 1});
+    pts.push_back(last + Vec2{2, 1});
+    stairs.SetPoints(pts);
+    w.Step(1);
+    for (int k = 0; k < 5; ++k) {
+      const float x = -1.0f + 2.0f * static_cast<float>(k);
+      EXPECT_EQ(solidAt(x), k > round) << "round " << round << ", x " << x;
+    }
+    EXPECT_TRUE(solidAt(pts.back().x - 1)) << "round " << round << ": the newest tread";
+    EXPECT_FALSE(solidAt(pts.back().x + 1));
+  }
+}
+
 TEST(PhysicsContacts, AColliderOnAChildMovesWithTheBodyAndReportsToBothObjects) {
   PhysicsScene w;
   w.world.SetGravity({0, 0});
