@@ -27,13 +27,17 @@ namespace {
 using namespace hm;
 
 // With --scores-server: the desktop's online games service, for every run of this process. The game's
-// menu reports each run as it ends; the recording goes with it once the run's last frame is in, and a run
-// whose report never came (it ended into the share offer) is reported when it ends. A report sent twice
-// is sent once.
+// menu reports each run as it ends, and the report takes the recording once the run's last frame is in.
+// A run whose report never came before the app moved on (it ended into the share offer, or the session
+// stopped at its end) is reported then; a report sent twice is sent once.
 class Reporter {
  public:
   explicit Reporter(OnlineConfig config) : client_(std::move(config)) {
-    client_.recordedRun = [this] { return recorded_ ? recorded_() : std::string(); };
+    client_.recordedRun = [this] {
+      std::string text = recorded_ ? recorded_() : std::string();
+      if (!text.empty()) taken_ = true;
+      return text;
+    };
     client_.awaitsRecording = true;
     GamesClient::Install(&client_);
     client_.Activate();
@@ -44,14 +48,25 @@ class Reporter {
 
   /// Where the text of the run that just ended comes from ("" while a run is under way).
   void ReadFrom(std::function<std::string()> recorded) { recorded_ = std::move(recorded); }
-  /// The run whose recording ReadFrom gives has ended with `score`.
-  void Ended(int64_t score) {
+  /// A run has ended with `score`: a report the menu made already goes out now with `text`.
+  void Ended(std::string text, int64_t score) {
+    last_ = std::move(text);
+    lastScore_ = score;
+    taken_ = false;
     if (client_.pendingReport) client_.RunRecorded();
-    else client_.ReportScore(score, {}, nullptr);
+  }
+  /// No more frames of the last run: its report goes out if the menu never made it.
+  void Close() {
+    if (!taken_ && !last_.empty()) {
+      recorded_ = [text = last_] { return text; };
+      client_.ReportScore(lastScore_, {}, nullptr);
+    }
+    recorded_ = nullptr;
+    taken_ = true;
   }
   /// No more runs to report: the scenes that follow (a session's replays) report to nobody.
   void Stop() {
-    recorded_ = nullptr;
+    Close();
     GamesClient::Install(nullptr);
   }
   /// Sends what is still to send (for at most `ms`); the runs that wait in the queue.
@@ -64,6 +79,9 @@ class Reporter {
  private:
   OnlineGamesClient client_;
   std::function<std::string()> recorded_;
+  std::string last_;
+  int64_t lastScore_ = 0;
+  bool taken_ = true;
 };
 
 }  // namespace
@@ -138,7 +156,8 @@ int main(int argc, char** argv) {
             recorder = &r;
             reporter->ReadFrom([&r] { return r.ended() ? r.script().Serialize() : std::string(); });
           }
-          if (r.justEnded()) reporter->Ended(GameManager::instance ? GameManager::instance->GetScore() : 0);
+          if (r.justEnded())
+            reporter->Ended(r.script().Serialize(), GameManager::instance ? GameManager::instance->GetScore() : 0);
         };
       }
       runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs, opt.ads, {}, afterFrame);
@@ -181,8 +200,8 @@ int main(int argc, char** argv) {
                            opt.record.empty() && !reporter ? nullptr : &recording, ads);
       ended = true;
       if (reporter) {
-        if (r.ended != "timeout") reporter->Ended(r.score);  // a run cut off at the frame limit never ended
-        reporter->ReadFrom(nullptr);
+        if (r.ended != "timeout") reporter->Ended(recording.Serialize(), r.score);  // one cut off never ended
+        reporter->Close();
       }
       std::printf("%s\n", ToJson(r).c_str());
       std::fflush(stdout);
