@@ -292,6 +292,7 @@ void Player::ResetPlayer() {
   waterDried_ = false;
   if (PlayerCamera::instance) PlayerCamera::instance->ResetPosition();
   if (PlayerBounds::instance) PlayerBounds::instance->Replaced();
+  hiddenTime_ = 0;  // a knock carries the cat's hidden time over; a new run starts it afresh, as a new scene does
   spider_ = nullptr;
   lastHitBy_ = nullptr;
 }
