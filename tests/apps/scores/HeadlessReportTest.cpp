@@ -83,8 +83,8 @@ struct HeadlessReport : ::testing::Test {
     if (server) server->Stop();
     if (thread.joinable()) thread.join();
   }
-  std::string Args(int port, uint64_t seed, int runs) const {
-    return "--bot --mode classic --frames 20000 --seed " + std::to_string(seed) + " --runs " + std::to_string(runs) +
+  std::string Args(int port, uint64_t seed, int runs, const char* mode = "classic") const {
+    return std::string("--bot --mode ") + mode + " --frames 20000 --seed " + std::to_string(seed) + " --runs " + std::to_string(runs) +
            " --data-dir " + gameDir.path() + " --scores-server http://127.0.0.1:" + std::to_string(port) +
            " --player-name HeadlessBot";
   }
@@ -137,7 +137,7 @@ TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVe
 
 TEST_F(HeadlessReport, TheSessionsRunsAreReportedAsTheyEnd) {
   StartServer();
-  const Headless session = RunHeadless(Args(port, 11, 3) + " --session");
+  const Headless session = RunHeadless(Args(port, 38, 3, "hardcore") + " --session");
   ASSERT_EQ(session.runs.size(), 3u);
   EXPECT_EQ(session.status, 0);
   EXPECT_EQ(Queued(), 0u);
@@ -146,7 +146,7 @@ TEST_F(HeadlessReport, TheSessionsRunsAreReportedAsTheyEnd) {
     EXPECT_TRUE(r["verified"].get<bool>());
     best = std::max(best, r["score"].get<int>());
   }
-  auto mine = client->Get("/v1/players/HeadlessBot/best?mode=classic");
+  auto mine = client->Get("/v1/players/HeadlessBot/best?mode=hardcore");
   ASSERT_TRUE(mine);
   ASSERT_EQ(mine->status, 200) << mine->body;
   EXPECT_EQ(json::parse(mine->body)["score"], best);
