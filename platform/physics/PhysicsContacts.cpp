@@ -57,26 +57,6 @@ bool CollideShapes(b2Manifold& m, const b2Shape* sa, int childA, const b2Transfo
 // ---------------------------------------------------------------------------------------------------
 // Contacts
 
-namespace {
-// Whether a report about this collider reaches a handler at all: one of its object's components, or of its
-// body's object's, has one (see DeliverPair). A pair neither side hears need not be made.
-bool Hears(const Collider& c) {
-  auto any = [](const GameObject& o) {
-    for (const auto& comp : o.components())
-      if (comp->hearsContacts()) return true;
-    return false;
-  };
-  if (any(c.gameObject())) return true;
-  const Rigidbody* rb = c.attachedRigidbody();
-  return rb && &rb->gameObject() != &c.gameObject() && any(rb->gameObject());
-}
-bool EitherHears(const b2Fixture* fa, const b2Fixture* fb) {
-  const Collider* a = ColliderOf(fa);
-  const Collider* b = ColliderOf(fb);
-  return a && b && (Hears(*a) || Hears(*b));
-}
-}  // namespace
-
 void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm,
                                int pointCount, bool fromQuery) {
   Collider* a = ColliderOf(fa);
@@ -106,8 +86,6 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
   b2Body* body = rb.body_;
   if (!body || !body->IsEnabled()) return;
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-    const Collider* own = ColliderOf(f);
-    const bool heard = own && Hears(*own);
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
       const b2AABB box = f->GetAABB(child);
       CandidateQuery query(candidates);
@@ -120,10 +98,6 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
           if (orb && orb->inQuery_ && orb->id_ < rb.id_) continue;  // that body's own query finds the pair
         }
         if (!ShouldCollide(f, g)) continue;
-        if (!heard) {
-          const Collider* other = ColliderOf(g);
-          if (!other || !Hears(*other)) continue;
-        }
         const bool trigger = f->IsSensor() || g->IsSensor();
         for (int gc = 0; gc < g->GetShape()->GetChildCount(); ++gc) {
           if (!b2TestOverlap(box, g->GetAABB(gc))) continue;
@@ -159,7 +133,6 @@ void PhysicsWorldImpl::CollectContacts() {
     if (!c->IsTouching()) continue;
     const b2Fixture* fa = c->GetFixtureA();
     const b2Fixture* fb = c->GetFixtureB();
-    if (!EitherHears(fa, fb)) continue;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
     b2WorldManifold wm;
     c->GetWorldManifold(&wm);
