@@ -141,6 +141,20 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
     bodies.push_back(json({{"mode", "classic"}, {"claimed_score", score}, {"replay", script.Serialize()}}).dump());
     frames += static_cast<int64_t>(script.FrameCount());
   }
+  // Untimed warm-up, one run per worker at once: each has made its sound bank and replayed before the clock
+  // starts, as a server's long-lived workers have.
+  {
+    std::vector<std::thread> warm;
+    for (int w = 0; w < o.workers; ++w)
+      warm.emplace_back([&, w] {
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_read_timeout(60, 0);
+        json body = json::parse(bodies[0]);
+        body["run_id"] = "load-warm-" + kind + "-" + std::to_string(w) + "-0000000";
+        cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
+      });
+    for (auto& t : warm) t.join();
+  }
   std::atomic<int> next{0}, accepted{0}, refused{0};
   const auto start = Clock::now(), until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::vector<std::thread> senders;

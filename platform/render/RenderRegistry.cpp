@@ -15,7 +15,7 @@ RenderRegistry& RenderRegistry::Get() {
     r->polylines.reserve(64);
     r->particles.reserve(64);
     r->cameras.reserve(4);
-    r->canvases.reserve(8);
+    r->canvases.reserve(64);  // a speech bubble on every dog and spider copy
     return r;
   }();
   return *registry;

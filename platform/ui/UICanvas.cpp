@@ -19,7 +19,6 @@ void UICanvas::OnEnable() {
   // switched on during play allocates nothing).
   for (size_t i = list.size(); i > 1 && list[i - 2]->sortingOrder > list[i - 1]->sortingOrder; --i)
     std::swap(list[i - 2], list[i - 1]);
-  order_.reserve(256);
 }
 
 void UICanvas::Layout(int width, int height) {

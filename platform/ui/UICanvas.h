@@ -55,7 +55,17 @@ class UICanvas : public Behaviour<UICanvas> {
   void Walk(const Transform& parent, const Affine2& parentM, Vec2 pMin, Vec2 pMax, float alpha, bool interactable,
             bool blocks);
 
-  std::vector<UIRect*> order_;
+  // Rebuilt at every layout. Its room comes with the canvas and with every copy of it (a copy is made with
+  // its obstacle), not the first time it is shown.
+  struct Order : std::vector<UIRect*> {
+    Order() { reserve(256); }
+    Order(const Order&) : Order() {}
+    Order& operator=(const Order&) {
+      clear();
+      return *this;
+    }
+  };
+  Order order_;
   CreationStamp stamp_;
   float scale_ = 1;
   Vec2 size_{720, 1280};

@@ -1,12 +1,27 @@
 #include "platform/ui/UIRect.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/GameObject.h"
 
 namespace hm {
 namespace {
-std::unordered_map<const GameObject*, UIRect*>& Rects() {
-  static auto* m = new std::unordered_map<const GameObject*, UIRect*>;
-  return *m;
+// Rects by their object, sorted by address: every layout looks up each element, and the rects of an
+// obstacle's copy join when they first wake (a spider's speech bubble when it first speaks), which the
+// room made here lets happen without allocating.
+using RectEntry = std::pair<const GameObject*, UIRect*>;
+std::vector<RectEntry>& Rects() {
+  static auto* v = [] {
+    auto* r = new std::vector<RectEntry>;
+    r->reserve(2048);
+    return r;
+  }();
+  return *v;
+}
+std::vector<RectEntry>::iterator Find(const GameObject* o) {
+  auto& v = Rects();
+  return std::lower_bound(v.begin(), v.end(), o, [](const RectEntry& e, const GameObject* k) { return e.first < k; });
 }
 }  // namespace
 
@@ -23,15 +38,19 @@ bool UIRect::ContainsScreenPoint(Vec2 pixel) const {
 }
 
 UIRect* UIRect::Of(const GameObject& object) {
-  auto it = Rects().find(&object);
-  return it == Rects().end() ? nullptr : it->second;
+  auto it = Find(&object);
+  return it != Rects().end() && it->first == &object ? it->second : nullptr;
 }
 
-void UIRect::Awake() { Rects()[&gameObject()] = this; }
+void UIRect::Awake() {
+  auto it = Find(&gameObject());
+  if (it != Rects().end() && it->first == &gameObject()) it->second = this;
+  else Rects().insert(it, {&gameObject(), this});
+}
 
 void UIRect::OnDestroy() {
-  auto it = Rects().find(&gameObject());
-  if (it != Rects().end() && it->second == this) Rects().erase(it);
+  auto it = Find(&gameObject());
+  if (it != Rects().end() && it->first == &gameObject() && it->second == this) Rects().erase(it);
 }
 
 UIRect& RequireRect(Component& c) {

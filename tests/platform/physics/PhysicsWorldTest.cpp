@@ -517,6 +517,35 @@ TEST(PhysicsContacts, KinematicAgainstStaticBeginsStaysAndEndsOnBothSides) {
   EXPECT_EQ(log, (Log{"stairs.CollisionExit:box", "box.CollisionExit:stairs"}));
 }
 
+// Pairs that no handler on either side would hear are not made at all: one side listening is enough.
+TEST(PhysicsContacts, OneSideListeningHearsEveryReportOfThePair) {
+  struct Case {
+    const char* name;
+    BodyType type;
+    bool stairsListen;
+  } cases[] = {{"kinematic box, stairs listen", BodyType::Kinematic, true},
+               {"kinematic box listens", BodyType::Kinematic, false},
+               {"dynamic box, stairs listen", BodyType::Dynamic, true},
+               {"dynamic box listens", BodyType::Dynamic, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene w;
+    EdgeCollider& stairs = w.Stairs(1);
+    GameObject& box = w.Box("box", {-1, 1.5f}, c.type);
+    ContactLog& ear = (c.stairsListen ? stairs.gameObject() : box).AddComponent<ContactLog>();
+    Rigidbody& rb = *box.GetComponent<Rigidbody>();
+    w.Step(2);
+    if (c.type == BodyType::Kinematic) rb.SetPosition({-1, 0.51f});
+    w.Step(c.type == BodyType::Kinematic ? 4 : 60);
+    EXPECT_EQ(ear.enters, 1);
+    EXPECT_GE(ear.stays, 3);
+    rb.SetPosition({-1, 3});
+    rb.SetVelocity({0, 0});
+    w.Step();
+    EXPECT_EQ(ear.exits, 1);
+  }
+}
+
 TEST(PhysicsContacts, DynamicLandingReportsEnterWithTheRelativeVelocityOfTheImpact) {
   PhysicsScene w;
   Log log;
