@@ -9,6 +9,7 @@
 #include "platform/render/Animator.h"
 #include "player/Player.h"
 #include "player/PlayerHead.h"
+#include "services/AdsController.h"
 
 namespace hm {
 
@@ -18,6 +19,12 @@ void RunRecorder::BeforeFrame(const Scene& scene) {
   // What a restart in this frame starts from: the clocks and what the staircase keeps across a rebuild.
   before_ = scene.clock();
   if (LevelGenerator::instance) carried_ = LevelGenerator::instance->carried();
+  if (const LocalAds* ads = LocalAds::Installed()) {
+    gameAds_ = ads->setting();
+    adLoads_ = ads->loads();
+  } else {
+    gameAds_.reset();
+  }
   if (Player::instance) {
     motion_ = Player::instance->motion();
     box_ = Player::instance->carried();
@@ -52,6 +59,9 @@ void RunRecorder::AfterFrame(Scene& scene) {
     script_.ClearFrames();
     script_.frameSeconds = frameSeconds_;
     script_.mode = GameManager::gameMode;
+    // The game's own videos are part of the run (an offer shows only while one is ready); another
+    // service's results cannot be told here, and a recording without them replays with none.
+    script_.ads = gameAds_ ? LocalAds::SettingName(*gameAds_) : "";
     if (first && gm->restarts() == 0) {
       // The scene's own first run: a fresh scene of the same seed is its start.
       script_.seed = sceneSeed_;
@@ -108,11 +118,19 @@ void RunRecorder::AfterFrame(Scene& scene) {
       st.Set("continueScore", gm->continumScore);
       st.Set("coinsChance", FloatBits(gm->adCoinsChance));
       st.Set("continueChance", FloatBits(gm->continueChance()));
+      if (gameAds_) {
+        st.Set("adRewardedLoad", FloatBits(adLoads_[0]));
+        st.Set("adVideoLoad", FloatBits(adLoads_[1]));
+      }
     }
   }
   if (ended_) return;  // the menu's frames belong to no run
   script_.Append(scene.input().frame());
-  if (gm->gameOver) ended_ = justEnded_ = true;
+  // A run ends when it is over and no continue can still put the box back: a run continued after a video
+  // goes on in the same recording, with the score it reaches after that. The offers and videos that may
+  // follow change no score, and whether they come hangs on what the player's saves hold.
+  const bool continueComing = AdsController::instance && AdsController::instance->ContinueComing();
+  if (gm->menu || (gm->gameOver && !continueComing)) ended_ = justEnded_ = true;
 }
 
 namespace {
@@ -190,6 +208,11 @@ void RunRecorder::RestartAs(const RunStart& start) {
       t.SetLocalRotation(Float(start, "headTurn", t.localRotation()));
       t.SetLocalScale({Float(start, "headSx", s.x), Float(start, "headSy", s.y), s.z});
     }
+  }
+  // How far the game's own videos had loaded (a recording without it: as far as the fresh scene got).
+  if (LocalAds* ads = LocalAds::Installed()) {
+    const std::array<float, 2> loads = ads->loads();
+    ads->SetLoads({Float(start, "adRewardedLoad", loads[0]), Float(start, "adVideoLoad", loads[1])});
   }
   // What the restart itself resets (the box put back, its head told to come out) it resets alike.
   gm->RestartWithSeed(start.runSeed);

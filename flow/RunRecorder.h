@@ -1,15 +1,18 @@
 // Keeps the scene's current run as a recording that a fresh scene plays again to the same end: every
 // frame's input from the run's first frame to the one it ended in, and, for a run begun by a restart in
 // place, where it started (the run seed, the clocks, the offer counters carried over from the runs
-// before). Only the current run is kept; the next one reuses its buffers, so a frame costs nothing but
+// before, and how far the game's own videos have loaded). Only the current run is kept; the next one reuses its buffers, so a frame costs nothing but
 // the recording's own growth.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
+#include "platform/services/LocalAds.h"
 #include "level/LevelGenerator.h"
 #include "player/Physics.h"
 #include "player/Player.h"
@@ -57,6 +60,8 @@ class RunRecorder {
   bool headHidden_ = false, headDucked_ = false;
   Vec2 headPosition_{}, headScale_{};
   float headRotation_ = 0;
+  std::optional<LocalAds::Setting> gameAds_;  // the game's own ad service, when it was the one installed
+  std::array<float, 2> adLoads_{};
   int restartsSeen_ = 0;
   int runs_ = 0;
   bool ended_ = false;

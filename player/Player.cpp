@@ -291,6 +291,8 @@ void Player::ResetPlayer() {
   waterHits_ = 0;
   waterDried_ = false;
   if (PlayerCamera::instance) PlayerCamera::instance->ResetPosition();
+  if (PlayerBounds::instance) PlayerBounds::instance->Replaced();
+  hiddenTime_ = 0;  // a knock carries the cat's hidden time over; a new run starts it afresh, as a new scene does
   spider_ = nullptr;
   lastHitBy_ = nullptr;
 }

@@ -38,6 +38,9 @@ class PlayerBounds : public Behaviour<PlayerBounds> {
   void OnDestroy() override;
 
   void SetRift(bool enable);
+  /// The box was put back where runs start: what the probes found where it stood before no longer holds
+  /// until the next physics step probes again (the points follow the box at once, no crack under it).
+  void Replaced();
   bool CanRift() const { return left_ || right_; }
   bool OnLeftEdge() const { return left_; }
   bool OnRightEdge() const { return right_; }
@@ -46,6 +49,7 @@ class PlayerBounds : public Behaviour<PlayerBounds> {
 
  private:
   bool Probe(Vec2 q) const;
+  void PlacePoints();
   Rigidbody* body_ = nullptr;
   PhysicsWorld* world_ = nullptr;
   bool left_ = false, right_ = false;

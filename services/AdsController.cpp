@@ -118,6 +118,10 @@ bool AdsController::Busy() const {
          (coinsDialogue && coinsDialogue->activeSelf()) || IsInvoking(&AdsController::Continue);
 }
 
+bool AdsController::ContinueComing() const {
+  return (continueDialogue && continueDialogue->activeSelf()) || IsInvoking(&AdsController::Continue);
+}
+
 bool AdsController::AdReady() const { return AdService::Current().IsReady(kRewarded); }
 
 bool AdsController::SpiderAdReady() const {

@@ -75,6 +75,9 @@ class AdsController : public Behaviour<AdsController> {
   /// An ending still on its way to the menu or back into the run: an offer open, a video whose result has
   /// not come, or a continue about to put the box back.
   bool Busy() const;
+  /// The run may still go on: the continue offer is open (its video playing, maybe) or a continue is about
+  /// to put the box back. Nothing else after a run's end changes its score.
+  bool ContinueComing() const;
 
   /// Whether a controller exists and has a video ready.
   static bool VideoReady() { return instance && instance->SpiderAdReady(); }

@@ -60,6 +60,17 @@ void Build(CLI::App& app, HeadlessOptions& o) {
                "With --bot: play the --runs runs one after another in one scene, each through the menu's play "
                "button, then replay each recording on a fresh scene; each line says whether it ended alike "
                "(\"verified\") and exit status 3 when one did not");
+  app.add_option("--scores-server", o.scoresServer,
+                 "With --bot: report every run to this score server (http://HOST:PORT), which replays it; the\n"
+                 "player's token and the runs not sent yet are kept in the data folder (--data-dir)")
+      ->type_name("URL")
+      ->check([](const std::string& v) {
+        return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0 ? std::string()
+                                                                           : std::string("--scores-server wants http://HOST:PORT");
+      });
+  app.add_option("--player-name", o.playerName,
+                 "With --scores-server: the player's name there, signed in with on first use")
+      ->type_name("NAME");
   app.add_flag("--trace", o.trace, "Describe every frame on stderr");
   app.add_option("--wav", o.wav, "Write the first run's sound (music and effects, 44.1 kHz stereo) to FILE")
       ->type_name("FILE")
@@ -133,6 +144,11 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
     o.error = "--replay uses the recording's ad service";
   if (o.error.empty() && o.session && (!o.bot || !o.record.empty()))
     o.error = "--session is for --bot runs, and records each of them itself";
+  if (o.error.empty() && o.session && !o.adResults.empty())
+    o.error = "--session plays with the game's own ad service (--ads), not scripted results";
+  if (o.error.empty() && !o.scoresServer.empty() && !o.bot) o.error = "--scores-server reports --bot runs";
+  if (o.error.empty() && !o.playerName.empty() && o.scoresServer.empty())
+    o.error = "--player-name goes with --scores-server";
   return o;
 }
 
@@ -142,7 +158,8 @@ std::string HeadlessUsage() {
       "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames with\n"
       "nobody playing and prints a JSON summary; with --bot the bot plays --runs runs and a JSON line per\n"
       "run is printed. Each run uses a fresh temporary data folder unless --data-dir or\n"
-      "$HOLLOWMERE_DATA_DIR names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.",
+      "$HOLLOWMERE_DATA_DIR names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line,\n"
+      "3 a session's run did not replay alike, 4 runs wait in the data folder to be sent to the score server.",
       "hollowmere-headless");
   Build(app, o);
   return app.help();

@@ -28,6 +28,8 @@ struct HeadlessOptions {
   bool refuseSignIn = false;      ///< --games-signin refuse: the games service turns the sign-in down
   std::string ads;                ///< --ads on|off|fail, empty when absent (the app's default)
   std::string adResults;          ///< --ad-results (headless): each video's result, in order
+  std::string scoresServer;       ///< --scores-server URL (headless): each bot run is reported there
+  std::string playerName;         ///< --player-name: the name signed in with there on first use
   bool trace = false;             ///< describe every frame on stderr
   std::string wav;                ///< write what the first run sounded like here
   bool help = false;

@@ -74,6 +74,26 @@ class RunAudio {
   std::optional<OpenALDevice> device_;
 };
 
+// The ad service `ads` names, fresh, installed for one run or session; the app's own is back after it.
+class RunAds {
+ public:
+  explicit RunAds(const std::string& ads) {
+    ServiceCalls::Clear();
+    service_ = MakeAdService(ads);
+    AdService::Install(service_.get());
+  }
+  ~RunAds() {
+    AdService::Install(before_);
+    ServiceCalls::Clear();
+  }
+  RunAds(const RunAds&) = delete;
+  RunAds& operator=(const RunAds&) = delete;
+
+ private:
+  AdService* before_ = &AdService::Current();
+  std::unique_ptr<AdService> service_;
+};
+
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
@@ -184,16 +204,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
     record->ClearFrames();
   }
   // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
-  ServiceCalls::Clear();
-  std::unique_ptr<AdService> adService = MakeAdService(ads);
-  struct InstallAds {
-    AdService* before = &AdService::Current();  // the app's own, back after the run
-    explicit InstallAds(AdService* a) { AdService::Install(a); }
-    ~InstallAds() {
-      AdService::Install(before);
-      ServiceCalls::Clear();
-    }
-  } installAds(adService.get());
+  RunAds installAds(ads);
   const bool listen = !g_wavPath.empty();
   RunAudio audio(listen ? 44100 : kHeadlessSampleRate, g_silent && !listen);
   std::vector<float> heard;
@@ -253,6 +264,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   }
   r.score = GameManager::instance->GetScore();
   r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
+  r.continues = AdsController::instance ? AdsController::instance->continues.count : 0;
   Player& player = *Player::instance;
   r.finalPosition = player.Position();
   if (GameManager::instance->gameOver) {
@@ -309,14 +321,18 @@ uint64_t StateHash(const Scene& scene, int score) {
   return Fnv(h, &score, sizeof score);
 }
 
-std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames) {
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
+                                   const std::string& ads, const std::function<void()>& loaded,
+                                   const std::function<void(const RunRecorder&)>& afterFrame) {
   RunMode force(mode);
+  RunAds installAds(ads);  // one for the whole session: what it has loaded carries from run to run
   std::vector<SessionRun> out;
   RunAudio audio(kHeadlessSampleRate, g_silent);
   Scene scene(seed);
   BuildGameScene(scene);
   audio.AddTo(scene);
   scene.Load();
+  if (loaded) loaded();
   Bot bot(BotModel::FromTuning(frameSeconds));
   RunRecorder recorder(seed, frameSeconds);
   for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
@@ -325,6 +341,7 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     recorder.BeforeFrame(scene);
     scene.Tick(frameSeconds);
     recorder.AfterFrame(scene);
+    if (afterFrame) afterFrame(recorder);
     if (!recorder.justEnded()) continue;
     SessionRun run;
     run.script = recorder.script();
@@ -333,6 +350,7 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     r.mode = mode;
     r.score = GameManager::instance->GetScore();
     r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
+    r.continues = AdsController::instance ? AdsController::instance->continues.count : 0;
     r.frames = static_cast<int>(run.script.FrameCount());
     r.ended = "over";
     r.finalPosition = Player::instance->Position();

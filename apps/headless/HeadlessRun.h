@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct RunResult {
   float deepest = 0;
   /// Times the box entered the rift.
   int rifts = 0;
+  /// Times the run was continued after the continue offer's video.
+  int continues = 0;
   /// The frame of the run's last point (0 before the first): a run at the frame limit whose last point
   /// is long past has stopped climbing.
   int lastPointFrame = 0;
@@ -69,8 +72,15 @@ struct SessionRun {
 };
 
 /// The bot plays `runs` runs in one scene, each after the last through the menu's play button (at most
-/// `maxFrames` frames in all); each run comes back with its recording and how it ended there.
-std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames);
+/// `maxFrames` frames in all); each run comes back with its recording and how it ended there. `ads` names
+/// the session's one ad service as for BotRun, but only the game's own ("on", "off", "fail") or none.
+/// `loaded`, when given, runs once the scene has loaded, before the first frame (a test's way to start
+/// from a player's history); `afterFrame` after every frame, with the session's recorder (an app's way to
+/// report each run as it ends).
+class RunRecorder;
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
+                                   const std::string& ads = {}, const std::function<void()>& loaded = {},
+                                   const std::function<void(const RunRecorder&)>& afterFrame = {});
 /// A hash of every world object's pose (UI rectangles left out) and the score: two runs that end alike
 /// hash alike.
 uint64_t StateHash(const Scene& scene, int score);

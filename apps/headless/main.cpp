@@ -3,6 +3,9 @@
 // and play back the per-frame input of a run. Tests, bots and benchmarks drive the game through it.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +13,80 @@
 #include "HeadlessOptions.h"
 #include "HeadlessRun.h"
 #include "apps/AppSetup.h"
+#include "flow/GameManager.h"
+#include "flow/RunRecorder.h"
+#include "platform/FileIO.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/services/ScriptedAds.h"
+#include "platform/services/ServiceCalls.h"
+#include "platform/services/online/OnlineGamesClient.h"
+
+namespace {
+
+using namespace hm;
+
+// With --scores-server: the desktop's online games service, for every run of this process. The game's
+// menu reports each run as it ends, and the report takes the recording once the run's last frame is in.
+// A run whose report never came before the app moved on (it ended into the share offer, or the session
+// stopped at its end) is reported then; a report sent twice is sent once.
+class Reporter {
+ public:
+  explicit Reporter(OnlineConfig config) : client_(std::move(config)) {
+    client_.recordedRun = [this] {
+      std::string text = recorded_ ? recorded_() : std::string();
+      if (!text.empty()) taken_ = true;
+      return text;
+    };
+    client_.awaitsRecording = true;
+    GamesClient::Install(&client_);
+    client_.Activate();
+  }
+  ~Reporter() { GamesClient::Install(nullptr); }
+  Reporter(const Reporter&) = delete;
+  Reporter& operator=(const Reporter&) = delete;
+
+  /// Where the text of the run that just ended comes from ("" while a run is under way).
+  void ReadFrom(std::function<std::string()> recorded) { recorded_ = std::move(recorded); }
+  /// A run has ended with `score`: a report the menu made already goes out now with `text`.
+  void Ended(std::string text, int64_t score) {
+    last_ = std::move(text);
+    lastScore_ = score;
+    taken_ = false;
+    if (client_.pendingReport) client_.RunRecorded();
+  }
+  /// No more frames of the last run: its report goes out if the menu never made it.
+  void Close() {
+    if (!taken_ && !last_.empty()) {
+      recorded_ = [text = last_] { return text; };
+      client_.ReportScore(lastScore_, {}, nullptr);
+    }
+    recorded_ = nullptr;
+    taken_ = true;
+  }
+  /// No more runs to report: the scenes that follow (a session's replays) report to nobody.
+  void Stop() {
+    Close();
+    GamesClient::Install(nullptr);
+  }
+  /// Sends what is still to send (for at most `ms`); the runs that wait in the queue.
+  size_t Finish(int ms) {
+    client_.Drain(ms);
+    ServiceCalls::RunPending();  // the client's log lines
+    return client_.queued();
+  }
+
+ private:
+  OnlineGamesClient client_;
+  std::function<std::string()> recorded_;
+  std::string last_;
+  int64_t lastScore_ = 0;
+  bool taken_ = true;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace hm;
   HeadlessOptions opt = ParseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (opt.help) {
     std::fputs(HeadlessUsage().c_str(), stdout);
@@ -36,6 +107,24 @@ int main(int argc, char** argv) {
   // The ad service each run gets, named as a recording names it.
   std::string ads = opt.ads;
   if (!opt.adResults.empty()) ads = "results " + ScriptedAds::Letters(*ScriptedAds::ParseList(opt.adResults));
+
+  // The online service keeps the player's token and the runs not sent yet in a folder named on purpose:
+  // a scratch folder goes when the app ends, and the player's own belongs to someone playing.
+  std::unique_ptr<Reporter> reporter;
+  std::string scoresFolder;
+  if (!opt.scoresServer.empty()) {
+    scoresFolder = AppData::ChooseFolder(opt.dataDir, use, [](const char* n) -> const char* { return std::getenv(n); });
+    if (scoresFolder.empty() || !FileIO::MakeDirs(scoresFolder)) {
+      std::fprintf(stderr, "hollowmere-headless: --scores-server keeps the player's token and unsent runs in a data "
+                           "folder: name one with --data-dir or $HOLLOWMERE_DATA_DIR\n");
+      return 2;
+    }
+    OnlineConfig config;
+    config.server = opt.scoresServer;
+    config.playerName = opt.playerName;
+    config.dataDir = scoresFolder;
+    reporter = std::make_unique<Reporter>(std::move(config));
+  }
 
   int status = 0;
   if (!opt.replay.empty()) {
@@ -59,7 +148,20 @@ int main(int argc, char** argv) {
     std::vector<SessionRun> runs;
     {
       AppData data(opt.dataDir, use);
-      runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs);
+      std::function<void(const RunRecorder&)> afterFrame;
+      if (reporter) {
+        const RunRecorder* recorder = nullptr;
+        afterFrame = [&reporter, recorder](const RunRecorder& r) mutable {
+          if (!recorder) {
+            recorder = &r;
+            reporter->ReadFrom([&r] { return r.ended() ? r.script().Serialize() : std::string(); });
+          }
+          if (r.justEnded())
+            reporter->Ended(r.script().Serialize(), GameManager::instance ? GameManager::instance->GetScore() : 0);
+        };
+      }
+      runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs, opt.ads, {}, afterFrame);
+      if (reporter) reporter->Stop();
     }
     for (const SessionRun& run : runs) {
       // As a server would: the text, parsed, on a fresh scene with a fresh folder.
@@ -89,10 +191,18 @@ int main(int argc, char** argv) {
     const int maxFrames = opt.framesGiven ? opt.frames : 36000;
     for (int i = 0; i < opt.runs; ++i) {
       AppData data(opt.dataDir, use);
-      AppServices services(opt.refuseSignIn, false);
+      std::optional<AppServices> services;  // the local games service, unless the runs go to a server
+      if (!reporter) services.emplace(opt.refuseSignIn, false);
       InputScript recording;
+      bool ended = false;
+      if (reporter) reporter->ReadFrom([&] { return ended ? recording.Serialize() : std::string(); });
       RunResult r = BotRun(opt.seed + static_cast<uint64_t>(i), opt.mode, opt.frameSeconds, maxFrames,
-                           opt.record.empty() ? nullptr : &recording, ads);
+                           opt.record.empty() && !reporter ? nullptr : &recording, ads);
+      ended = true;
+      if (reporter) {
+        if (r.ended != "timeout") reporter->Ended(recording.Serialize(), r.score);  // one cut off never ended
+        reporter->Close();
+      }
       std::printf("%s\n", ToJson(r).c_str());
       std::fflush(stdout);
       if (!r.error.empty()) {
@@ -113,6 +223,16 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
                 static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);
+  }
+  if (reporter) {
+    // Each run takes the server a replay; a run it has not answered stays queued for the next start.
+    const size_t waiting = reporter->Finish(60000);
+    reporter.reset();
+    if (waiting > 0) {
+      std::fprintf(stderr, "hollowmere-headless: %zu run%s wait%s in %s/%s for the score server\n", waiting,
+                   waiting == 1 ? "" : "s", waiting == 1 ? "s" : "", scoresFolder.c_str(), ScoresClient::kQueueFile);
+      if (status == 0) status = 4;
+    }
   }
   return status;
 }

@@ -34,4 +34,22 @@ bool RequestChecks::AchievementId(std::string_view text) {
 
 bool RequestChecks::Mode(std::string_view text) { return text == "classic" || text == "hardcore"; }
 
+bool RequestChecks::Address(std::string_view text) {
+  return All(text, 2, 45, [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':';
+  });
+}
+
+std::string RequestChecks::ClientAddress(const std::string& remote, std::string_view forwardedFor,
+                                         const std::vector<std::string>& trusted) {
+  bool fromProxy = false;
+  for (const std::string& t : trusted) fromProxy = fromProxy || t == remote;
+  if (!fromProxy) return remote;
+  const size_t comma = forwardedFor.rfind(',');
+  std::string_view hop = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+  while (!hop.empty() && (hop.front() == ' ' || hop.front() == '\t')) hop.remove_prefix(1);
+  while (!hop.empty() && (hop.back() == ' ' || hop.back() == '\t')) hop.remove_suffix(1);
+  return Address(hop) ? std::string(hop) : remote;
+}
+
 }  // namespace hm

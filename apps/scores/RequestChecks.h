@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hm {
 
@@ -27,6 +28,13 @@ class RequestChecks {
   static bool AchievementId(std::string_view text);
   /// "classic" or "hardcore".
   static bool Mode(std::string_view text);
+  /// Whether `text` is written as an IPv4 or IPv6 address (digits, hex digits, `.` and `:`, 2-45 chars).
+  static bool Address(std::string_view text);
+  /// The address a request counts against: the connection's own, unless it comes from one of the
+  /// `trusted` proxies and says whom it forwards; then the last hop of its X-Forwarded-For (the one
+  /// that proxy added: any earlier one the client may have written itself), when that is an address.
+  static std::string ClientAddress(const std::string& remote, std::string_view forwardedFor,
+                                   const std::vector<std::string>& trusted);
 };
 
 }  // namespace hm

@@ -117,7 +117,11 @@ void ScoreServer::Routes() {
 
   // Before any route: the address's rate, and the browser's preflight for the configured origins only.
   s.set_pre_routing_handler([this, allowedOrigin](const httplib::Request& req, httplib::Response& res) {
-    if (int wait = byAddress_.Take("addr:" + req.remote_addr, RateLimiter::Clock::now())) {
+    // A proxy appends its own hop to the last of the headers it passes on.
+    const size_t forwards = req.get_header_value_count("X-Forwarded-For");
+    const std::string forwarded = forwards ? req.get_header_value("X-Forwarded-For", forwards - 1) : std::string();
+    const std::string address = RequestChecks::ClientAddress(req.remote_addr, forwarded, settings_.trustedProxies);
+    if (int wait = byAddress_.Take("addr:" + address, RateLimiter::Clock::now())) {
       res.set_header("Retry-After", std::to_string(wait));
       Fail(res, 429, "rate limited");
       return httplib::Server::HandlerResponse::Handled;

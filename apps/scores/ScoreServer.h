@@ -26,6 +26,9 @@ class ScoreServer {
     std::vector<std::string> corsOrigins;   ///< origins whose pages may call the API (exact match)
     double addressPerSecond = 20;           ///< requests per second an address earns back ...
     double addressBurst = 60;               ///< ... and may spend at once
+    /// Addresses of reverse proxies in front of the server: a request from one counts against the last
+    /// X-Forwarded-For hop instead (none by default: the header is ignored).
+    std::vector<std::string> trustedProxies;
     double playerRunsPerSecond = 0.5;       ///< run submissions per second a player earns back ...
     double playerRunsBurst = 10;            ///< ... and may spend at once
     int threads = 16;                       ///< HTTP threads; more than the verifier's queue, so reads

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 
+#include "RequestChecks.h"
 #include "platform/RunSettings.h"
 
 namespace hm {
@@ -37,6 +38,14 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
       ->check(CLI::PositiveNumber);
   app.add_option("--address-burst", o.addressBurst, "Requests an address may send at once (default 60)")
       ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--trusted-proxy", o.trustedProxies,
+                 "The address of a reverse proxy in front of the server; repeat for more. A request from one\n"
+                 "counts against the last X-Forwarded-For hop for --address-rate (default: none trusted, the\n"
+                 "header is ignored)")
+      ->check([](const std::string& v) {
+        return RequestChecks::Address(v) ? std::string() : "--trusted-proxy wants an IP address, not " + v;
+      })
+      ->type_name("ADDR");
   app.add_option("--player-run-rate", o.playerRunsPerSecond, "Runs per second per player (default 0.5)")
       ->check(CLI::PositiveNumber);
   app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")

@@ -22,6 +22,7 @@ struct ScoresOptions {
   int maxWaiting = 8;
   std::vector<std::string> corsOrigins{"http://127.0.0.1:8080", "http://localhost:8080"};
   double addressPerSecond = 20, addressBurst = 60;
+  std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   ss.corsOrigins = opt.corsOrigins;
   ss.addressPerSecond = opt.addressPerSecond;
   ss.addressBurst = opt.addressBurst;
+  ss.trustedProxies = opt.trustedProxies;
   ss.playerRunsPerSecond = opt.playerRunsPerSecond;
   ss.playerRunsBurst = opt.playerRunsBurst;
   ss.threads = std::max(opt.threads, opt.maxWaiting + opt.workers + 4);

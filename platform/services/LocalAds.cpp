@@ -1,6 +1,7 @@
 #include "platform/services/LocalAds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/services/ServiceCalls.h"
@@ -79,6 +80,21 @@ std::optional<LocalAds::Setting> LocalAds::ParseSetting(std::string_view text) {
   if (text == "off") return Setting::Off;
   if (text == "fail") return Setting::Fail;
   return std::nullopt;
+}
+
+const char* LocalAds::SettingName(Setting setting) {
+  switch (setting) {
+    case Setting::On: return "on";
+    case Setting::Off: return "off";
+    case Setting::Fail: return "fail";
+  }
+  return "on";
+}
+
+void LocalAds::SetLoads(std::array<float, 2> loads) {
+  if (Showing()) return;
+  for (size_t i = 0; i < loads.size(); ++i)
+    loadLeft_[i] = std::isnan(loads[i]) ? kLoadSeconds : std::clamp(loads[i], -kLoadSeconds, kLoadSeconds);
 }
 
 LocalAds* LocalAds::Installed() { return dynamic_cast<LocalAds*>(&AdService::Current()); }

@@ -50,6 +50,13 @@ class LocalAds final : public AdService {
 
   Setting setting() const { return setting_; }
   /// "on", "off", "fail".
+  static const char* SettingName(Setting setting);
+  /// Seconds each placement ("rewardedVideo", "video") has left to load (<= 0: loaded). A run begun in
+  /// a scene that has been playing a while starts from what the runs before left, and a replay of it on
+  /// a fresh scene sets them alike; set only while no break runs, and kept within [-kLoadSeconds,
+  /// kLoadSeconds] (a value that is not a number loads afresh).
+  std::array<float, 2> loads() const { return loadLeft_; }
+  void SetLoads(std::array<float, 2> loads);
   static std::optional<Setting> ParseSetting(std::string_view text);
   /// The installed ad service when it is this kind (what draws the break asks).
   static LocalAds* Installed();

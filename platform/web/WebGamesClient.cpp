@@ -6,6 +6,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Log.h"
+#include "platform/Scene.h"
 #include "platform/services/ServiceCalls.h"
 
 namespace {
@@ -197,17 +198,19 @@ void WebGamesClient::ReportProgress(std::string_view achievementId, double progr
 
 void WebGamesClient::ShowLeaderboards() {
   Activate();
-  for (const char* mode : {"classic", "hardcore"}) {
-    Request("GET", std::string("/v1/leaderboards/") + mode + "?limit=10", false, {},
-            [m = std::string(mode)](int status, const std::string& text) {
-              std::vector<LeaderboardRow> rows;
-              if (status != 200 || !ReadLeaderboard(text, rows)) {
-                Log::Write("Scores: the " + m + " leaderboard cannot be read");
-                return;
-              }
-              Log::Write("Leaderboard " + m + ": " + std::to_string(rows.size()) + " rows");
-              for (const LeaderboardRow& r : rows)
-                Log::Write("  #" + std::to_string(r.rank) + " " + r.name + ": " + std::to_string(r.score) + " (" + r.date + ")");
+  // Both boards on one screen once both have answered, read or not.
+  auto boards = std::make_shared<std::vector<Board>>(2);
+  auto waiting = std::make_shared<int>(2);
+  const char* modes[] = {"classic", "hardcore"};
+  for (size_t i = 0; i < 2; ++i) {
+    (*boards)[i].mode = modes[i];
+    Request("GET", std::string("/v1/leaderboards/") + modes[i] + "?limit=10", false, {},
+            [this, boards, waiting, i](int status, const std::string& text) {
+              Board& b = (*boards)[i];
+              b.read = status == 200 && ReadLeaderboard(text, b.rows);
+              if (!b.read) Log::Write("Scores: the " + b.mode + " leaderboard cannot be read");
+              if (--*waiting == 0 && Scene::HasCurrent())
+                ServiceScreen::Open(Scene::Current(), "LEADERBOARDS", ScreenRows(*boards, config_.playerName));
             });
   }
 }

@@ -48,6 +48,12 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--bot", "--session", "--runs", "5"}, ""},
       {{"--session"}, "--session is for --bot runs"},
       {{"--bot", "--session", "--record", "a.replay"}, "--session is for --bot runs"},
+      {{"--bot", "--session", "--ads", "on"}, ""},
+      {{"--bot", "--session", "--ad-results", "f"}, "not scripted results"},
+      {{"--bot", "--scores-server", "http://127.0.0.1:1", "--player-name", "Bo"}, ""},
+      {{"--bot", "--scores-server", "127.0.0.1:1"}, "--scores-server wants http://HOST:PORT"},
+      {{"--scores-server", "http://127.0.0.1:1"}, "--scores-server reports --bot runs"},
+      {{"--bot", "--player-name", "Bo"}, "--player-name goes with --scores-server"},
       {{"--frames"}, "--frames"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
@@ -83,7 +89,8 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
 TEST(HeadlessOptions, HelpListsEveryOption) {
   const std::string headless = HeadlessUsage(), desktop = DesktopUsage();
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--runs", "--record", "--replay",
-                             "--session", "--data-dir", "--trace", "--games-signin", "--ads", "--ad-results", "--help"})
+                             "--session", "--data-dir", "--trace", "--games-signin", "--ads", "--ad-results",
+                             "--scores-server", "--player-name", "--help"})
     EXPECT_NE(headless.find(option), std::string::npos) << option;
   for (const char* option : {"--frames", "--dt", "--seed", "--mode", "--bot", "--data-dir", "--screenshot",
                              "--offscreen", "--size", "--ads", "--scores-server", "--player-name", "--help"})

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessRun.h"
+#include "core/PrefKeys.h"
+#include "flow/GameManager.h"
 #include "flow/ModHud.h"
 #include "platform/Prefs.h"
 
@@ -23,13 +25,23 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
   const struct {
     float mode;
     uint64_t seed;
-  } cases[] = {{0, 11}, {1, 12}};
+    int runs;
+    const char* ads;
+  } cases[] = {
+      {0, 11, 3, ""},
+      {1, 12, 3, ""},
+      {1, 38, 3, ""},  // a run ends with the box over a crack
+      // The second run ends under the first's best, with coins enough for the coin offer: what follows its
+      // end (the share offer, or the coin offer and its video) hangs on the saves, which a fresh scene has
+      // not, and changes no score; its recording ends where the run does.
+      {1, 1, 2, "on"},
+  };
   int differWithoutStart = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " seed " << c.seed << " ads " << c.ads);
     Prefs::Install(nullptr);
-    const std::vector<SessionRun> runs = BotSession(c.seed, c.mode, 1.0f / 60, 3, 60 * 60 * 30);
-    ASSERT_EQ(runs.size(), 3u);
+    const std::vector<SessionRun> runs = BotSession(c.seed, c.mode, 1.0f / 60, c.runs, 60 * 60 * 30, c.ads);
+    ASSERT_EQ(runs.size(), static_cast<size_t>(c.runs));
     EXPECT_FALSE(runs[0].script.start) << "the scene's first run starts as a fresh scene does";
     for (size_t i = 0; i < runs.size(); ++i) {
       SCOPED_TRACE(i);
@@ -55,6 +67,62 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
     }
   }
   EXPECT_GT(differWithoutStart, 0) << "without its start, no restarted run ends elsewhere";
+}
+
+// A player's first run after a start: the saves hold a hardcore best far above it, so its end offers no
+// share but the coins' video. A server replays it on a fresh scene, whose end offers the share instead:
+// its recording ends where the run does, before either, and so the replay ends alike.
+TEST_F(SessionReplay, AFirstRunOverTheSavesReplaysOnAFreshSceneToTheSameEnd) {
+  Prefs saves;
+  saves.SetInt(PrefKeys::best2, 1000);
+  Prefs::Install(&saves);
+  const std::vector<SessionRun> runs = BotSession(9, 1, 1.0f / 60, 1, 60 * 60 * 10, "on");
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_FALSE(runs[0].script.start);
+  ASSERT_GE(runs[0].result.score, 31) << "a score that would be a new best on a fresh scene";
+  InputScript sent;
+  std::string error;
+  ASSERT_TRUE(InputScript::Parse(runs[0].script.Serialize(), sent, error)) << error;
+  Prefs::Install(nullptr);
+  const RunResult again = ReplayRun(sent);
+  EXPECT_EQ(again.score, runs[0].result.score);
+  EXPECT_EQ(again.frames, runs[0].result.frames);
+  EXPECT_EQ(again.stateHash, runs[0].result.stateHash);
+}
+
+// A player with a hundred games behind them is offered a continue after every classic run that scores
+// enough, and the bot takes it: the session's one ad service (the game's own) shows the video as a break,
+// and the run goes on. Its recording runs on to where the continued run ends, with the ad service and how
+// far its videos had loaded at the restart, and replays alike on a fresh scene; without the ad service
+// the same input ends elsewhere.
+TEST_F(SessionReplay, ARunContinuedAfterTheGamesOwnVideoReplaysAlike) {
+  Prefs::Install(nullptr);
+  const std::vector<SessionRun> runs = BotSession(6, 0, 1.0f / 60, 2, 60 * 60 * 10, "on", [] {
+    GameManager::instance->RestoreCounters(100, 100, 100, 55);
+  });
+  ASSERT_EQ(runs.size(), 2u);
+  const SessionRun& run = runs[1];
+  ASSERT_TRUE(run.script.start);
+  ASSERT_EQ(run.result.continues, 1) << "the second run is continued once, and its recording goes on after";
+  InputScript sent;
+  std::string error;
+  ASSERT_TRUE(InputScript::Parse(run.script.Serialize(), sent, error)) << error;
+  EXPECT_EQ(sent.ads, "on");
+  EXPECT_NE(sent.start->Get("adRewardedLoad", -1), -1);
+  EXPECT_NE(sent.start->Get("adVideoLoad", -1), -1);
+  Prefs::Install(nullptr);
+  const RunResult again = ReplayRun(sent);
+  EXPECT_EQ(again.continues, 1);
+  EXPECT_EQ(again.score, run.result.score);
+  EXPECT_EQ(again.frames, run.result.frames);
+  EXPECT_EQ(again.stateHash, run.result.stateHash) << std::hex << again.stateHash << " " << run.result.stateHash;
+
+  InputScript noAds = sent;
+  noAds.ads.clear();
+  Prefs::Install(nullptr);
+  const RunResult without = ReplayRun(noAds);
+  EXPECT_EQ(without.continues, 0);
+  EXPECT_NE(without.stateHash, run.result.stateHash);
 }
 
 }  // namespace

@@ -24,6 +24,25 @@ void LandUpTo(PlayerWorld& w, int n) {
   }
 }
 
+// The time the cat has been hidden belongs to its run: a restart starts it afresh, as a new scene has it,
+// whatever the run before left (a replay of the new run on a new scene must see the same).
+TEST(PlayerRespawn, ARestartStartsTheHiddenCatsTimeAfresh) {
+  PlayerWorld w(Steps(), StandingOn(0));
+  w.SettleHeadOut();
+  w.head->hidden = true;
+  w.Wait(0.8f);  // most of the time after which the cat looks out
+  ASSERT_TRUE(w.head->hidden);
+  w.player->Respawn({StandingOn(0).x, StandingOn(0).y, 0}, true);
+  w.head->hidden = true;  // the new run starts with the cat in the box, as the last one left it
+  int frames = 0;
+  while (w.head->hidden && frames < 300) {
+    w.Frame(false);
+    ++frames;
+  }
+  EXPECT_GE(frames, 55) << "a whole second in the box before it looks out";
+  EXPECT_LT(frames, 300) << "it does look out";
+}
+
 TEST(PlayerRespawn, RespawnWithResetClearsTheRunAndGivesControlBack) {
   PlayerWorld w(Steps(), StandingOn(0));
   w.SettleHeadOut();

@@ -71,6 +71,31 @@ TEST(PlayerRift, ABoxWithoutControlStaysOutOfTheCrack) {
   }
 }
 
+// A run that ends with the box held over a crack, then the next begun by putting the box back where runs
+// start: in a frame with no physics step, the probes have not looked under the box since it moved, and
+// what they found over the crack must not drop the new run's box into the rift.
+TEST(PlayerRift, ABoxPutBackWhereRunsStartForgetsTheCrackItStoodOver) {
+  PlayerWorld w(Cracked(), kOnTread);
+  w.SettleHeadOut();
+  GameObject& spider = w.scene.CreateObject("Spider");
+  spider.transform().SetPosition({kOverCrack.x, kOverCrack.y, 0});
+  w.player->CatchPlayer(spider.transform());
+  w.Wait(1);
+  ASSERT_TRUE(w.player->Grounded());
+  ASSERT_TRUE(PlayerBounds::instance->CanRift()) << "held over the crack";
+  ASSERT_FALSE(w.player->InRift());
+
+  w.player->Respawn({kOnTread.x, kOnTread.y, 0}, true);
+  const double before = w.fixedTime();
+  w.Frame(false, 0.001f);
+  ASSERT_EQ(w.StepsOf(before), 0) << "the case is a frame with no physics step";
+  EXPECT_FALSE(PlayerBounds::instance->CanRift());
+  EXPECT_FALSE(w.player->InRift());
+  w.Wait(1);
+  EXPECT_FALSE(w.player->InRift());
+  EXPECT_TRUE(w.player->canControl);
+}
+
 TEST(PlayerRift, NothingHurtsTheBoxInTheRift) {
   PlayerWorld w(Cracked(), kOnTread);
   w.SettleHeadOut();

@@ -8,6 +8,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Log.h"
+#include "platform/Scene.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/online/RunQueue.h"
 
@@ -204,23 +205,23 @@ void OnlineGamesClient::ShowLeaderboards() {
     httplib::Client cli(config_.server);
     cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
     cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
+    std::vector<Board> boards;
     for (const char* mode : {"classic", "hardcore"}) {
       auto res = cli.Get(std::string("/v1/leaderboards/") + mode + "?limit=10");
-      std::vector<LeaderboardRow> rows;
-      if (!res || res->status != 200 || !ReadLeaderboard(res->body, rows)) {
-        Note(std::string("Scores: the ") + mode + " leaderboard cannot be read");
-        continue;
-      }
-      Post([this, m = std::string(mode), rows = std::move(rows)] {
-        if (onLeaderboard) {
-          onLeaderboard(m, rows);
-          return;
-        }
-        Log::Write("Leaderboard " + m + ": " + std::to_string(rows.size()) + " entries");
-        for (const LeaderboardRow& r : rows)
-          Log::Write("  " + std::to_string(r.rank) + ". " + r.name + " " + std::to_string(r.score) + " " + r.date);
-      });
+      Board& b = boards.emplace_back();
+      b.mode = mode;
+      b.read = res && res->status == 200 && ReadLeaderboard(res->body, b.rows);
+      if (!b.read) Note(std::string("Scores: the ") + mode + " leaderboard cannot be read");
     }
+    // Both boards on one screen, over whatever the game shows now.
+    Post([this, boards = std::move(boards)] {
+      if (onLeaderboard) {
+        for (const Board& b : boards)
+          if (b.read) onLeaderboard(b.mode, b.rows);
+        return;
+      }
+      if (Scene::HasCurrent()) ServiceScreen::Open(Scene::Current(), "LEADERBOARDS", ScreenRows(boards, config_.playerName));
+    });
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -81,6 +83,44 @@ bool ScoresClient::ReadAchievements(const std::string& text, std::vector<std::pa
   for (const auto& a : body["achievements"])
     if (a.is_object()) list.emplace_back(a.value("id", ""), a.value("progress", 0.0));
   return true;
+}
+
+std::string ScoresClient::Shown(std::string_view text, size_t maxChars) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && out.size() < maxChars; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                       c == '_' || c == '-' || c == '.';
+    out += plain ? static_cast<char>(c) : '?';
+    // A character of several bytes is one character shown.
+    if (c >= 0xC0)
+      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
+  }
+  return out;
+}
+
+std::vector<ServiceScreenRow> ScoresClient::ScreenRows(const std::vector<Board>& boards, const std::string& player) {
+  std::vector<ServiceScreenRow> rows;
+  const size_t perBoard = boards.empty() ? 0 : static_cast<size_t>(ServiceScreen::kMaxRows) / boards.size() - 1;
+  auto same = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  for (const Board& b : boards) {
+    std::string heading = Shown(b.mode, 16);
+    for (char& c : heading) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    rows.push_back({ServiceScreenRow::Kind::Heading, heading, "", false});
+    if (!b.read) rows.push_back({ServiceScreenRow::Kind::Note, "The server cannot be reached", "", false});
+    else if (b.rows.empty()) rows.push_back({ServiceScreenRow::Kind::Note, "No scores yet", "", false});
+    for (size_t i = 0; b.read && i < b.rows.size() && i < perBoard; ++i) {
+      const LeaderboardRow& r = b.rows[i];
+      const std::string name = Shown(r.name, kShownNameChars);
+      rows.push_back({ServiceScreenRow::Kind::Entry, std::to_string(std::clamp(r.rank, 0, 9999999)) + ". " + name,
+                      std::to_string(r.score) + "   " + Shown(r.date, 10), !player.empty() && same(name, player)});
+    }
+  }
+  return rows;
 }
 
 std::string ScoresClient::PathPart(const std::string& name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/services/GamesClient.h"
+#include "platform/services/ServiceScreen.h"
 #include "platform/services/online/RunQueue.h"
 
 namespace hm {
@@ -65,6 +66,20 @@ class ScoresClient : public GamesClient {
   static std::string ProgressBody(const std::string& id, double progress);
   /// The rows of a leaderboard answer; false when `body` is not one.
   static bool ReadLeaderboard(const std::string& body, std::vector<LeaderboardRow>& rows);
+  /// One mode's board as read for the leaderboard screen; `read` false when it could not be.
+  struct Board {
+    std::string mode;  ///< "classic", "hardcore"
+    bool read = false;
+    std::vector<LeaderboardRow> rows;
+  };
+  /// The most characters of a name shown, as many as the server allows in one.
+  static constexpr size_t kShownNameChars = 16;
+  /// Text from the server as the game draws it: at most `maxChars` of letters, digits, spaces, `_`, `-`
+  /// and `.`, anything else a `?`. The server checks names, but the game draws what it is sent.
+  static std::string Shown(std::string_view text, size_t maxChars);
+  /// The leaderboard screen's rows: each board's heading and its best rows (as many as fit beside the
+  /// others), a note for an empty or unread one; the rows under `player`'s name stand out.
+  static std::vector<ServiceScreenRow> ScreenRows(const std::vector<Board>& boards, const std::string& player);
   /// The (id, percent) pairs of an achievements answer; false when `body` is not one.
   static bool ReadAchievements(const std::string& body, std::vector<std::pair<std::string, double>>& list);
   /// A name as one path segment: letters and digits as they are, everything else percent-encoded.

@@ -338,6 +338,35 @@ TEST_F(ScoreServerTest, AnAddressOverItsRateIsToldWhenToComeBack) {
   EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
 }
 
+// Behind a trusted proxy every client reaches the server from the proxy's address: each counts against
+// the hop the proxy forwards. With no proxy trusted the header changes nothing.
+TEST_F(ScoreServerTest, OnlyATrustedProxysForwardedAddressCountsForTheAddressLimit) {
+  for (const bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "the loopback proxy trusted" : "no proxy trusted");
+    TearDown();
+    server.reset();
+    ScoreServer::Settings s;
+    s.addressBurst = 3;
+    s.addressPerSecond = 0.01;
+    if (trusted) s.trustedProxies = {"127.0.0.1"};
+    Start(s);  // its health check counts against the loopback address
+    auto read = [&](const char* forwardedFor) {
+      auto r = client->Get("/v1/leaderboards/classic", httplib::Headers{{"X-Forwarded-For", forwardedFor}});
+      return r ? r->status : 0;
+    };
+    EXPECT_EQ(read("203.0.113.7"), 200);
+    EXPECT_EQ(read("203.0.113.7"), 200);
+    if (trusted) {
+      EXPECT_EQ(read("203.0.113.7"), 200) << "a client of its own, with its whole burst";
+      EXPECT_EQ(read("203.0.113.7"), 429);
+      EXPECT_EQ(read("198.51.100.9"), 200) << "another client behind the same proxy";
+      EXPECT_EQ(read("1.1.1.1, 203.0.113.7"), 429) << "a hop written by the client does not make it another";
+    } else {
+      EXPECT_EQ(read("198.51.100.9"), 429) << "one address, whatever the header says";
+    }
+  }
+}
+
 TEST_F(ScoreServerTest, APlayerOverTheirRunRateIsRefusedBeforeAnyReplay) {
   ScoreServer::Settings s;
   s.playerRunsBurst = 1;

@@ -26,6 +26,10 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.store, "sqlite");
   o = ParseScoresOptions({"--data-dir", "d", "--cors-origin", "https://a.example", "--cors-origin", "https://b.example"});
   EXPECT_EQ(o.corsOrigins, (std::vector<std::string>{"https://a.example", "https://b.example"}));
+  EXPECT_TRUE(o.trustedProxies.empty()) << "no proxy trusted unless named";
+  o = ParseScoresOptions({"--data-dir", "d", "--trusted-proxy", "10.0.0.5", "--trusted-proxy", "::1"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"10.0.0.5", "::1"}));
   EXPECT_TRUE(ParseScoresOptions({"--store", "redis"}).error.empty()) << "Redis needs no data folder";
   struct Case {
     std::vector<std::string> args;
@@ -35,7 +39,8 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--workers", "0"}, "no worker"},
                         Case{{"--data-dir", "d", "--max-frames", "100000001"}, "past the headless frame limit"},
                         Case{{"--data-dir", "d", "--port", "70000"}, "no such port"},
-                        Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"}}) {
+                        Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"},
+                        Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"}}) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(ParseScoresOptions(c.args).error, "");
   }

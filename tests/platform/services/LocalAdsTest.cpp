@@ -2,6 +2,7 @@
 // settings, the break's length and its skip; results only ever through the main thread's queue.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,33 @@ TEST_F(LocalAdsTest, EachPlacementIsReadyAfterItsLoadAndNotAgainUntilReloadedAft
   EXPECT_FALSE(ads.IsReady("video")) << "reloading after the show";
   Run(ads, LocalAds::kLoadSeconds + 0.1f);
   EXPECT_TRUE(ads.IsReady("video"));
+}
+
+// A run begun in a scene that has played a while starts from the loads the runs before left; a replay on
+// a fresh scene sets them. Values from a recording stay within a load's length; none are set mid-break.
+TEST_F(LocalAdsTest, LoadsSetFromARecordingDecideReadinessAndStayInRange) {
+  LocalAds ads;
+  ads.SetLoads({-0.01f, 0.5f});
+  EXPECT_TRUE(ads.IsReady("rewardedVideo"));
+  EXPECT_FALSE(ads.IsReady("video"));
+  Run(ads, 0.45f);
+  EXPECT_FALSE(ads.IsReady("video"));
+  Run(ads, 0.1f);
+  EXPECT_TRUE(ads.IsReady("video")) << "the rest of its load, not a whole one";
+  EXPECT_EQ(ads.loads()[0], -0.01f) << "a loaded video stays loaded as it was";
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ads.SetLoads({1e9f, nan});
+  EXPECT_EQ(ads.loads()[0], LocalAds::kLoadSeconds);
+  EXPECT_EQ(ads.loads()[1], LocalAds::kLoadSeconds);
+  ads.SetLoads({-1e9f, 0});
+  EXPECT_EQ(ads.loads()[0], -LocalAds::kLoadSeconds);
+
+  ads.Show("rewardedVideo", Collect());
+  ASSERT_TRUE(ads.Showing());
+  const auto during = ads.loads();
+  ads.SetLoads({0, 0});
+  EXPECT_EQ(ads.loads(), during) << "the running break keeps its placement unloaded";
 }
 
 TEST_F(LocalAdsTest, ARewardedBreakMaySkipAfterASecondAndAnInterstitialNever) {

@@ -14,12 +14,15 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "platform/FileIO.h"
 #include "platform/InputScript.h"
+#include "platform/Scene.h"
 #include "platform/Log.h"
 #include "platform/services/ServiceCalls.h"
+#include "platform/services/ServiceScreen.h"
 #include "platform/services/online/OnlineGamesClient.h"
 #include "platform/services/online/RunQueue.h"
 
@@ -67,9 +70,10 @@ class FakeServer {
       achievements[body["id"]] = body["progress"];
       res.set_content(R"({"ok":true})", "application/json");
     });
-    http_.Get(R"(/v1/leaderboards/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(nlohmann::json{{"mode", req.matches[1]},
-                                     {"entries", {{{"rank", 1}, {"name", "Ann"}, {"score", 80}, {"date", "2026-12-23"}}}}}
+    http_.Get(R"(/v1/leaderboards/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(m_);
+      res.set_content(nlohmann::json{{"mode", req.matches[1]}, {"entries", req.matches[1] == "classic" ? classicEntries : nlohmann::json::array({
+          {{"rank", 1}, {"name", "Ann"}, {"score", 80}, {"date", "2026-12-23"}}})}}
                           .dump(),
                       "application/json");
     });
@@ -93,6 +97,8 @@ class FakeServer {
   bool loseNextAnswer = false;
   std::map<std::string, int64_t> runs;
   std::map<std::string, double> achievements;
+  /// The classic board's rows (the hardcore one holds Ann's 80).
+  nlohmann::json classicEntries = nlohmann::json::array({{{"rank", 1}, {"name", "Ann"}, {"score", 80}, {"date", "2026-12-23"}}});
 
  private:
   httplib::Server http_;
@@ -306,6 +312,49 @@ TEST_F(Online, TheLeaderboardsComeBackOnTheMainThreadAsRows) {
   ASSERT_EQ(got["hardcore"].size(), 1u);
   EXPECT_EQ(got["hardcore"][0].name, "Ann");
   EXPECT_EQ(got["hardcore"][0].score, 80);
+}
+
+// Without a taker of its own the rows go to the game's leaderboard screen, both boards on one card. A
+// name is drawn as at most 16 plain characters, whatever the server sent; the player's own row stands out.
+TEST_F(Online, TheLeaderboardScreenShowsTheServersRowsBoundedAndPlain) {
+  FakeServer server;
+  server.classicEntries = nlohmann::json::array({
+      {{"rank", 1}, {"name", "<b>Mallory</b>\n\u0001and then some more"}, {"score", 90}, {"date", "2026-12-23<i>"}},
+      {{"rank", 2}, {"name", "ann"}, {"score", 80}, {"date", "2026-12-22"}},
+      {{"rank", 3}, {"name", "Zo\u00eb"}, {"score", 70}, {"date", "2026-12-21"}},
+  });
+  Scene scene(1);
+  OnlineGamesClient client(Config(server.address()));
+  client.ShowLeaderboards();
+  Settle(client);
+  ServiceScreen* screen = ServiceScreen::current();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->title(), "LEADERBOARDS");
+  std::vector<std::tuple<std::string, std::string, bool>> got;
+  for (const ServiceScreenRow& r : screen->rows()) got.emplace_back(r.left, r.right, r.done);
+  const std::vector<std::tuple<std::string, std::string, bool>> want = {
+      {"CLASSIC", "", false},
+      {"1. ?b?Mallory??b???", "90   2026-12-23", false},
+      {"2. ann", "80   2026-12-22", true},
+      {"3. Zo?", "70   2026-12-21", false},
+      {"HARDCORE", "", false},
+      {"1. Ann", "80   2026-12-23", true},
+  };
+  EXPECT_EQ(got, want);
+  screen->Close();
+}
+
+TEST_F(Online, TheLeaderboardScreenSaysWhenTheServerCannotBeReached) {
+  Scene scene(1);
+  OnlineGamesClient client(Config("http://127.0.0.1:" + std::to_string(ClosedPort())));
+  client.ShowLeaderboards();
+  Settle(client);
+  ASSERT_NE(ServiceScreen::current(), nullptr);
+  int notes = 0;
+  for (const ServiceScreenRow& r : ServiceScreen::current()->rows())
+    notes += r.kind == ServiceScreenRow::Kind::Note && r.left == "The server cannot be reached";
+  EXPECT_EQ(notes, 2);
+  ServiceScreen::current()->Close();
 }
 
 }  // namespace
