@@ -7,6 +7,10 @@
 #include "platform/physics/Rigidbody.h"
 
 namespace hm {
+namespace {
+// How far below ground an obstacle's top may lie and still count as flush with it.
+constexpr float kFlush = 1e-3f;
+}  // namespace
 
 Physics::Motion Physics::motion() const {
   return Motion{targetVelocity, velocity, groundNormal, currentNormal, hitPoint, grounded, hitTag, distance};
@@ -73,13 +77,18 @@ void Physics::Movement(Vec2 move, bool yMovement) {
     const int count = rb2d->Cast(move, contactFilter, hitBuffer, distance + shellRadius);
     hitBufferList.clear();
     for (int i = 0; i < count; ++i) hitBufferList.push_back(hitBuffer[static_cast<size_t>(i)]);
+    float groundAt = -1;  // the distance of this pass's last ground-like hit that is not an obstacle
     for (const CastHit& hit : hitBufferList) {
       currentNormal = hit.normal;
       hitPoint = hit.point;
       hitTag = hit.collider->tag();
       if (currentNormal.y > minGroundNormalY) {
-        // The last ground-like result of the pass decides; an "obstacle" top is never ground.
-        grounded = hitTag != obstacleTag_;
+        // The last ground-like result of the pass decides; an "obstacle" top is never ground, except flush
+        // with ground the box meets too (a base sunk a hair below a tread): the box stands on the tread.
+        // Otherwise it could neither hop nor fall, nor tilt for the stuck check, and the run never ends.
+        const bool obstacle = hitTag == obstacleTag_;
+        if (!obstacle) groundAt = hit.distance;
+        grounded = !obstacle || (groundAt >= 0 && hit.distance - groundAt <= kFlush);
         if (yMovement) {
           groundNormal = currentNormal;
           currentNormal.x = 0;

@@ -137,6 +137,20 @@ TEST(PhysicsBody4, AnObstacleTopStopsTheFallWithoutGrounding) {
   EXPECT_EQ(w.body->hitTag, Tags::Id("obstacle"));
 }
 
+// An obstacle's top a hair below the floor the box stands on (a base sunk into a tread) is met a hair after
+// the floor: the box stands on the floor. One clearly below it is never met; one alone stops but never grounds.
+TEST(PhysicsBody4, AnObstacleTopFlushWithTheFloorLeavesTheBoxGrounded) {
+  for (float below : {0.0f, 0.00005f, 0.0005f}) {
+    SCOPED_TRACE(below);
+    BodyWorld w({0, 0.6f});
+    GameObject& base = w.Box("base", {0.3f, -0.5f - below}, BodyType::Static);
+    base.SetTag(Tags::Id("obstacle"));
+    w.Step(30);
+    EXPECT_NEAR(w.pos().y, 0.51f, 1e-4f);
+    EXPECT_TRUE(w.body->grounded);
+  }
+}
+
 TEST(PhysicsBody4, AZeroMoveCastsNothingAndKeepsTheLastContact) {
   BodyWorld w({0, 0.6f});
   w.Step(30);
