@@ -57,6 +57,8 @@ constexpr float kSight = 6;          // obstacles this far ahead of the box (or 
 constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
+constexpr int kOnAfter = 60;
+constexpr int kPastEvery = 4;         // frames to wait for a scoring hop before a clear one that does not score
 // The game takes no new hop within 0.1 s of the last (its jump latch): a press sooner is lost.
 constexpr int kCooldown = 7;
 // A press let go the very next frame may end before a physics step has moved the box at all (the steps
@@ -277,7 +279,7 @@ bool Bot::MeetsNear(Vec2 centre, float seconds, bool lingeringOnly) const {
   return false;
 }
 
-float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path) const {
+float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path, float after) const {
   // Seconds the box would spend touching an obstacle: in the air frame by frame, then standing where it
   // lands. Obstacles whose reach lies nowhere near the hop are not looked at frame by frame.
   Vec2 lo = plan.landing, hi = plan.landing;
@@ -293,8 +295,8 @@ float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path) const {
   if (near_.empty()) return 0;
   float exposed = 0;
   for (size_t i = 0; i < path.size(); ++i)
-    if (MeetsNear(path[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
-  const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
+    if (MeetsNear(path[i], after + static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
+  const float landed = after + static_cast<float>(plan.frames) * model_.frameSeconds;
   for (float t = 0; t <= kLeaveZone; t += kStandStep)
     if (MeetsNear(plan.landing, landed + t, t > kStandAfter)) exposed += kStandStep;
   return exposed;
@@ -356,14 +358,15 @@ void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
   plan_ = &slot;
 }
 
-Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
+Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p, int framesAhead) {
   // The hop frame by frame on the game's own schedule: physics steps of fixed length whenever the frame
   // clock passes them, then the frame's control step. The press acts in the control step of frame 0,
   // the release in that of frame `holdFrames`; the box walks only once a step found it off the ground.
   const float hw = model_.boxSize.x / 2 + kSkin, hh = model_.boxSize.y / 2;
   const Clock& clock = Scene::Current().clock();
   const double step = clock.fixedDeltaTime;
-  double fixedTime = clock.fixedTime, frameTime = clock.frameTime;
+  double fixedTime = clock.fixedTime, frameTime = clock.frameTime + framesAhead * static_cast<double>(model_.frameSeconds);
+  while (fixedTime + step <= frameTime + 1e-9) fixedTime += step;  // the clocks as they will stand then
   Vec2 pos = start;
   float vy = 0, walk = 0;
   bool grounded = true;
@@ -375,6 +378,17 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   size_t first = static_cast<size_t>(
       std::lower_bound(p.begin(), p.end(), behind, [](const Vec3& q, float x) { return q.x < x; }) - p.begin());
   first = std::max<size_t>(first, 1);
+  // The tread the box stands on: a landing anywhere else takes it on, scoring or not.
+  float standLo = 0, standHi = 0;
+  for (size_t i = first; i < p.size(); ++i) {
+    const Vec3 a = p[i - 1], b = p[i];
+    const float lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+    if (a.y == b.y && lo < start.x + hw && start.x - hw < hi && std::fabs(start.y - hh - a.y) < 0.05f) {
+      standLo = lo;
+      standHi = hi;
+      break;
+    }
+  }
   for (int frame = 0; frame < kSimulatedFrames; ++frame) {
     path_.push_back(pos);
     frameTime += model_.frameSeconds;
@@ -406,6 +420,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
             plan.room = hi - right;  // free tread ahead of the box, for the next hop's run-up
             plan.landing = {next.x, a.y + hh + kSkin};
             plan.frames = frame;
+            plan.otherTread = !(lo == standLo && hi == standHi);
             return plan;
           }
         }
@@ -419,6 +434,47 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
     if (pos.y < start.y - 20) break;
   }
   return plan;
+}
+
+int Bot::HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs) {
+  // Two hops ahead: one that scores nothing (along the tread, or to another of the same height) and from
+  // where it lands, after a moment's stand there, a clear one that scores. So a player edges up to a dog
+  // that sits where no hop from here can clear it, and then hops over it.
+  const float dt = model_.frameSeconds;
+  int best = -1;
+  float bestScore = -1e9f, lastX = -1e9f;
+  for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
+    const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
+    const Plan& plan = hop.plan;
+    if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
+    if (std::fabs(plan.landY - (start.y - model_.boxSize.y / 2)) > 0.05f) continue;  // scores: judged already
+    if (plan.landing.x < start.x + 0.05f || std::fabs(plan.landing.x - lastX) < 0.02f) continue;
+    lastX = plan.landing.x;
+    if (HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin)) > 0)
+      continue;
+    for (int wait : {kCooldown + 3, 3 * kCooldown + 9}) {
+      const int at = plan.frames + wait;
+      bool clear = true;  // the spot stays clear until the next hop is well away
+      for (float t = static_cast<float>(plan.frames) * dt; t <= static_cast<float>(at) * dt + kStandAfter && clear;
+           t += kStandStep)
+        clear = !Meets(plan.landing, t);
+      if (!clear) break;
+      bool found = false;
+      for (int next = 1; next <= model_.maxHoldFrames; ++next) {
+        const Plan on = Simulate(plan.landing, next, stairs, at);
+        if (on.outcome != Outcome::Land || on.support < kMinSupport || std::fabs(on.landY - plan.landY) <= 0.05f) continue;
+        if (HopExposure(on, path_, static_cast<float>(at) * dt) > 0) continue;
+        const float score = std::min(on.room, 0.6f) - 0.01f * static_cast<float>(wait);
+        found = true;
+        if (score > bestScore) {
+          bestScore = score;
+          best = hold;
+        }
+      }
+      if (found) break;
+    }
+  }
+  return best;
 }
 
 const GameObject* Bot::OpenOffer() {
@@ -540,7 +596,8 @@ InputFrame Bot::Decide() {
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1;
+  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1, bestOn = -1;
+  float bestOnX = -1e9f;
   float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
@@ -561,6 +618,10 @@ InputFrame Bot::Decide() {
     }
     const float exposure =
         HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
+    if (exposure == 0 && !climbs && plan.otherTread && plan.landing.x > bestOnX) {
+      bestOnX = plan.landing.x;
+      bestOn = hold;
+    }
     if (exposure == 0 && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
@@ -593,11 +654,20 @@ InputFrame Bot::Decide() {
     // moment is the one to hop in.
     const float stand = StandExposure(start, 0);
     const bool canWait = waited_ < kPatience && player->WaterHits() == 0;
-    if (stand == 0 && canWait && anyClimbs) {
+    // A clear hop that scores nothing but leads to one that does (over a dog no hop from here clears),
+    // or at least takes the box on past what is in the way, beats waiting long for a window that may
+    // never come. (Two hops ahead cost many: looked for a few times a second.)
+    int past = -1;
+    if ((waited_ >= kOnAfter && waited_ % kPastEvery == 0) || stand > 0) {
+      past = HopToGetPast(start, stairs);
+      if (past < 0) past = bestOn;
+    }
+    if (past >= 0) {
+      best = past;
+    } else if (stand == 0 && canWait && anyClimbs) {
       ++waited_;
       return f;
-    }
-    if (stand == 0) {
+    } else if (stand == 0) {
       best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
     } else if (bestSafe < 0) {
       // Staying touches less than any hop: stay, though not for ever (what it touches may never strike).

@@ -52,6 +52,7 @@ class Bot {
     float room = 0;     // free tread ahead of the box at landing
     Vec2 landing{};     // the box's centre where it lands
     int frames = 0;     // frames from the press to the landing
+    bool otherTread = false;  // lands on another tread than the one it left
   };
   /// Something of an obstacle that the box must not touch: its box on screen and how it moves.
   struct Danger {
@@ -78,7 +79,11 @@ class Bot {
   /// A tap on the menu's play button (or an open offer's watch button), through the pointer, once the
   /// button takes presses.
   InputFrame PressPlay();
-  Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs);
+  /// The hop pressed `framesAhead` frames from now, from `start`; its path is left in `path_`.
+  Plan Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& stairs, int framesAhead = 0);
+  /// A clear hop that does not score but from where it lands a clear scoring hop follows soon: the hold,
+  /// or -1 when there is none.
+  int HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
   /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now
@@ -93,7 +98,7 @@ class Bot {
   void Reserve();
   /// Seconds the hop of `plan` along `path` spends touching a danger, in the air and standing where it
   /// lands; 0 when it is clear.
-  float HopExposure(const Plan& plan, std::span<const Vec2> path) const;
+  float HopExposure(const Plan& plan, std::span<const Vec2> path, float after = 0) const;
   /// Every hold time's hop from `start` into a slot (`plan_`), unless one holds them already.
   void PlanHops(Vec2 start, const std::vector<Vec3>& stairs);
   /// Seconds the box standing at `centre` from `from` seconds on spends touching a danger.
