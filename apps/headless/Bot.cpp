@@ -58,7 +58,10 @@ constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box 
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 constexpr int kOnAfter = 60;
-constexpr int kPastEvery = 4;         // frames to wait for a scoring hop before a clear one that does not score
+constexpr int kPastEvery = 4;
+constexpr float kEscapeLook = 1.2f;  // seconds a landing spot standing clear is as good as a way on
+constexpr bool kTakeCornered = true;
+constexpr int kEscapeTries = 4;      // landing spots looked at two hops deep, per decision         // frames to wait for a scoring hop before a clear one that does not score
 // The game takes no new hop within 0.1 s of the last (its jump latch): a press sooner is lost.
 constexpr int kCooldown = 7;
 // A press let go the very next frame may end before a physics step has moved the box at all (the steps
@@ -111,7 +114,7 @@ void Bot::LookAtObstacles(Vec2 box) {
   };
   // How long something has been seen as it is now (frames), and how it changed since the last frame.
   auto watch = [&](const void* id, float value) -> Watch& {
-    Watch w{id, value, 0, 0, 0};
+    Watch w{id, value, 0, 0, -1e9f};
     for (const Watch& was : lastWatches_)
       if (was.id == id) {
         const float change = value - was.value;
@@ -123,6 +126,10 @@ void Bot::LookAtObstacles(Vec2 box) {
           w.still = was.still > 0 ? was.still + 1 : 0;
         }
         w.ground = was.ground;
+        w.lasted = std::fabs(change) >= 1e-4f ? was.still + 1 : was.lasted;
+        w.rest = was.rest;
+        w.rise = was.rise;
+        w.hopTop = was.hopTop;
       }
     watches_.push_back(w);
     return watches_.back();
@@ -175,26 +182,6 @@ void Bot::LookAtObstacles(Vec2 box) {
         path.harmlessUntil = fist->punchProgress() * reach / std::max(fist->hideSpeed, 0.1f) + kGloveRest;
       dangers_.push_back(path);
     }
-    // A dog hops straight up from its step, again no sooner than its shortest rest after it landed: the
-    // column from its step to the top of its hop is in the way while it is up and once that rest is over.
-    const Dog* dog = root.GetComponent<Dog>();
-    const Dogie* pup = root.GetComponent<Dogie>();
-    const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
-    Danger column;
-    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
-    if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
-      const bool grounded = dogStands;
-      const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
-      const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
-      Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
-      if (grounded) w.ground = column.lo.y;
-      const float height = column.hi.y - column.lo.y;
-      column.id = &root;
-      column.lo.y = std::min(column.lo.y, w.ground);
-      column.hi.y = column.lo.y + height + power * power / (2 * model_.gravity);
-      if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
-      dangers_.push_back(column);
-    }
     if (const WaterTap* tap = root.GetComponent<WaterTap>(); tap && tap->spawner && tap->speed > 0) {
       // Under a tap the next drop comes down the same line: the column below the spout is in the way
       // from when the hanging drop lets go (or, with none hanging, no sooner than a new one swells).
@@ -212,6 +199,10 @@ void Bot::LookAtObstacles(Vec2 box) {
       column.lingers = true;  // a drop on the box hides the cat, and a hidden cat cannot hop away
       dangers_.push_back(column);
     }
+    const Dog* dog = root.GetComponent<Dog>();
+    const Dogie* pup = root.GetComponent<Dogie>();
+    const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
+    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
@@ -242,6 +233,51 @@ void Bot::LookAtObstacles(Vec2 box) {
         if (w.still > 0) blade.startAfter = std::max(0.0f, saw->stopDelay.min - static_cast<float>(w.still) * dt);
       }
     });
+    if (dogBody) {
+      // A dog hops straight up from its step and back. Each rest on its step is much like the one before
+      // (a player soon sees its rhythm) and each hop as high: watched once, both are known. Until then,
+      // the shortest rest and the highest hop of its kind. The column from its step to the top of its hop
+      // is in the way while it is up and once the rest it is in may be over; in the air its body falls
+      // back to its step along its path.
+      Danger column;
+      if (dogBody->WorldBounds(column.lo, column.hi)) {
+        const float g = model_.gravity;
+        const bool bossy = pup && pup->dominate;  // its bubble shows: it bounces on the spot
+        const float restMin = dog ? dog->delayMin : pup->delayMin;
+        const float offset = dog ? dog->delayOffset : pup->delayOffset;
+        const float forceMax = dog ? dog->forceMax : pup->forceMax;
+        Watch& w = watch(&root, dogStands ? 1.0f : 0.0f);
+        if (dogStands) {
+          if (w.still == 0 && w.hopTop > -1e8f) w.rise = w.hopTop - column.lo.y;  // just landed
+          w.hopTop = -1e9f;
+          w.ground = column.lo.y;
+        } else {
+          if (w.still == 0 && w.hopTop < -1e8f && w.lasted > 1)  // just took off
+            w.rest = static_cast<float>(w.lasted) * dt;
+          w.hopTop = std::max(w.hopTop, column.lo.y);
+        }
+        const float rest = bossy ? 0.1f : w.rest > 0 ? std::max(restMin, w.rest - offset - 2 * dt) : restMin;
+        const float rise = bossy ? 1 / (2 * g) : w.rise > 0 ? w.rise + 0.02f : forceMax * forceMax / (2 * g);
+        const float height = column.hi.y - column.lo.y;
+        float vy = 0;
+        for (size_t i = dangers_.size(); i-- > 0;)
+          if (dangers_[i].id == dogBody) {
+            vy = dangers_[i].velocity.y;
+            if (!dogStands && w.ground > -1e8f) dangers_[i].floor = w.ground;
+            break;
+          }
+        column.id = &root;
+        const bool stood = w.ground > -1e8f;  // seen on its step
+        const float above = stood ? std::max(0.0f, column.lo.y - w.ground) : 0.0f;
+        if (stood) column.lo.y = std::min(column.lo.y, w.ground);
+        column.hi.y = column.lo.y + height + rise;
+        if (dogStands)
+          column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
+        else if (w.rest > 0 || w.rise > 0)  // seen before: it comes down where it went up
+          column.harmlessUntil = (vy + std::sqrt(vy * vy + 2 * g * above)) / g + rest - 2 * dt;
+        dangers_.push_back(column);
+      }
+    }
   }
 }
 
@@ -250,7 +286,7 @@ void Bot::MarkReach() {
   const float t = kLookAhead;
   for (Danger& d : dangers_) {
     Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
-    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+    if (d.falls) shift.y = std::max(shift.y - 0.5f * model_.gravity * t * t, d.floor - d.lo.y);
     d.reachLo = {std::min(d.lo.x, d.lo.x + shift.x), std::min(d.lo.y, d.lo.y + shift.y)};
     d.reachHi = {std::max(d.hi.x, d.hi.x + shift.x), std::max(d.hi.y, d.hi.y + shift.y)};
   }
@@ -262,7 +298,7 @@ bool Bot::Touches(const Danger& d, Vec2 centre, float seconds, bool lingeringOnl
   // Less room above and below: what lies under the tread the box stands on cannot reach it.
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
   Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
-  if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+  if (d.falls) shift.y = std::max(shift.y - 0.5f * model_.gravity * t * t, d.floor - d.lo.y);
   const Vec2 lo = d.lo + shift, hi = d.hi + shift;
   return centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y;
 }
@@ -322,6 +358,7 @@ void Bot::Reserve() {
   for (auto* v : {&dangers_, &lastDangers_}) v->reserve(kMostDangers);
   for (auto* v : {&watches_, &lastWatches_}) v->reserve(kMostDangers);
   near_.reserve(kMostDangers);
+  safe_.reserve(static_cast<size_t>(model_.maxHoldFrames));
 }
 
 void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
@@ -434,6 +471,28 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p, 
     if (pos.y < start.y - 20) break;
   }
   return plan;
+}
+
+bool Bot::Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries) {
+  const float dt = model_.frameSeconds;
+  const float landed = static_cast<float>(plan.frames) * dt;
+  float reached = -1;  // when something first reaches the spot it lands on
+  for (float t = landed; t <= landed + kEscapeLook; t += kStandStep)
+    if (Meets(plan.landing, t)) {
+      reached = t;
+      break;
+    }
+  if (reached < 0) return true;
+  if (tries++ >= kEscapeTries) return false;  // looked at enough of them: the rest count as cornered
+  for (int wait = kCooldown + 3; static_cast<float>(plan.frames + wait) * dt < reached; wait += 2 * kCooldown) {
+    const int at = plan.frames + wait;
+    for (int next = 1; next <= model_.maxHoldFrames; ++next) {
+      const Plan on = Simulate(plan.landing, next, stairs, at);
+      if (on.outcome != Outcome::Land || on.support < kMinSupport) continue;
+      if (HopExposure(on, path_, static_cast<float>(at) * dt) == 0) return true;
+    }
+  }
+  return false;
 }
 
 int Bot::HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs) {
@@ -602,6 +661,7 @@ InputFrame Bot::Decide() {
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
   PlanHops(start, stairs);
+  safe_.clear();
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
     const Plan& plan = hop.plan;
@@ -622,10 +682,10 @@ InputFrame Bot::Decide() {
       bestOnX = plan.landing.x;
       bestOn = hold;
     }
-    if (exposure == 0 && score > bestSafeScore) {
+    if (exposure == 0 && climbs) safe_.push_back({score, hold});
+    if (exposure == 0 && !climbs && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
-      safeClimbs = climbs;
     }
     if (exposure < leastExposure || (exposure == leastExposure && score > leastScore)) {
       leastExposure = exposure;
@@ -645,6 +705,30 @@ InputFrame Bot::Decide() {
       std::fprintf(stderr, "bot:   (%.2f,%.2f)-(%.2f,%.2f) moving (%.2f,%.2f)%s harmless %.2f s\n", d.lo.x, d.lo.y,
                    d.hi.x, d.hi.y, d.velocity.x, d.velocity.y, d.falls ? " falling" : "", d.harmlessUntil);
   }
+  // Of the clear hops that score, the best from whose landing the box can get away again: by standing
+  // there a good while, or by a clear hop on before it is reached. One that leads nowhere is kept for
+  // when the box cannot stay where it is either.
+  int cornered = -1;
+  if (!safe_.empty()) {
+    std::sort(safe_.begin(), safe_.end(), [](const Choice& a, const Choice& b) {
+      return a.score > b.score || (a.score == b.score && a.hold < b.hold);  // the shorter of equals
+    });
+    cornered = safe_.front().hold;
+    int tries = 0;
+    for (const Choice& c : safe_) {
+      const Plan& plan = plan_->hops[static_cast<size_t>(c.hold - 1)].plan;
+      if (Escapes(plan, stairs, tries)) {
+        bestSafe = c.hold;
+        safeClimbs = true;
+        break;
+      }
+    }
+  }
+  if (trace && cornered >= 0 && !safeClimbs) std::fprintf(stderr, "bot: every clear hop lands cornered\n");
+  if (kTakeCornered && cornered >= 0 && !safeClimbs) {
+    bestSafe = cornered;
+    safeClimbs = true;
+  }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {
     // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
@@ -662,13 +746,15 @@ InputFrame Bot::Decide() {
       past = HopToGetPast(start, stairs);
       if (past < 0) past = bestOn;
     }
+    if (past < 0 && stand > 0) past = cornered;
     if (past >= 0) {
       best = past;
     } else if (stand == 0 && canWait && anyClimbs) {
       ++waited_;
       return f;
     } else if (stand == 0) {
-      best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
+      // Waited long enough: on, touching as little as can be.
+      best = cornered >= 0 ? cornered : leastUp >= 0 ? leastUp : bestAny;
     } else if (bestSafe < 0) {
       // Staying touches less than any hop: stay, though not for ever (what it touches may never strike).
       if (canWait && (least < 0 || stand <= leastExposure)) {

@@ -61,7 +61,8 @@ class Bot {
     Vec2 velocity{};
     float startAfter = 0;       // seconds from now before it moves at `velocity`...
     float moveFor = 1e9f;       // ...and for how long
-    bool falls = false;  // a loose body: gravity bends its path
+    bool falls = false;  // a loose body: gravity bends its path...
+    float floor = -1e9f;  // ...down to where it stands again (a dog's step)
     float harmlessUntil = 0;  // seconds from now during which it cannot strike
     bool lingers = false;     // a spider's or a tap's column: a box caught in it stays there a while
     Vec2 reachLo{}, reachHi{};  // everywhere it can be over the time looked ahead
@@ -73,6 +74,10 @@ class Bot {
     float change;  // since the last frame
     int still;     // frames it has not changed
     float ground;  // a dog: the bottom of its body when it last stood
+    int lasted = 0;      // frames the value before the last change had held
+    float rest = -1;     // a dog: seconds it stood before its last hop (-1: not seen yet)
+    float rise = -1;     // a dog: how high its last hop took it (-1: not seen yet)
+    float hopTop = -1e9f;  // a dog in the air: the highest its bottom has been in this hop
   };
   /// The continue or coin offer when one is open.
   static const GameObject* OpenOffer();
@@ -84,6 +89,9 @@ class Bot {
   /// A clear hop that does not score but from where it lands a clear scoring hop follows soon: the hold,
   /// or -1 when there is none.
   int HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs);
+  /// Whether the box landed by `plan` can get away again: the spot stays clear a while, or a clear hop
+  /// leaves it before it is reached (looked for only while `tries` is under its limit; counts up).
+  bool Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries);
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
   /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now
@@ -108,6 +116,11 @@ class Bot {
   std::vector<Danger> dangers_, lastDangers_;  // storage reused frame to frame
   std::vector<Watch> watches_, lastWatches_;
   double lastFixedTime_ = -1;  // the physics clock at the last look: frames without a step show no motion
+  struct Choice {
+    float score;
+    int hold;
+  };
+  std::vector<Choice> safe_;  // the clear hops that score, this frame
   mutable std::vector<const Danger*> near_;  // the dangers a hop being judged may meet
   bool reserved_ = false;
   std::vector<Vec2> path_;                      // the simulated hop's centre per frame
