@@ -60,7 +60,6 @@ constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear 
 constexpr int kOnAfter = 60;
 constexpr int kPastEvery = 4;
 constexpr float kEscapeLook = 1.2f;  // seconds a landing spot standing clear is as good as a way on
-constexpr bool kTakeCornered = true;
 constexpr int kEscapeTries = 4;      // landing spots looked at two hops deep, per decision         // frames to wait for a scoring hop before a clear one that does not score
 // The game takes no new hop within 0.1 s of the last (its jump latch): a press sooner is lost.
 constexpr int kCooldown = 7;
@@ -202,7 +201,15 @@ void Bot::LookAtObstacles(Vec2 box) {
     const Dog* dog = root.GetComponent<Dog>();
     const Dogie* pup = root.GetComponent<Dogie>();
     const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
-    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
+    // A dog stands on its step when it rests on something and does not move up or down (brushing a
+    // riser on its way up is no landing).
+    float dogVy = 0;
+    Vec2 dogLo{}, dogHi{};
+    if (dogBody && dogBody->WorldBounds(dogLo, dogHi))
+      for (const Danger& was : lastDangers_)
+        if (was.id == dogBody) dogVy = moved ? ((dogLo.y + dogHi.y) - (was.lo.y + was.hi.y)) * (0.5f / span) : was.velocity.y;
+    const bool dogStands =
+        dogBody && (dog ? dog->grounded() : pup->grounded()) && std::fabs(dogVy) < 0.05f;
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
@@ -248,12 +255,16 @@ void Bot::LookAtObstacles(Vec2 box) {
         const float forceMax = dog ? dog->forceMax : pup->forceMax;
         Watch& w = watch(&root, dogStands ? 1.0f : 0.0f);
         if (dogStands) {
-          if (w.still == 0 && w.hopTop > -1e8f) w.rise = w.hopTop - column.lo.y;  // just landed
+          if (w.still == 0 && w.hopTop > -1e8f) w.rise = std::max(w.rise, w.hopTop - column.lo.y);  // landed
           w.hopTop = -1e9f;
           w.ground = column.lo.y;
         } else {
-          if (w.still == 0 && w.hopTop < -1e8f && w.lasted > 1)  // just took off
+          if (w.still == 0 && w.hopTop < -1e8f && w.lasted > 1) {  // just took off
             w.rest = static_cast<float>(w.lasted) * dt;
+            // The speed it left with, less what one step of gravity took off it.
+            const float up = dogVy + g * static_cast<float>(clock.fixedDeltaTime);
+            if (up > 1) w.rise = std::max(w.rise, up * up / (2 * g));
+          }
           w.hopTop = std::max(w.hopTop, column.lo.y);
         }
         const float rest = bossy ? 0.1f : w.rest > 0 ? std::max(restMin, w.rest - offset - 2 * dt) : restMin;
@@ -473,16 +484,17 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p, 
   return plan;
 }
 
-bool Bot::Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries) {
+float Bot::Reached(Vec2 centre, float from, float until) const {
+  for (float t = from; t <= until; t += kStandStep)
+    if (Meets(centre, t)) return t;
+  return 1e9f;
+}
+
+bool Bot::Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries, float& reached) {
   const float dt = model_.frameSeconds;
   const float landed = static_cast<float>(plan.frames) * dt;
-  float reached = -1;  // when something first reaches the spot it lands on
-  for (float t = landed; t <= landed + kEscapeLook; t += kStandStep)
-    if (Meets(plan.landing, t)) {
-      reached = t;
-      break;
-    }
-  if (reached < 0) return true;
+  reached = Reached(plan.landing, landed, landed + kEscapeLook);  // when something first gets to the spot
+  if (reached > 1e8f) return true;
   if (tries++ >= kEscapeTries) return false;  // looked at enough of them: the rest count as cornered
   for (int wait = kCooldown + 3; static_cast<float>(plan.frames + wait) * dt < reached; wait += 2 * kCooldown) {
     const int at = plan.frames + wait;
@@ -708,26 +720,32 @@ InputFrame Bot::Decide() {
   // Of the clear hops that score, the best from whose landing the box can get away again: by standing
   // there a good while, or by a clear hop on before it is reached. One that leads nowhere is kept for
   // when the box cannot stay where it is either.
+  // Such a hop is still better than staying where the box is if that is reached sooner.
   int cornered = -1;
   if (!safe_.empty()) {
     std::sort(safe_.begin(), safe_.end(), [](const Choice& a, const Choice& b) {
       return a.score > b.score || (a.score == b.score && a.hold < b.hold);  // the shorter of equals
     });
-    cornered = safe_.front().hold;
     int tries = 0;
+    float latest = -1;
     for (const Choice& c : safe_) {
       const Plan& plan = plan_->hops[static_cast<size_t>(c.hold - 1)].plan;
-      if (Escapes(plan, stairs, tries)) {
+      float reached = 0;
+      if (Escapes(plan, stairs, tries, reached)) {
         bestSafe = c.hold;
         safeClimbs = true;
         break;
       }
+      if (reached > latest) {
+        latest = reached;
+        cornered = c.hold;
+      }
     }
-  }
-  if (trace && cornered >= 0 && !safeClimbs) std::fprintf(stderr, "bot: every clear hop lands cornered\n");
-  if (kTakeCornered && cornered >= 0 && !safeClimbs) {
-    bestSafe = cornered;
-    safeClimbs = true;
+    if (!safeClimbs && cornered >= 0 && latest > Reached(start, 0, kEscapeLook + kLeaveZone)) {
+      bestSafe = cornered;
+      safeClimbs = true;
+    }
+    if (trace && !safeClimbs) std::fprintf(stderr, "bot: every clear hop lands cornered\n");
   }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {

@@ -91,7 +91,11 @@ class Bot {
   int HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs);
   /// Whether the box landed by `plan` can get away again: the spot stays clear a while, or a clear hop
   /// leaves it before it is reached (looked for only while `tries` is under its limit; counts up).
-  bool Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries);
+  /// `reached`: when something gets to the spot (1e9: not within the time looked at).
+  bool Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries, float& reached);
+  /// The first time in [from, until] seconds from now at which the box standing at `centre` would touch
+  /// a danger, or 1e9 if none does.
+  float Reached(Vec2 centre, float from, float until) const;
   /// Refreshes `dangers_` from the obstacles near the box.
   void LookAtObstacles(Vec2 box);
   /// Whether the box at `centre` at `seconds` from now would touch a danger, as the dangers move now
