@@ -437,8 +437,10 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p, 
       break;
     }
   }
+  bool released = false;
   for (int frame = 0; frame < kSimulatedFrames; ++frame) {
     path_.push_back(pos);
+    const bool offGround = !grounded;  // as the bot sees it this frame, before the frame's steps
     frameTime += model_.frameSeconds;
     while (fixedTime + step <= frameTime + 1e-9) {
       fixedTime += step;
@@ -478,7 +480,11 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p, 
     // The control step.
     walk = grounded ? 0 : model_.moveSpeed;
     if (frame == 0) vy = model_.jumpForce;
-    if (frame == holdFrames && vy > 0) vy *= 0.01f;
+    // The finger comes up at the hold's end, though not while the box still stands (see Decide).
+    if (!released && frame >= holdFrames && (offGround || frame >= holdFrames + kTakeOffFrames)) {
+      released = true;
+      if (vy > 0) vy *= 0.01f;
+    }
     if (pos.y < start.y - 20) break;
   }
   return plan;
@@ -755,6 +761,7 @@ InputFrame Bot::Decide() {
     // Waiting is no use where drops keep the cat hidden: it comes out for a moment now and then, and that
     // moment is the one to hop in.
     const float stand = StandExposure(start, 0);
+    if (trace) std::fprintf(stderr, "bot: no clear hop scores; standing here exposed %.2f s\n", stand);
     const bool canWait = waited_ < kPatience && player->WaterHits() == 0;
     // A clear hop that scores nothing but leads to one that does (over a dog no hop from here clears),
     // or at least takes the box on past what is in the way, beats waiting long for a window that may
