@@ -674,7 +674,7 @@ InputFrame Bot::Decide() {
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
   int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1, bestOn = -1;
-  float bestOnX = -1e9f;
+  float bestOnX = -1e9f, bestAnyExposure = 0;
   float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
@@ -690,12 +690,13 @@ InputFrame Bot::Decide() {
     const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
     if (climbs) score += 10;                        // a new step scores
     anyClimbs = anyClimbs || climbs;
+    const float exposure =
+        HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
     if (score > bestAnyScore) {
       bestAnyScore = score;
       bestAny = hold;
+      bestAnyExposure = exposure;
     }
-    const float exposure =
-        HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
     if (exposure == 0 && !climbs && plan.otherTread && plan.landing.x > bestOnX) {
       bestOnX = plan.landing.x;
       bestOn = hold;
@@ -774,7 +775,8 @@ InputFrame Bot::Decide() {
     if (past < 0 && stand > 0) past = cornered;
     if (past >= 0) {
       best = past;
-    } else if (stand == 0 && canWait && anyClimbs) {
+    } else if (stand == 0 && canWait && (anyClimbs || bestAnyExposure > 0)) {
+      // (Where no hop scores, the best of them is waited for too until it is clear.)
       ++waited_;
       return f;
     } else if (stand == 0) {
@@ -791,6 +793,11 @@ InputFrame Bot::Decide() {
   }
   waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope
+  if (trace && best >= 1 && best <= model_.maxHoldFrames) {
+    const Plan& chosen = plan_->hops[static_cast<size_t>(best - 1)].plan;
+    std::fprintf(stderr, "bot: hop held %d frames, to land at (%.3f,%.3f) after %d\n", best, chosen.landing.x,
+                 chosen.landing.y, chosen.outcome == Outcome::Land ? chosen.frames : -1);
+  }
   holding_ = true;
   holdFor_ = best;
   heldFrames_ = 0;
