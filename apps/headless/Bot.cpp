@@ -554,6 +554,16 @@ int Bot::HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs) {
   return best;
 }
 
+Bot::Expected Bot::Predict(int holdFrames) {
+  Reserve();
+  const Player* player = Player::instance;
+  const LevelGenerator* level = LevelGenerator::instance;
+  if (!player || !level || holdFrames < 1 || holdFrames > model_.maxHoldFrames) return {};
+  PlanHops(player->Position().xy(), level->levelPoints());
+  const Plan& plan = plan_->hops[static_cast<size_t>(holdFrames - 1)].plan;
+  return plan.outcome == Outcome::Land ? Expected{plan.landing, plan.frames} : Expected{};
+}
+
 const GameObject* Bot::OpenOffer() {
   const AdsController* ads = AdsController::instance;
   if (!ads) return nullptr;
@@ -793,11 +803,13 @@ InputFrame Bot::Decide() {
   }
   waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope
-  if (trace && best >= 1 && best <= model_.maxHoldFrames) {
-    const Plan& chosen = plan_->hops[static_cast<size_t>(best - 1)].plan;
-    std::fprintf(stderr, "bot: hop held %d frames, to land at (%.3f,%.3f) after %d\n", best, chosen.landing.x,
-                 chosen.landing.y, chosen.outcome == Outcome::Land ? chosen.frames : -1);
-  }
+  expected_ = {};
+  if (best >= 1 && best <= model_.maxHoldFrames)
+    if (const Plan& chosen = plan_->hops[static_cast<size_t>(best - 1)].plan; chosen.outcome == Outcome::Land)
+      expected_ = {chosen.landing, chosen.frames};
+  if (trace)
+    std::fprintf(stderr, "bot: hop held %d frames, to land at (%.3f,%.3f) after %d\n", best, expected_.landing.x,
+                 expected_.landing.y, expected_.frames);
   holding_ = true;
   holdFor_ = best;
   heldFrames_ = 0;

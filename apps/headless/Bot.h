@@ -36,6 +36,16 @@ class Bot {
   InputFrame Decide();
   /// Frames pressed so far in this run (for the summary).
   int hops() const { return hops_; }
+  /// Where the last hop was planned to land: the box's centre, and the frames from the press to the
+  /// landing (-1: it was not planned to land).
+  struct Expected {
+    Vec2 landing{};
+    int frames = -1;
+  };
+  Expected expected() const { return expected_; }
+  /// Where a hop pressed now and held `holdFrames` frames would land, as the bot plans its hops: the
+  /// finger comes up once the hold is over and the box has left the ground.
+  Expected Predict(int holdFrames);
   /// In the end-of-run menu, tap its play button as a player would, closing the pop-up of a newly
   /// unlocked mode first, and take an offer after a run by watching its video (off: leave the menu
   /// and the offers up).
@@ -156,6 +166,7 @@ class Bot {
   int heldFrames_ = 0;
   int cooldown_ = 0;
   int hops_ = 0;
+  Expected expected_;
   bool playDown_ = false;  // the finger is on the play button
   bool pressedPlay_ = false;  // the finger on it is on play (not on a pop-up's button)
   bool played_ = false;       // play was clicked and the menu is still up: no second tap
