@@ -155,13 +155,20 @@ void Bot::LookAtObstacles(Vec2 box) {
     }
     float zoneHarmless = 0;
     if (spider && spider->spiderT && spider->crackStart) {
-      // In its hole and resting at the top it can only come out after its pause (a player learns how short
-      // a spider's pauses get) and the way down out of the hole.
+      // In its hole it comes out no sooner than the way down out of it takes (a player learns how fast a
+      // spider can go and how short its pauses get): resting, after its pause; climbing on up, after the
+      // pause at the stop it is climbing to; on its way down, once it gets to the opening.
       const float y = spider->spiderT->position().y, crack = spider->crackStart->position().y;
       const Watch& w = watch(spider, y);
-      if (y > crack && w.still > 0) {
-        const float emerge = (y - crack) / std::max(spider->speed.max, 0.1f);
-        zoneHarmless = std::max(0.0f, spider->stopTime.min - static_cast<float>(w.still) * dt) + emerge;
+      if (y > crack && !spider->Attacked()) {
+        const float seen = std::fabs(w.change) / static_cast<float>(clock.fixedDeltaTime);
+        const float emerge = (y - crack) / std::max({spider->speed.max, seen, 0.1f});
+        if (w.still > 0)
+          zoneHarmless = std::max(0.0f, spider->stopTime.min - static_cast<float>(w.still) * dt) + emerge;
+        else if (w.change > 0)
+          zoneHarmless = spider->stopTime.min + emerge;
+        else
+          zoneHarmless = emerge;
       }
     }
     if (fist && fist->fist && !fist->disabled()) {
