@@ -57,6 +57,10 @@ constexpr float kSight = 6;          // obstacles this far ahead of the box (or 
 constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
+constexpr int kOnAfter = 60;
+constexpr int kPastEvery = 4;
+constexpr float kEscapeLook = 1.2f;  // seconds a landing spot standing clear is as good as a way on
+constexpr int kEscapeTries = 4;      // landing spots looked at two hops deep, per decision         // frames to wait for a scoring hop before a clear one that does not score
 // The game takes no new hop within 0.1 s of the last (its jump latch): a press sooner is lost.
 constexpr int kCooldown = 7;
 // A press let go the very next frame may end before a physics step has moved the box at all (the steps
@@ -109,7 +113,7 @@ void Bot::LookAtObstacles(Vec2 box) {
   };
   // How long something has been seen as it is now (frames), and how it changed since the last frame.
   auto watch = [&](const void* id, float value) -> Watch& {
-    Watch w{id, value, 0, 0, 0};
+    Watch w{id, value, 0, 0, -1e9f};
     for (const Watch& was : lastWatches_)
       if (was.id == id) {
         const float change = value - was.value;
@@ -121,6 +125,10 @@ void Bot::LookAtObstacles(Vec2 box) {
           w.still = was.still > 0 ? was.still + 1 : 0;
         }
         w.ground = was.ground;
+        w.lasted = std::fabs(change) >= 1e-4f ? was.still + 1 : was.lasted;
+        w.rest = was.rest;
+        w.rise = was.rise;
+        w.hopTop = was.hopTop;
       }
     watches_.push_back(w);
     return watches_.back();
@@ -147,13 +155,20 @@ void Bot::LookAtObstacles(Vec2 box) {
     }
     float zoneHarmless = 0;
     if (spider && spider->spiderT && spider->crackStart) {
-      // In its hole and resting at the top it can only come out after its pause (a player learns how short
-      // a spider's pauses get) and the way down out of the hole.
+      // In its hole it comes out no sooner than the way down out of it takes (a player learns how fast a
+      // spider can go and how short its pauses get): resting, after its pause; climbing on up, after the
+      // pause at the stop it is climbing to; on its way down, once it gets to the opening.
       const float y = spider->spiderT->position().y, crack = spider->crackStart->position().y;
       const Watch& w = watch(spider, y);
-      if (y > crack && w.still > 0) {
-        const float emerge = (y - crack) / std::max(spider->speed.max, 0.1f);
-        zoneHarmless = std::max(0.0f, spider->stopTime.min - static_cast<float>(w.still) * dt) + emerge;
+      if (y > crack && !spider->Attacked()) {
+        const float seen = std::fabs(w.change) / static_cast<float>(clock.fixedDeltaTime);
+        const float emerge = (y - crack) / std::max({spider->speed.max, seen, 0.1f});
+        if (w.still > 0)
+          zoneHarmless = std::max(0.0f, spider->stopTime.min - static_cast<float>(w.still) * dt) + emerge;
+        else if (w.change > 0)
+          zoneHarmless = spider->stopTime.min + emerge;
+        else
+          zoneHarmless = emerge;
       }
     }
     if (fist && fist->fist && !fist->disabled()) {
@@ -173,26 +188,6 @@ void Bot::LookAtObstacles(Vec2 box) {
         path.harmlessUntil = fist->punchProgress() * reach / std::max(fist->hideSpeed, 0.1f) + kGloveRest;
       dangers_.push_back(path);
     }
-    // A dog hops straight up from its step, again no sooner than its shortest rest after it landed: the
-    // column from its step to the top of its hop is in the way while it is up and once that rest is over.
-    const Dog* dog = root.GetComponent<Dog>();
-    const Dogie* pup = root.GetComponent<Dogie>();
-    const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
-    Danger column;
-    const bool dogStands = dogBody && (dog ? dog->grounded() : pup->grounded());
-    if (dogBody && dogBody->WorldBounds(column.lo, column.hi)) {
-      const bool grounded = dogStands;
-      const float power = pup && pup->dominate ? 1.0f : (dog ? dog->force() : pup->force());
-      const float rest = dog ? dog->delayMin : (pup->dominate ? 0.1f : pup->delayMin);
-      Watch& w = watch(&root, grounded ? 1.0f : 0.0f);
-      if (grounded) w.ground = column.lo.y;
-      const float height = column.hi.y - column.lo.y;
-      column.id = &root;
-      column.lo.y = std::min(column.lo.y, w.ground);
-      column.hi.y = column.lo.y + height + power * power / (2 * model_.gravity);
-      if (grounded) column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
-      dangers_.push_back(column);
-    }
     if (const WaterTap* tap = root.GetComponent<WaterTap>(); tap && tap->spawner && tap->speed > 0) {
       // Under a tap the next drop comes down the same line: the column below the spout is in the way
       // from when the hanging drop lets go (or, with none hanging, no sooner than a new one swells).
@@ -210,6 +205,18 @@ void Bot::LookAtObstacles(Vec2 box) {
       column.lingers = true;  // a drop on the box hides the cat, and a hidden cat cannot hop away
       dangers_.push_back(column);
     }
+    const Dog* dog = root.GetComponent<Dog>();
+    const Dogie* pup = root.GetComponent<Dogie>();
+    const Collider* dogBody = (dog || pup) ? root.GetComponent<Collider>() : nullptr;
+    // A dog stands on its step when it rests on something and does not move up or down (brushing a
+    // riser on its way up is no landing).
+    float dogVy = 0;
+    Vec2 dogLo{}, dogHi{};
+    if (dogBody && dogBody->WorldBounds(dogLo, dogHi))
+      for (const Danger& was : lastDangers_)
+        if (was.id == dogBody) dogVy = moved ? ((dogLo.y + dogHi.y) - (was.lo.y + was.hi.y)) * (0.5f / span) : was.velocity.y;
+    const bool dogStands =
+        dogBody && (dog ? dog->grounded() : pup->grounded()) && std::fabs(dogVy) < 0.05f;
     ForEachCollider(*o, [&](Collider& col) {
       GameObject& part = col.gameObject();
       const bool zone = part.GetComponent<SpiderTrigger>() != nullptr;
@@ -240,6 +247,55 @@ void Bot::LookAtObstacles(Vec2 box) {
         if (w.still > 0) blade.startAfter = std::max(0.0f, saw->stopDelay.min - static_cast<float>(w.still) * dt);
       }
     });
+    if (dogBody) {
+      // A dog hops straight up from its step and back. Each rest on its step is much like the one before
+      // (a player soon sees its rhythm) and each hop as high: watched once, both are known. Until then,
+      // the shortest rest and the highest hop of its kind. The column from its step to the top of its hop
+      // is in the way while it is up and once the rest it is in may be over; in the air its body falls
+      // back to its step along its path.
+      Danger column;
+      if (dogBody->WorldBounds(column.lo, column.hi)) {
+        const float g = model_.gravity;
+        const bool bossy = pup && pup->dominate;  // its bubble shows: it bounces on the spot
+        const float restMin = dog ? dog->delayMin : pup->delayMin;
+        const float offset = dog ? dog->delayOffset : pup->delayOffset;
+        const float forceMax = dog ? dog->forceMax : pup->forceMax;
+        Watch& w = watch(&root, dogStands ? 1.0f : 0.0f);
+        if (dogStands) {
+          if (w.still == 0 && w.hopTop > -1e8f) w.rise = std::max(w.rise, w.hopTop - column.lo.y);  // landed
+          w.hopTop = -1e9f;
+          w.ground = column.lo.y;
+        } else {
+          if (w.still == 0 && w.hopTop < -1e8f && w.lasted > 1) {  // just took off
+            w.rest = static_cast<float>(w.lasted) * dt;
+            // The speed it left with, less what one step of gravity took off it.
+            const float up = dogVy + g * static_cast<float>(clock.fixedDeltaTime);
+            if (up > 1) w.rise = std::max(w.rise, up * up / (2 * g));
+          }
+          w.hopTop = std::max(w.hopTop, column.lo.y);
+        }
+        const float rest = bossy ? 0.1f : w.rest > 0 ? std::max(restMin, w.rest - offset - 2 * dt) : restMin;
+        const float rise = bossy ? 1 / (2 * g) : w.rise > 0 ? w.rise + 0.02f : forceMax * forceMax / (2 * g);
+        const float height = column.hi.y - column.lo.y;
+        float vy = 0;
+        for (size_t i = dangers_.size(); i-- > 0;)
+          if (dangers_[i].id == dogBody) {
+            vy = dangers_[i].velocity.y;
+            if (!dogStands && w.ground > -1e8f) dangers_[i].floor = w.ground;
+            break;
+          }
+        column.id = &root;
+        const bool stood = w.ground > -1e8f;  // seen on its step
+        const float above = stood ? std::max(0.0f, column.lo.y - w.ground) : 0.0f;
+        if (stood) column.lo.y = std::min(column.lo.y, w.ground);
+        column.hi.y = column.lo.y + height + rise;
+        if (dogStands)
+          column.harmlessUntil = std::max(0.0f, rest - static_cast<float>(w.still) * dt);
+        else if (w.rest > 0 || w.rise > 0)  // seen before: it comes down where it went up
+          column.harmlessUntil = (vy + std::sqrt(vy * vy + 2 * g * above)) / g + rest - 2 * dt;
+        dangers_.push_back(column);
+      }
+    }
   }
 }
 
@@ -248,7 +304,7 @@ void Bot::MarkReach() {
   const float t = kLookAhead;
   for (Danger& d : dangers_) {
     Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
-    if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+    if (d.falls) shift.y = std::max(shift.y - 0.5f * model_.gravity * t * t, d.floor - d.lo.y);
     d.reachLo = {std::min(d.lo.x, d.lo.x + shift.x), std::min(d.lo.y, d.lo.y + shift.y)};
     d.reachHi = {std::max(d.hi.x, d.hi.x + shift.x), std::max(d.hi.y, d.hi.y + shift.y)};
   }
@@ -260,7 +316,7 @@ bool Bot::Touches(const Danger& d, Vec2 centre, float seconds, bool lingeringOnl
   // Less room above and below: what lies under the tread the box stands on cannot reach it.
   const float hw = model_.boxSize.x / 2 + kMargin, hh = model_.boxSize.y / 2 + kMargin / 4;
   Vec2 shift = d.velocity * std::clamp(t - d.startAfter, 0.0f, d.moveFor);
-  if (d.falls) shift.y -= 0.5f * model_.gravity * t * t;
+  if (d.falls) shift.y = std::max(shift.y - 0.5f * model_.gravity * t * t, d.floor - d.lo.y);
   const Vec2 lo = d.lo + shift, hi = d.hi + shift;
   return centre.x + hw > lo.x && centre.x - hw < hi.x && centre.y + hh > lo.y && centre.y - hh < hi.y;
 }
@@ -277,7 +333,7 @@ bool Bot::MeetsNear(Vec2 centre, float seconds, bool lingeringOnly) const {
   return false;
 }
 
-float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path) const {
+float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path, float after) const {
   // Seconds the box would spend touching an obstacle: in the air frame by frame, then standing where it
   // lands. Obstacles whose reach lies nowhere near the hop are not looked at frame by frame.
   Vec2 lo = plan.landing, hi = plan.landing;
@@ -293,8 +349,8 @@ float Bot::HopExposure(const Plan& plan, std::span<const Vec2> path) const {
   if (near_.empty()) return 0;
   float exposed = 0;
   for (size_t i = 0; i < path.size(); ++i)
-    if (MeetsNear(path[i], static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
-  const float landed = static_cast<float>(plan.frames) * model_.frameSeconds;
+    if (MeetsNear(path[i], after + static_cast<float>(i) * model_.frameSeconds)) exposed += model_.frameSeconds;
+  const float landed = after + static_cast<float>(plan.frames) * model_.frameSeconds;
   for (float t = 0; t <= kLeaveZone; t += kStandStep)
     if (MeetsNear(plan.landing, landed + t, t > kStandAfter)) exposed += kStandStep;
   return exposed;
@@ -320,6 +376,7 @@ void Bot::Reserve() {
   for (auto* v : {&dangers_, &lastDangers_}) v->reserve(kMostDangers);
   for (auto* v : {&watches_, &lastWatches_}) v->reserve(kMostDangers);
   near_.reserve(kMostDangers);
+  safe_.reserve(static_cast<size_t>(model_.maxHoldFrames));
 }
 
 void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
@@ -356,14 +413,15 @@ void Bot::PlanHops(Vec2 start, const std::vector<Vec3>& stairs) {
   plan_ = &slot;
 }
 
-Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) {
+Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p, int framesAhead) {
   // The hop frame by frame on the game's own schedule: physics steps of fixed length whenever the frame
   // clock passes them, then the frame's control step. The press acts in the control step of frame 0,
   // the release in that of frame `holdFrames`; the box walks only once a step found it off the ground.
   const float hw = model_.boxSize.x / 2 + kSkin, hh = model_.boxSize.y / 2;
   const Clock& clock = Scene::Current().clock();
   const double step = clock.fixedDeltaTime;
-  double fixedTime = clock.fixedTime, frameTime = clock.frameTime;
+  double fixedTime = clock.fixedTime, frameTime = clock.frameTime + framesAhead * static_cast<double>(model_.frameSeconds);
+  while (fixedTime + step <= frameTime + 1e-9) fixedTime += step;  // the clocks as they will stand then
   Vec2 pos = start;
   float vy = 0, walk = 0;
   bool grounded = true;
@@ -375,8 +433,21 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
   size_t first = static_cast<size_t>(
       std::lower_bound(p.begin(), p.end(), behind, [](const Vec3& q, float x) { return q.x < x; }) - p.begin());
   first = std::max<size_t>(first, 1);
+  // The tread the box stands on: a landing anywhere else takes it on, scoring or not.
+  float standLo = 0, standHi = 0;
+  for (size_t i = first; i < p.size(); ++i) {
+    const Vec3 a = p[i - 1], b = p[i];
+    const float lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+    if (a.y == b.y && lo < start.x + hw && start.x - hw < hi && std::fabs(start.y - hh - a.y) < 0.05f) {
+      standLo = lo;
+      standHi = hi;
+      break;
+    }
+  }
+  bool released = false;
   for (int frame = 0; frame < kSimulatedFrames; ++frame) {
     path_.push_back(pos);
+    const bool offGround = !grounded;  // as the bot sees it this frame, before the frame's steps
     frameTime += model_.frameSeconds;
     while (fixedTime + step <= frameTime + 1e-9) {
       fixedTime += step;
@@ -406,6 +477,7 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
             plan.room = hi - right;  // free tread ahead of the box, for the next hop's run-up
             plan.landing = {next.x, a.y + hh + kSkin};
             plan.frames = frame;
+            plan.otherTread = !(lo == standLo && hi == standHi);
             return plan;
           }
         }
@@ -415,10 +487,88 @@ Bot::Plan Bot::Simulate(Vec2 start, int holdFrames, const std::vector<Vec3>& p) 
     // The control step.
     walk = grounded ? 0 : model_.moveSpeed;
     if (frame == 0) vy = model_.jumpForce;
-    if (frame == holdFrames && vy > 0) vy *= 0.01f;
+    // The finger comes up at the hold's end, though not while the box still stands (see Decide).
+    if (!released && frame >= holdFrames && (offGround || frame >= holdFrames + kTakeOffFrames)) {
+      released = true;
+      if (vy > 0) vy *= 0.01f;
+    }
     if (pos.y < start.y - 20) break;
   }
   return plan;
+}
+
+float Bot::Reached(Vec2 centre, float from, float until) const {
+  for (float t = from; t <= until; t += kStandStep)
+    if (Meets(centre, t)) return t;
+  return 1e9f;
+}
+
+bool Bot::Escapes(const Plan& plan, const std::vector<Vec3>& stairs, int& tries, float& reached) {
+  const float dt = model_.frameSeconds;
+  const float landed = static_cast<float>(plan.frames) * dt;
+  reached = Reached(plan.landing, landed, landed + kEscapeLook);  // when something first gets to the spot
+  if (reached > 1e8f) return true;
+  if (tries++ >= kEscapeTries) return false;  // looked at enough of them: the rest count as cornered
+  for (int wait = kCooldown + 3; static_cast<float>(plan.frames + wait) * dt < reached; wait += 2 * kCooldown) {
+    const int at = plan.frames + wait;
+    for (int next = 1; next <= model_.maxHoldFrames; ++next) {
+      const Plan on = Simulate(plan.landing, next, stairs, at);
+      if (on.outcome != Outcome::Land || on.support < kMinSupport) continue;
+      if (HopExposure(on, path_, static_cast<float>(at) * dt) == 0) return true;
+    }
+  }
+  return false;
+}
+
+int Bot::HopToGetPast(Vec2 start, const std::vector<Vec3>& stairs) {
+  // Two hops ahead: one that scores nothing (along the tread, or to another of the same height) and from
+  // where it lands, after a moment's stand there, a clear one that scores. So a player edges up to a dog
+  // that sits where no hop from here can clear it, and then hops over it.
+  const float dt = model_.frameSeconds;
+  int best = -1;
+  float bestScore = -1e9f, lastX = -1e9f;
+  for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
+    const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
+    const Plan& plan = hop.plan;
+    if (plan.outcome != Outcome::Land || plan.support < kMinSupport) continue;
+    if (std::fabs(plan.landY - (start.y - model_.boxSize.y / 2)) > 0.05f) continue;  // scores: judged already
+    if (plan.landing.x < start.x + 0.05f || std::fabs(plan.landing.x - lastX) < 0.02f) continue;
+    lastX = plan.landing.x;
+    if (HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin)) > 0)
+      continue;
+    for (int wait : {kCooldown + 3, 3 * kCooldown + 9}) {
+      const int at = plan.frames + wait;
+      bool clear = true;  // the spot stays clear until the next hop is well away
+      for (float t = static_cast<float>(plan.frames) * dt; t <= static_cast<float>(at) * dt + kStandAfter && clear;
+           t += kStandStep)
+        clear = !Meets(plan.landing, t);
+      if (!clear) break;
+      bool found = false;
+      for (int next = 1; next <= model_.maxHoldFrames; ++next) {
+        const Plan on = Simulate(plan.landing, next, stairs, at);
+        if (on.outcome != Outcome::Land || on.support < kMinSupport || std::fabs(on.landY - plan.landY) <= 0.05f) continue;
+        if (HopExposure(on, path_, static_cast<float>(at) * dt) > 0) continue;
+        const float score = std::min(on.room, 0.6f) - 0.01f * static_cast<float>(wait);
+        found = true;
+        if (score > bestScore) {
+          bestScore = score;
+          best = hold;
+        }
+      }
+      if (found) break;
+    }
+  }
+  return best;
+}
+
+Bot::Expected Bot::Predict(int holdFrames) {
+  Reserve();
+  const Player* player = Player::instance;
+  const LevelGenerator* level = LevelGenerator::instance;
+  if (!player || !level || holdFrames < 1 || holdFrames > model_.maxHoldFrames) return {};
+  PlanHops(player->Position().xy(), level->levelPoints());
+  const Plan& plan = plan_->hops[static_cast<size_t>(holdFrames - 1)].plan;
+  return plan.outcome == Outcome::Land ? Expected{plan.landing, plan.frames} : Expected{};
 }
 
 const GameObject* Bot::OpenOffer() {
@@ -540,11 +690,13 @@ InputFrame Bot::Decide() {
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();
-  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1;
+  int bestSafe = -1, bestAny = -1, least = -1, leastUp = -1, bestOn = -1;
+  float bestOnX = -1e9f, bestAnyExposure = 0;
   float bestSafeScore = -1e9f, bestAnyScore = -1e9f, leastExposure = 1e9f, leastScore = -1e9f;
   float leastUpExposure = 1e9f, leastUpScore = -1e9f;
   bool safeClimbs = false, anyClimbs = false;
   PlanHops(start, stairs);
+  safe_.clear();
   for (int hold = 1; hold <= model_.maxHoldFrames; ++hold) {
     const Hop& hop = plan_->hops[static_cast<size_t>(hold - 1)];
     const Plan& plan = hop.plan;
@@ -555,16 +707,21 @@ InputFrame Bot::Decide() {
     const bool climbs = std::fabs(stepUp) > 0.05f;  // a new step, up or (in hardcore) down
     if (climbs) score += 10;                        // a new step scores
     anyClimbs = anyClimbs || climbs;
+    const float exposure =
+        HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
     if (score > bestAnyScore) {
       bestAnyScore = score;
       bestAny = hold;
+      bestAnyExposure = exposure;
     }
-    const float exposure =
-        HopExposure(plan, std::span<const Vec2>(plan_->paths).subspan(hop.pathBegin, hop.pathEnd - hop.pathBegin));
-    if (exposure == 0 && score > bestSafeScore) {
+    if (exposure == 0 && !climbs && plan.otherTread && plan.landing.x > bestOnX) {
+      bestOnX = plan.landing.x;
+      bestOn = hold;
+    }
+    if (exposure == 0 && climbs) safe_.push_back({score, hold});
+    if (exposure == 0 && !climbs && score > bestSafeScore) {
       bestSafeScore = score;
       bestSafe = hold;
-      safeClimbs = climbs;
     }
     if (exposure < leastExposure || (exposure == leastExposure && score > leastScore)) {
       leastExposure = exposure;
@@ -584,6 +741,36 @@ InputFrame Bot::Decide() {
       std::fprintf(stderr, "bot:   (%.2f,%.2f)-(%.2f,%.2f) moving (%.2f,%.2f)%s harmless %.2f s\n", d.lo.x, d.lo.y,
                    d.hi.x, d.hi.y, d.velocity.x, d.velocity.y, d.falls ? " falling" : "", d.harmlessUntil);
   }
+  // Of the clear hops that score, the best from whose landing the box can get away again: by standing
+  // there a good while, or by a clear hop on before it is reached. One that leads nowhere is kept for
+  // when the box cannot stay where it is either.
+  // Such a hop is still better than staying where the box is if that is reached sooner.
+  int cornered = -1;
+  if (!safe_.empty()) {
+    std::sort(safe_.begin(), safe_.end(), [](const Choice& a, const Choice& b) {
+      return a.score > b.score || (a.score == b.score && a.hold < b.hold);  // the shorter of equals
+    });
+    int tries = 0;
+    float latest = -1;
+    for (const Choice& c : safe_) {
+      const Plan& plan = plan_->hops[static_cast<size_t>(c.hold - 1)].plan;
+      float reached = 0;
+      if (Escapes(plan, stairs, tries, reached)) {
+        bestSafe = c.hold;
+        safeClimbs = true;
+        break;
+      }
+      if (reached > latest) {
+        latest = reached;
+        cornered = c.hold;
+      }
+    }
+    if (!safeClimbs && cornered >= 0 && latest > Reached(start, 0, kEscapeLook + kLeaveZone)) {
+      bestSafe = cornered;
+      safeClimbs = true;
+    }
+    if (trace && !safeClimbs) std::fprintf(stderr, "bot: every clear hop lands cornered\n");
+  }
   int best = bestSafe;
   if (!(bestSafe >= 0 && safeClimbs)) {
     // No clear hop to a new step: wait where the box stands while that is safe, as a player waits for a
@@ -592,13 +779,26 @@ InputFrame Bot::Decide() {
     // Waiting is no use where drops keep the cat hidden: it comes out for a moment now and then, and that
     // moment is the one to hop in.
     const float stand = StandExposure(start, 0);
+    if (trace) std::fprintf(stderr, "bot: no clear hop scores; standing here exposed %.2f s\n", stand);
     const bool canWait = waited_ < kPatience && player->WaterHits() == 0;
-    if (stand == 0 && canWait && anyClimbs) {
+    // A clear hop that scores nothing but leads to one that does (over a dog no hop from here clears),
+    // or at least takes the box on past what is in the way, beats waiting long for a window that may
+    // never come. (Two hops ahead cost many: looked for a few times a second.)
+    int past = -1;
+    if ((waited_ >= kOnAfter && waited_ % kPastEvery == 0) || stand > 0) {
+      past = HopToGetPast(start, stairs);
+      if (past < 0) past = bestOn;
+    }
+    if (past < 0 && stand > 0) past = cornered;
+    if (past >= 0) {
+      best = past;
+    } else if (stand == 0 && canWait && (anyClimbs || bestAnyExposure > 0)) {
+      // (Where no hop scores, the best of them is waited for too until it is clear.)
       ++waited_;
       return f;
-    }
-    if (stand == 0) {
-      best = leastUp >= 0 ? leastUp : bestAny;  // waited long enough: on, touching as little as can be
+    } else if (stand == 0) {
+      // Waited long enough: on, touching as little as can be.
+      best = cornered >= 0 ? cornered : leastUp >= 0 ? leastUp : bestAny;
     } else if (bestSafe < 0) {
       // Staying touches less than any hop: stay, though not for ever (what it touches may never strike).
       if (canWait && (least < 0 || stand <= leastExposure)) {
@@ -610,6 +810,13 @@ InputFrame Bot::Decide() {
   }
   waited_ = 0;
   if (best < 0) best = model_.maxHoldFrames / 2;  // nothing safe in view: hop and hope
+  expected_ = {};
+  if (best >= 1 && best <= model_.maxHoldFrames)
+    if (const Plan& chosen = plan_->hops[static_cast<size_t>(best - 1)].plan; chosen.outcome == Outcome::Land)
+      expected_ = {chosen.landing, chosen.frames};
+  if (trace)
+    std::fprintf(stderr, "bot: hop held %d frames, to land at (%.3f,%.3f) after %d\n", best, expected_.landing.x,
+                 expected_.landing.y, expected_.frames);
   holding_ = true;
   holdFor_ = best;
   heldFrames_ = 0;

@@ -79,7 +79,7 @@ TEST_F(HeadlessRunFixture, ARecordedRunThatWatchedAVideoReplaysExactly) {
     SCOPED_TRACE(ads);
     test::TempDir dir;
     InputScript recording;
-    RunResult played = BotRun(38, 1, 1.0f / 60, 3000, &recording, ads);
+    RunResult played = BotRun(139, 1, 1.0f / 60, 3000, &recording, ads);
     ASSERT_EQ(played.ended, "dead") << "the run ends, through the offer, into the menu";
     ASSERT_GT(played.coins, 11) << "the bonus multiplied the run's coins";
     bool pressed = false;
