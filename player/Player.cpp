@@ -478,8 +478,12 @@ void Player::HitsCounter() {
       waterHits_ = 0;
       waterDried_ = true;
       if (!canControl) {
-        stopped_ = true;
-        CheckPlayer();
+        // A box pushed off its step is falling through the stairs to its end: drying off must not bring it
+        // back to life in there, its colliders off, to fall for ever.
+        if (!pushed) {
+          stopped_ = true;
+          CheckPlayer();
+        }
       } else if (PlayerHead::instance->hidden && curAngle_ < 15 && headAnimator) {
         headAnimator->SetBool(hideId_, false);
       }

@@ -165,6 +165,24 @@ TEST(PlayerRunEnd, APushWhileStandingDropsTheBoxThroughTheStairsAndEndsTheRunThr
   EXPECT_FALSE(Log::Contains("Fall"));
 }
 
+// A wet box pushed off its step: the water drying off on its way down must not bring it back to life
+// inside the stairs, where, its colliders off, it would fall for ever.
+TEST(PlayerRunEnd, WaterDryingOffDoesNotReviveAPushedBox) {
+  PlayerWorld w(Flat(), kOnFloor);
+  w.SettleHeadOut();
+  w.player->WaterHit(false);
+  ASSERT_EQ(w.player->WaterHits(), 1);
+  w.player->PushPlayer();
+  w.Wait(2.9f);
+  EXPECT_EQ(w.player->WaterHits(), 0) << "the water dried off meanwhile";
+  EXPECT_TRUE(w.player->pushed);
+  EXPECT_TRUE(w.player->dead);
+  EXPECT_FALSE(w.player->canControl);
+  w.Wait(0.2f);
+  EXPECT_TRUE(w.gm->gameOver);
+  EXPECT_FALSE(Log::Contains("Fall"));
+}
+
 TEST(PlayerRunEnd, APushInTheAirOnlyKnocksTheBoxDown) {
   PlayerWorld w(Flat(), kOnFloor);
   w.SettleHeadOut();
