@@ -1,6 +1,6 @@
 // One headless frame of a run the bot plays: the scene's frame (physics steps, the box, the staircase, the
-// obstacles, the coins, the menu, the camera), which is what a phone runs, timed apart from the bot's
-// decision before it, which no phone runs. Two runs side by side in one program, so their figures
+// obstacles, the coins, the menu, the camera), which is what a phone runs, timed as the bot's presses are
+// played back, apart from the bot's decisions, which no phone runs. Two runs side by side in one program, so their figures
 // compare: a classic run, and a hardcore run at the obstacle density a run of 300 stairs reaches (the
 // generator's chance at its cap from the first batch on). Reports the median and the 99th percentile frame,
 // the bot's decision and the two together, the obstacles alive, and the heap allocations per frame beside
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "Bot.h"
@@ -18,6 +19,7 @@
 #include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/Prefs.h"
+#include "player/Player.h"
 #include "platform/Scene.h"
 #include "scene/GameScene.h"
 #include "tests/CountingNew.h"
@@ -26,27 +28,83 @@ namespace {
 
 using namespace hm;
 
-void PlayFrames(benchmark::State& state, float mode) {
+// The frames the bot plays from a fresh scene: its input for each, and how long each decision took.
+struct BotFrames {
+  std::vector<InputFrame> inputs;
+  std::vector<double> decideMicros, withBotMicros;
+  int finalScore = 0;
+  uint64_t finalPoseHash = 0;
+};
+
+// Where the box ended, to tell that a playback went the bot's way.
+uint64_t PoseHash() {
+  const Vec3 p = Player::instance ? Player::instance->Position() : Vec3{};
+  uint64_t h = 0;
+  for (float v : {p.x, p.y}) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = h * 1000003u + bits;
+  }
+  return h;
+}
+
+// Builds the benchmark's scene: hardcore at its fullest, as dense as the obstacles get after about 15
+// batches (75 stairs) and stay.
+GameSceneHandles BuildScene(Scene& scene, float mode) {
   Prefs::Install(nullptr);
   ModHud::forcedMode = mode;  // the mode selector loads it as the scene loads
-  Scene scene(7);
   GameSceneHandles h = BuildGameScene(scene);
-  LevelGenerator& level = *h.level;
-  // Hardcore at its fullest: as dense as the obstacles get after about 15 batches (75 stairs) and stay.
-  if (mode == 1) level.obstacleChance.min = level.obstacleChance.max;
+  if (mode == 1) h.level->obstacleChance.min = h.level->obstacleChance.max;
   scene.Load();
+  return h;
+}
+
+BotFrames RecordBot(float mode, int frames) {
+  BotFrames out;
+  out.inputs.reserve(static_cast<size_t>(frames));
+  out.decideMicros.reserve(static_cast<size_t>(frames));
+  out.withBotMicros.reserve(static_cast<size_t>(frames));
+  Scene scene(7);
+  BuildScene(scene, mode);
   Bot bot(BotModel::FromTuning(1.0f / 60));
   GameManager& gm = *GameManager::instance;
-  // Warm up: the first hops fill every reused buffer.
-  for (int i = 0; i < 600; ++i) {
-    scene.input().Override(bot.Decide());
+  for (int i = 0; i < frames; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    const InputFrame in = bot.Decide();
+    auto tDecided = std::chrono::steady_clock::now();
+    scene.input().Override(in);
+    scene.Tick(1.0f / 60);
+    auto t1 = std::chrono::steady_clock::now();
+    out.inputs.push_back(in);
+    out.decideMicros.push_back(std::chrono::duration<double, std::micro>(tDecided - t0).count());
+    out.withBotMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    if (gm.gameOver) gm.Restart();
+  }
+  out.finalScore = gm.GetScore();
+  out.finalPoseHash = PoseHash();
+  return out;
+}
+
+void PlayFrames(benchmark::State& state, float mode) {
+  // The bot plays first, untimed, and its presses are kept; then a fresh scene plays them again and only
+  // its frames are timed. A run is the same given its seed and input, so the second is the bot's run. Timed
+  // live, each frame would follow the bot's searches (tens of microseconds in hardcore), which leave the
+  // caches cold as no phone's frame finds them.
+  constexpr int kWarmUp = 600;  // the first hops fill every reused buffer
+  const int timed = static_cast<int>(state.max_iterations);
+  const BotFrames bot = RecordBot(mode, kWarmUp + timed);
+  Scene scene(7);
+  GameSceneHandles h = BuildScene(scene, mode);
+  LevelGenerator& level = *h.level;
+  GameManager& gm = *GameManager::instance;
+  size_t next = 0;
+  for (; next < static_cast<size_t>(kWarmUp); ++next) {
+    scene.input().Override(bot.inputs[next]);
     scene.Tick(1.0f / 60);
     if (gm.gameOver) gm.Restart();
   }
-  std::vector<double> micros, tickMicros, botMicros;
-  micros.reserve(1 << 20);
-  tickMicros.reserve(1 << 20);
-  botMicros.reserve(1 << 20);
+  std::vector<double> tickMicros;
+  tickMicros.reserve(static_cast<size_t>(timed));
   long allocations = 0, frames = 0, batches = 0, created = 0, strayFrames = 0, alive = 0, lastStairFrame = -10;
   bool wasBuilding = level.building();
   for (auto _ : state) {
@@ -56,15 +114,12 @@ void PlayFrames(benchmark::State& state, float mode) {
     const int scoreBefore = gm.GetScore();
     {
       test::AllocationCount counting;
+      scene.input().Override(bot.inputs[next++]);
       auto t0 = std::chrono::steady_clock::now();
-      scene.input().Override(bot.Decide());
-      auto tDecided = std::chrono::steady_clock::now();
       scene.Tick(1.0f / 60);
       auto t1 = std::chrono::steady_clock::now();
       count = counting.count();
-      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-      tickMicros.push_back(std::chrono::duration<double, std::micro>(t1 - tDecided).count());
-      botMicros.push_back(std::chrono::duration<double, std::micro>(tDecided - t0).count());
+      tickMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     allocations += count;
     ++frames;
@@ -86,17 +141,24 @@ void PlayFrames(benchmark::State& state, float mode) {
       state.ResumeTiming();
     }
   }
-  std::sort(micros.begin(), micros.end());
-  std::sort(tickMicros.begin(), tickMicros.end());
-  std::sort(botMicros.begin(), botMicros.end());
+  if (gm.GetScore() != bot.finalScore || PoseHash() != bot.finalPoseHash) {
+    state.SkipWithError("the playback did not go the bot's way");
+    return;
+  }
+  auto median = [](std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * q)];
+  };
+  const std::vector<double> decide(bot.decideMicros.begin() + kWarmUp, bot.decideMicros.end());
+  const std::vector<double> withBot(bot.withBotMicros.begin() + kWarmUp, bot.withBotMicros.end());
   const double n = static_cast<double>(frames);
-  // The game's frame: the scene's, without the bot.
-  state.counters["frame_median_us"] = tickMicros[tickMicros.size() / 2];
-  state.counters["frame_p99_us"] = tickMicros[tickMicros.size() * 99 / 100];
-  // The bot's decision (its hop simulations while it waits), and the two together.
-  state.counters["bot_median_us"] = botMicros[botMicros.size() / 2];
-  state.counters["with_bot_median_us"] = micros[micros.size() / 2];
-  state.counters["with_bot_p99_us"] = micros[micros.size() * 99 / 100];
+  // The game's frame: the scene's, played back from the bot's presses.
+  state.counters["frame_median_us"] = median(tickMicros, 0.5);
+  state.counters["frame_p99_us"] = median(tickMicros, 0.99);
+  // The bot's decision (its hop simulations while it waits), and the two together, as the bot played.
+  state.counters["bot_median_us"] = median(decide, 0.5);
+  state.counters["with_bot_median_us"] = median(withBot, 0.5);
+  state.counters["with_bot_p99_us"] = median(withBot, 0.99);
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["batches_per_frame"] = static_cast<double>(batches) / n;
   state.counters["obstacles_created_per_frame"] = static_cast<double>(created) / n;
