@@ -18,6 +18,7 @@
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "LocalScoreServer.h"
 #include "TestSupport.h"
 #include "platform/services/online/ScoresClient.h"
 
@@ -61,28 +62,9 @@ Headless RunHeadless(const std::string& args) {
   return out;
 }
 
-struct HeadlessReport : ::testing::Test {
-  void StartServer() {
-    auto sqlite = std::make_unique<SqliteStore>(serverDir.File("scores.sqlite"));
-    ASSERT_TRUE(sqlite->ok()) << sqlite->error();
-    store = std::move(sqlite);
-    RunVerifier::Settings verify;
-    verify.workerProgram = HM_SCORES_BIN;
-    verify.workers = 1;
-    verifier = std::make_unique<RunVerifier>(verify);
-    ScoreServer::Settings settings;
-    settings.today = [] { return std::string("2026-12-23"); };
-    server = std::make_unique<ScoreServer>(*store, *verifier, settings);
-    port = server->Bind("127.0.0.1", 0);
-    ASSERT_GT(port, 0);
-    thread = std::thread([this] { server->Serve(); });
-    client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    for (int i = 0; i < 200 && !client->Get("/v1/health"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  void TearDown() override {
-    if (server) server->Stop();
-    if (thread.joinable()) thread.join();
-  }
+struct HeadlessReport : ::testing::Test, test::LocalScoreServer {
+  void StartServer() { StartIn(serverDir); }
+  void TearDown() override { Close(); }
   std::string Args(int port, uint64_t seed, int runs, const char* mode = "classic") const {
     return std::string("--bot --mode ") + mode + " --frames 20000 --seed " + std::to_string(seed) + " --runs " + std::to_string(runs) +
            " --data-dir " + gameDir.path() + " --scores-server http://127.0.0.1:" + std::to_string(port) +
@@ -96,12 +78,6 @@ struct HeadlessReport : ::testing::Test {
   }
 
   test::TempDir serverDir, gameDir;
-  std::unique_ptr<ScoreStore> store;
-  std::unique_ptr<RunVerifier> verifier;
-  std::unique_ptr<ScoreServer> server;
-  std::unique_ptr<httplib::Client> client;
-  std::thread thread;
-  int port = 0;
 };
 
 TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVerifiedOnce) {

@@ -12,6 +12,7 @@
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "LocalScoreServer.h"
 #include "TestSupport.h"
 #include "platform/Prefs.h"
 #include "platform/RunSettings.h"
@@ -60,34 +61,13 @@ InputScript FirstFrames(const InputScript& s, uint64_t frames) {
   return out;
 }
 
-struct ScoreServerTest : ::testing::Test {
+struct ScoreServerTest : ::testing::Test, test::LocalScoreServer {
   void Start(ScoreServer::Settings settings = {}, RunVerifier::Settings verify = {},
              std::unique_ptr<ScoreStore> other = nullptr) {
-    if (other) {
-      store = std::move(other);
-    } else {
-      auto sqlite = std::make_unique<SqliteStore>(dir.File("scores.sqlite"));
-      ASSERT_TRUE(sqlite->ok()) << sqlite->error();
-      store = std::move(sqlite);
-    }
-    if (verify.workerProgram.empty()) verify.workerProgram = HM_SCORES_BIN;
-    if (verify.workers == RunVerifier::Settings{}.workers) verify.workers = 1;
-    verifier = std::make_unique<RunVerifier>(verify);
-    settings.today = [] { return std::string("2026-12-23"); };
     if (settings.corsOrigins.empty()) settings.corsOrigins = {"http://127.0.0.1:8080"};
-    server = std::make_unique<ScoreServer>(*store, *verifier, settings);
-    port = server->Bind("127.0.0.1", 0);
-    ASSERT_GT(port, 0);
-    thread = std::thread([this] { server->Serve(); });
-    client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client->set_read_timeout(30, 0);
-    // Wait until it accepts connections.
-    for (int i = 0; i < 200 && !client->Get("/v1/health"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    StartIn(dir, std::move(settings), std::move(verify), std::move(other));
   }
-  void TearDown() override {
-    if (server) server->Stop();
-    if (thread.joinable()) thread.join();
-  }
+  void TearDown() override { Close(); }
 
   httplib::Result Post(const std::string& path, const json& body, const std::string& token = "") {
     httplib::Headers h;
@@ -112,12 +92,6 @@ struct ScoreServerTest : ::testing::Test {
   }
 
   test::TempDir dir;
-  std::unique_ptr<ScoreStore> store;
-  std::unique_ptr<RunVerifier> verifier;
-  std::unique_ptr<ScoreServer> server;
-  std::unique_ptr<httplib::Client> client;
-  std::thread thread;
-  int port = 0;
 };
 
 TEST_F(ScoreServerTest, HonestRunsOfBothModesAreAcceptedAtTheirReplayedScore) {
