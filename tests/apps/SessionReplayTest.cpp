@@ -27,17 +27,24 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
     uint64_t seed;
     int runs;
     const char* ads;
+    bool long_;  // seconds in the Release build, many minutes under the sanitizers: left to the Release build
   } cases[] = {
-      {0, 11, 3, ""},
-      {1, 12, 3, ""},
-      {1, 38, 3, ""},  // a run ends with the box over a crack
+      {0, 11, 3, "", false},
+      {1, 12, 3, "", false},
+      {1, 38, 3, "", true},  // a run ends with the box over a crack
       // The second run ends under the first's best, with coins enough for the coin offer: what follows its
       // end (the share offer, or the coin offer and its video) hangs on the saves, which a fresh scene has
       // not, and changes no score; its recording ends where the run does.
-      {1, 1, 2, "on"},
+      {1, 1, 2, "on", true},
   };
+#ifdef __SANITIZE_ADDRESS__
+  constexpr bool kSanitized = true;
+#else
+  constexpr bool kSanitized = false;
+#endif
   int differWithoutStart = 0;
   for (const auto& c : cases) {
+    if (kSanitized && c.long_) continue;
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " seed " << c.seed << " ads " << c.ads);
     Prefs::Install(nullptr);
     const std::vector<SessionRun> runs = BotSession(c.seed, c.mode, 1.0f / 60, c.runs, 60 * 60 * 30, c.ads);
