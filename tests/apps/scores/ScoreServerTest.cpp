@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "HeadlessRun.h"
+#include "apps/AppSetup.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
 #include "RunVerifier.h"
@@ -14,7 +15,6 @@
 #include "SqliteStore.h"
 #include "LocalScoreServer.h"
 #include "TestSupport.h"
-#include "platform/Prefs.h"
 #include "platform/RunSettings.h"
 
 namespace hm {
@@ -31,9 +31,8 @@ const Recorded& BotRecording(uint64_t seed, float mode) {
   static std::map<std::pair<uint64_t, float>, Recorded> cache;
   auto [it, fresh] = cache.try_emplace({seed, mode});
   if (fresh) {
-    Prefs::Install(nullptr);
+    AppData data("", AppData::Use::Scratch);  // as the headless app runs the bot: no saves in the working folder
     it->second.result = BotRun(seed, mode, 1.0f / 60, 20000, &it->second.script);
-    Prefs::Install(nullptr);
   }
   return it->second;
 }
