@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <box2d/b2_timer.h>
+
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/physics/DistanceJoint.h"
@@ -807,3 +809,12 @@ void PhysicsWorld::MarkDirty(Collider& c) {
 void PhysicsWorld::MarkDirty(Rigidbody&) { impl_->collidersDirty = true; }
 
 }  // namespace hm
+
+// Box2D times every step and every island for a profile we never read, with a clock read each time: on
+// a virtual machine a read costs about 35 ns, and a hardcore step of eight islands made over sixty of
+// them, a tenth of the frame. These definitions take the place of its timer (the executable's win over
+// the shared library's, and keep the static library's from being linked at all), so the profile reads
+// zero. They sit here because this file is always linked wherever physics is.
+b2Timer::b2Timer() = default;
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0; }

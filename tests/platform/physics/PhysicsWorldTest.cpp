@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <thread>
+#include <chrono>
 
 #include <cmath>
 
@@ -915,6 +917,14 @@ TEST(PhysicsRebuild, AWorldBuiltAfreshKeepsPosesAndVelocitiesAndForgetsWhatWasDe
   a.Step(150);
   EXPECT_NEAR(fallA->transform().position().y, 1.25f, 0.02f) << "on the first tread";
   EXPECT_NEAR(restA->transform().position().y, 0.25f, 0.02f);
+}
+
+// Box2D's own step timer reads the clock dozens of times a step for a profile nobody reads; ours takes
+// its place. Were it dropped at link time, the engine's would quietly come back.
+TEST(PhysicsEngine, TheEnginesStepTimerReadsNoClock) {
+  b2Timer timer;
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  EXPECT_EQ(timer.GetMilliseconds(), 0.0f);
 }
 
 }  // namespace
