@@ -36,9 +36,23 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   float localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; Touch(); }
-  void SetLocalRotation(float degrees) { localRotation_ = degrees; Touch(); }
-  void SetLocalScale(Vec3 s) { localScale_ = s; Touch(); }
+  // Setting the pose a transform already has changes nothing, so it is not counted as a change: a part
+  // set to the same place every frame would make every mirror of it look again.
+  void SetLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(float degrees) {
+    if (degrees == localRotation_) return;
+    localRotation_ = degrees;
+    Touch();
+  }
+  void SetLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    Touch();
+  }
 
   // World pose.
   Vec3 position() const;
