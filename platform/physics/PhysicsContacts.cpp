@@ -85,11 +85,22 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
 void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
   b2Body* body = rb.body_;
   if (!body || !body->IsEnabled()) return;
+  // One look in the broad phase for all of the body's shapes (a fist has four): each shape then takes
+  // the candidates its own box meets, in the order the world lists them, as its own look would have.
+  b2AABB all;
+  bool any = false;
+  for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+    for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+      if (any) all.Combine(f->GetAABB(child));
+      else all = f->GetAABB(child);
+      any = true;
+    }
+  if (!any) return;
+  CandidateQuery query(candidates);
+  world.QueryAABB(&query, all);
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
       const b2AABB box = f->GetAABB(child);
-      CandidateQuery query(candidates);
-      world.QueryAABB(&query, box);
       for (b2Fixture* g : candidates) {
         b2Body* other = g->GetBody();
         if (other == body || other->GetType() == b2_dynamicBody) continue;  // the engine reports those
