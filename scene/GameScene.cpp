@@ -129,6 +129,9 @@ void DefineSceneLayers(Scene& scene, PhysicsWorld& physics) {
   // A blade sits on the stairs and beside other obstacles and takes every contact for a hit on the box:
   // it meets the box alone.
   for (int l = 0; l < Layers::kCount; ++l) physics.SetLayerCollision(SceneLayers::Blade, l, l == SceneLayers::Player);
+  // A fist is set into a riser, so its plate and spring touch the stairs for as long as it stands, and
+  // nothing of it cares: it hurts only the box. (Its reach probe looks for the stairs by mask, not by this.)
+  physics.SetLayerCollision(SceneLayers::Fist, SceneLayers::Level, false);
 }
 
 void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count) {
