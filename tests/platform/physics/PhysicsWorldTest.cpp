@@ -235,6 +235,36 @@ TEST(PhysicsCast, ACircleCastFindsTheNearestShapeWhateverOrderTheyWereMadeIn) {
   } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
+// A cast of unlimited length looks near its start first and further only when nothing is there: at any
+// depth, on either side of where it widens its look, it finds the nearest floor at its true distance.
+TEST(PhysicsCast, AnUnlimitedCircleCastFindsTheNearestFloorAtAnyDepth) {
+  struct Case {
+    Vec2 origin;
+    float depth;   // the floor's top below the origin
+    float second;  // a second, wider floor further down (0: none)
+  };
+  const Case cases[] = {{{0, 0}, 0.5f, 0},     {{0, 0}, 3.9f, 4.3f},  {{0, 0}, 4.25f, 0},   {{0, 0}, 4.26f, 0},
+                        {{0, 0}, 30, 64.1f},   {{0, 0}, 64.24f, 0},   {{0, 0}, 64.3f, 900}, {{0, 0}, 1500, 0},
+                        {{0, 0}, 9990, 0},     {{5000, 300}, 12, 80}, {{5000, 300}, 4.25f, 0}};
+  constexpr float kRadius = 0.25f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "origin " << c.origin.x << "," << c.origin.y << " depth " << c.depth);
+    PhysicsScene w;
+    w.Box("floor", {c.origin.x, c.origin.y - c.depth - 0.1f}, BodyType::Static, {1, 0.2f});
+    if (c.second > 0) w.Box("second", {c.origin.x, c.origin.y - c.second - 0.1f}, BodyType::Static, {20, 0.2f});
+    w.scene.Load();
+    CastHit hit = w.world.CircleCast(c.origin, kRadius, {0, -1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name(), "floor");
+    EXPECT_NEAR(hit.distance, c.depth - kRadius, 2e-3f);
+    EXPECT_FALSE(w.world.CircleCast(c.origin, kRadius, {0, -1}, c.depth - kRadius - 0.05f)) << "within its length";
+  }
+  PhysicsScene w;
+  w.Box("beyond", {0, -10010}, BodyType::Static, {1, 0.2f});
+  w.scene.Load();
+  EXPECT_FALSE(w.world.CircleCast({0, 0}, kRadius, {0, -1})) << "an unlimited cast reaches 10,000 units";
+}
+
 TEST(PhysicsCast, PolygonsAndCirclesAreHitAtTheirSurfaces) {
   PhysicsScene w;
   GameObject& ramp = w.scene.CreateObject("ramp");
