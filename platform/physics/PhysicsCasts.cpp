@@ -309,32 +309,22 @@ CastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint3
 CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, float distance, uint32_t layerMask) {
   PhysicsWorldImpl& w = *impl_;
   w.Sync();
-  Vec2 dir = direction.Normalized();
-  if (dir.SqrLength() == 0 || !(distance >= 0)) return {};
-  const float len = std::min(distance, kFarAway);
-  // A long cast (the ground below, however far) looks near first: its box would take in every stair
-  // under it. A hit short of the reach looked over is the nearest there is; none, and it looks further.
-  constexpr float kFirstReach = 4, kGrowth = 16;
-  for (float reach = std::min(len, kFirstReach);; reach = std::min(len, reach * kGrowth)) {
-    CastHit best = w.CircleCastWithin(origin, radius, dir, reach, layerMask);
-    if (reach >= len || (best.collider && best.distance < reach)) return best;
-  }
-}
-
-CastHit PhysicsWorldImpl::CircleCastWithin(Vec2 origin, float radius, Vec2 dir, float len, uint32_t layerMask) {
   CastHit best;
+  Vec2 dir = direction.Normalized();
+  if (dir.SqrLength() == 0 || !(distance >= 0)) return best;
+  float len = std::min(distance, kFarAway);
   b2Vec2 p1 = ToB2(origin), p2 = p1 + len * ToB2(dir);
   b2AABB box;
   box.lowerBound = b2Min(p1, p2) - b2Vec2(radius, radius);
   box.upperBound = b2Max(p1, p2) + b2Vec2(radius, radius);
-  CandidateQuery query(candidates);
-  world.QueryAABB(&query, box);
+  CandidateQuery query(w.candidates);
+  w.world.QueryAABB(&query, box);
   // The shapes in the order the circle's path enters their boxes: a shape lies inside its box, so once
   // the path enters a box beyond the nearest hit so far, nothing further on can be nearer.
-  auto& order = castOrder;
+  auto& order = w.castOrder;
   order.clear();
   int index = 0;
-  for (b2Fixture* f : candidates) {
+  for (b2Fixture* f : w.candidates) {
     Collider* c = ColliderOf(f);
     if (!c || f->IsSensor() || !((layerMask >> (c->layer() & 31)) & 1u)) continue;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
@@ -368,8 +358,8 @@ CastHit PhysicsWorldImpl::CircleCastWithin(Vec2 origin, float radius, Vec2 dir, 
     CastHit h;
     // Shapes met at the same distance (two edges at a corner) go to the one the world lists first, as
     // when every shape was tried in that order.
-    if (CircleTimeOfImpact(radius, p1, k.fixture->GetShape(), k.child, k.fixture->GetBody()->GetTransform(), ToB2(dir),
-                           bestDist, h) &&
+    if (PhysicsWorldImpl::CircleTimeOfImpact(radius, p1, k.fixture->GetShape(), k.child,
+                                             k.fixture->GetBody()->GetTransform(), ToB2(dir), bestDist, h) &&
         (!best.collider || h.distance < best.distance || (h.distance == best.distance && k.index < bestIndex))) {
       h.collider = k.collider;
       best = h;

@@ -125,8 +125,6 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   /// within `maxDistance` or only slid along.
   /// TimeOfImpact for a circle of `radius` starting at `origin`, worked out exactly when it starts clear
   /// of the shape (the general sweep otherwise).
-  /// The nearest shape a circle cast of length `len` along unit `dir` meets (no sync first).
-  CastHit CircleCastWithin(Vec2 origin, float radius, Vec2 dir, float len, uint32_t layerMask);
   static bool CircleTimeOfImpact(float radius, b2Vec2 origin, const b2Shape* shape, int child, const b2Transform& world,
                                  b2Vec2 dir, float maxDistance, CastHit& hit);
   static bool TimeOfImpact(const b2Shape* moving, int movingChild, const b2Transform& xfA, const b2Shape* other,

@@ -235,8 +235,8 @@ TEST(PhysicsCast, ACircleCastFindsTheNearestShapeWhateverOrderTheyWereMadeIn) {
   } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
-// A cast of unlimited length looks near its start first and further only when nothing is there: at any
-// depth, on either side of where it widens its look, it finds the nearest floor at its true distance.
+// A cast of unlimited length finds the nearest floor at its true distance at any depth it reaches, near
+// the origin or far from it.
 TEST(PhysicsCast, AnUnlimitedCircleCastFindsTheNearestFloorAtAnyDepth) {
   struct Case {
     Vec2 origin;
