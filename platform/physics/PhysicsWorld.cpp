@@ -42,7 +42,15 @@ class FixtureBuilder final : public ShapeSink {
     float r = degrees * Mathf::Deg2Rad, cs = std::cos(r), sn = std::sin(r);
     Vec2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
     for (Vec2& p : corners) p = center + Vec2{p.x * cs - p.y * sn, p.x * sn + p.y * cs};
-    Polygon(corners);
+    b2Vec2 v[4];
+    for (int i = 0; i < 4; ++i) v[i] = ToBody(corners[i]);
+    if (Degenerate(v, 4)) return;
+    b2PolygonShape shape;
+    if (Welded(v, 4))
+      shape.Set(v, 4);  // two corners as one: the engine makes a triangle of it
+    else
+      PhysicsWorldImpl::SetQuad(shape, v);
+    Add(shape);
   }
   void Circle(Vec2 center, float radius) override {
     b2CircleShape shape;
@@ -66,6 +74,13 @@ class FixtureBuilder final : public ShapeSink {
   }
 
  private:
+  static bool Welded(const b2Vec2* v, int n) {
+    constexpr float kWeld = 0.5f * b2_linearSlop;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j)
+        if (b2DistanceSquared(v[i], v[j]) < kWeld * kWeld) return true;
+    return false;
+  }
   static bool Degenerate(const b2Vec2* v, int n) {
     // Box2D welds corners closer than half its linear slop and asserts when fewer than three are left
     // (a box scaled down to a sliver, a spring drawn in to nothing).
@@ -173,6 +188,34 @@ Rigidbody* FindBodyFor(const GameObject& o) {
 
 // ---------------------------------------------------------------------------------------------------
 // The impl
+
+void PhysicsWorldImpl::SetQuad(b2PolygonShape& shape, const b2Vec2* corners) {
+  b2Vec2 q[4];
+  const float area2 = b2Cross(corners[1] - corners[0], corners[2] - corners[0]) +
+                      b2Cross(corners[2] - corners[0], corners[3] - corners[0]);
+  for (int i = 0; i < 4; ++i) q[i] = corners[area2 > 0 ? i : 3 - i];  // a mirrored box winds the other way
+  int i0 = 0;
+  for (int i = 1; i < 4; ++i)
+    if (q[i].x > q[i0].x || (q[i].x == q[i0].x && q[i].y < q[i0].y)) i0 = i;
+  shape.m_count = 4;
+  for (int i = 0; i < 4; ++i) shape.m_vertices[i] = q[(i0 + i) % 4];
+  for (int i = 0; i < 4; ++i) {
+    shape.m_normals[i] = b2Cross(shape.m_vertices[(i + 1) % 4] - shape.m_vertices[i], 1.0f);
+    shape.m_normals[i].Normalize();
+  }
+  // The area-weighted centre of the fan of triangles from the first corner, worked out as the engine does.
+  const b2Vec2 s = shape.m_vertices[0];
+  const float inv3 = 1.0f / 3.0f;
+  b2Vec2 c(0, 0);
+  float area = 0;
+  for (int i = 0; i < 4; ++i) {
+    const b2Vec2 p1 = s - s, p2 = shape.m_vertices[i] - s, p3 = (i + 1 < 4 ? shape.m_vertices[i + 1] : s) - s;
+    const float triangleArea = 0.5f * b2Cross(p2 - p1, p3 - p1);
+    area += triangleArea;
+    c += triangleArea * inv3 * (p1 + p2 + p3);
+  }
+  shape.m_centroid = (1.0f / area) * c + s;
+}
 
 PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB2(gravity)) {
   std::fill(std::begin(matrix), std::end(matrix), ~0u);

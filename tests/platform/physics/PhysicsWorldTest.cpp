@@ -448,6 +448,41 @@ TEST(PhysicsCast, ACircleSweptExactlyMeetsShapesWhereTheGeneralSweepDoes) {
 
 // ---- Bodies and transforms -----------------------------------------------------------------------
 
+// A box's shape is made without the engine's hull search, so it must come out exactly as the engine
+// would make it: boxes of every size and turn, mirrored or not, near the origin and far from it.
+TEST(PhysicsShapes, ABoxIsTheShapeTheEngineWouldMakeOfItsCornersToTheBit) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  for (int i = 0; i < 4000; ++i) {
+    const float w = 0.01f + 3 * unit(rng), h = 0.01f + 3 * unit(rng);
+    const float turn = i % 8 == 0 ? 90.0f * static_cast<float>(i % 5) : 360 * unit(rng);  // square turns too
+    const float far = i % 3 == 0 ? 10000.0f : 0.0f;
+    const b2Vec2 centre(far + 40 * unit(rng) - 20, 40 * unit(rng) - 20);
+    const bool mirrored = i % 2 == 1;
+    const b2Rot r(turn * Mathf::Deg2Rad);
+    b2Vec2 v[4];
+    const b2Vec2 local[4] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    for (int k = 0; k < 4; ++k) {
+      b2Vec2 p = local[k];
+      if (mirrored) p.x = -p.x;
+      v[k] = centre + b2Mul(r, p);
+    }
+    b2PolygonShape engine, ours;
+    engine.Set(v, 4);
+    PhysicsWorldImpl::SetQuad(ours, v);
+    ASSERT_EQ(ours.m_count, engine.m_count) << "box " << i;
+    for (int k = 0; k < engine.m_count; ++k) {
+      ASSERT_EQ(ours.m_vertices[k].x, engine.m_vertices[k].x) << "box " << i << " corner " << k;
+      ASSERT_EQ(ours.m_vertices[k].y, engine.m_vertices[k].y) << "box " << i << " corner " << k;
+      ASSERT_EQ(ours.m_normals[k].x, engine.m_normals[k].x) << "box " << i << " normal " << k;
+      ASSERT_EQ(ours.m_normals[k].y, engine.m_normals[k].y) << "box " << i << " normal " << k;
+    }
+    ASSERT_EQ(ours.m_centroid.x, engine.m_centroid.x) << "box " << i;
+    ASSERT_EQ(ours.m_centroid.y, engine.m_centroid.y) << "box " << i;
+    ASSERT_EQ(ours.m_radius, engine.m_radius);
+  }
+}
+
 TEST(PhysicsBody, TransformMovesTheBodyAndTheBodysMotionShowsInTheTransform) {
   PhysicsScene w;
   w.Stairs(1);
