@@ -73,8 +73,20 @@ void Rigidbody::PullTransform() const {
   if (v == poseVersion_) return;
   Vec3 p = t.position();
   body_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
-  body_->SetAwake(true);
+  WakeAfterMove();
   poseVersion_ = v;
+}
+
+void Rigidbody::WakeAfterMove() const {
+  if (body_->GetType() == b2_dynamicBody) {
+    body_->SetAwake(true);
+    return;
+  }
+  // A kinematic body set to a pose has no motion of its own to solve: awake, it would be an island of
+  // its own every step. What it was moved against must see the move, though: a resting body it touches
+  // wakes. (A body it comes to touch wakes when the engine makes their contact.)
+  for (b2ContactEdge* e = body_->GetContactList(); e; e = e->next)
+    if (e->other->GetType() == b2_dynamicBody) e->other->SetAwake(true);
 }
 
 void Rigidbody::Settle() const {
@@ -94,7 +106,7 @@ void Rigidbody::SetPosition(Vec2 p) {
   t.SetPosition({p.x, p.y, t.position().z});
   if (body_) {
     body_->SetTransform(ToB2(p), body_->GetAngle());
-    body_->SetAwake(true);
+    WakeAfterMove();
     poseVersion_ = t.version();
   }
 }
@@ -110,7 +122,7 @@ void Rigidbody::SetRotation(float degrees) {
   t.SetRotation(degrees);
   if (body_) {
     body_->SetTransform(body_->GetPosition(), degrees * Mathf::Deg2Rad);
-    body_->SetAwake(true);
+    WakeAfterMove();
     poseVersion_ = t.version();
   }
 }

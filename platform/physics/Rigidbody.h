@@ -77,6 +77,7 @@ class Rigidbody : public Behaviour<Rigidbody> {
   friend struct PhysicsWorldImpl;
   void Apply();  // pushes the stored settings into the engine body
   void PullTransform() const;  // a transform moved since the last sync moves the body now
+  void WakeAfterMove() const;
   void Settle() const;         // colliders waiting to be built are built (mass, centre): before forces
   PhysicsWorld* world_ = nullptr;
   b2Body* body_ = nullptr;

@@ -503,6 +503,29 @@ TEST(PhysicsBody, TransformMovesTheBodyAndTheBodysMotionShowsInTheTransform) {
   EXPECT_NEAR(box.transform().position().y, 1.5f, 0.03f);
 }
 
+// A kinematic body moved by its transform is no motion of its own for the engine to solve, so it may
+// sleep; a resting body it is moved against must still wake and give way, whether they touched before
+// the move or the move brings them together.
+TEST(PhysicsBody, AKinematicBodyMovedByItsTransformPushesABodyAtRest) {
+  for (const float gap : {0.0f, 0.3f}) {
+    SCOPED_TRACE(testing::Message() << "gap " << gap);
+    PhysicsScene w;
+    w.Box("floor", {0, -0.5f}, BodyType::Static, {20, 1});
+    GameObject& crate = w.Box("crate", {0, 0.5f}, BodyType::Dynamic);
+    GameObject& pusher = w.Box("pusher", {-1 - gap, 0.5f}, BodyType::Kinematic);
+    w.Step(150);  // three seconds: the crate has settled and sleeps
+    const float rest = crate.transform().position().x;
+    EXPECT_NEAR(rest, 0, 0.05f);
+    for (int i = 0; i < 60; ++i) {
+      pusher.transform().Translate({0.02f, 0, 0});
+      w.Step();
+    }
+    // The pusher went 1.2 to the right; the crate ahead of it goes along, less whatever gap there was.
+    EXPECT_GT(crate.transform().position().x, rest + 1.2f - gap - 0.1f);
+    EXPECT_GT(crate.transform().position().x, pusher.transform().position().x + 0.9f) << "never inside the pusher";
+  }
+}
+
 TEST(PhysicsBody, KinematicSwitchImpulsesAndTorque) {
   PhysicsScene w;
   w.world.SetGravity({0, 0});
