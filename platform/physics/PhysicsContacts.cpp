@@ -3,6 +3,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -82,6 +83,23 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
   cur.push_back(p);
 }
 
+bool PhysicsWorldImpl::GatherFewOnLayers(const b2Body& body, const b2AABB& box, uint32_t layers) {
+  // A body that meets one or two layers (a saw's blade meets the box alone) finds the few colliders on
+  // them quicker by going through the colliders than through the broad phase, whose tree holds every
+  // stair. Only while each has one shape: the order of several shapes of one collider is the tree's,
+  // and their contact points come in that order.
+  if (std::popcount(layers) > 2) return false;
+  candidates.clear();
+  for (const Collider* c : colliders) {
+    if (!((layers >> (c->layer() & 31)) & 1u) || !c->body_ || c->body_ == &body || c->fixtures_.empty()) continue;
+    if (c->fixtures_.size() > 1 || c->fixtures_[0]->GetShape()->GetChildCount() > 1) return false;
+    const b2Body* other = c->body_;
+    if (!other->IsEnabled() || other->GetType() == b2_dynamicBody) continue;  // not in the tree; the engine's
+    if (b2TestOverlap(box, c->fixtures_[0]->GetAABB(0))) candidates.push_back(c->fixtures_[0]);
+  }
+  return true;
+}
+
 void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
   b2Body* body = rb.body_;
   if (!body || !body->IsEnabled()) return;
@@ -89,15 +107,20 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
   // the candidates its own box meets, in the order the world lists them, as its own look would have.
   b2AABB all;
   bool any = false;
-  for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+  uint32_t meets = 0;  // the layers its shapes collide with
+  for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+    if (const Collider* c = ColliderOf(f)) meets |= matrix[c->layer() & 31];
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
       if (any) all.Combine(f->GetAABB(child));
       else all = f->GetAABB(child);
       any = true;
     }
+  }
   if (!any) return;
-  CandidateQuery query(candidates);
-  world.QueryAABB(&query, all);
+  if (!GatherFewOnLayers(*body, all, meets)) {
+    CandidateQuery query(candidates);
+    world.QueryAABB(&query, all);
+  }
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
       const b2AABB box = f->GetAABB(child);

@@ -112,6 +112,9 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
 
   void CollectContacts();
   void QueryKinematic(Rigidbody& rb);
+  /// Into `candidates`, without the broad phase, the shapes on `layers` whose boxes meet `box` (not
+  /// `body`'s, none of a dynamic body): false, and nothing gathered, when that would not be quicker.
+  bool GatherFewOnLayers(const b2Body& body, const b2AABB& box, uint32_t layers);
   /// `wm`'s normal points from fa to fb.
   void AddPair(const b2Fixture* fa, const b2Fixture* fb, bool trigger, const b2WorldManifold* wm, int pointCount,
                bool fromQuery);

@@ -607,6 +607,44 @@ TEST(PhysicsContacts, KinematicAgainstStaticBeginsStaysAndEndsOnBothSides) {
   EXPECT_EQ(log, (Log{"stairs.CollisionExit:box", "box.CollisionExit:stairs"}));
 }
 
+// A kinematic body that meets a single layer finds what is on it without the broad phase while each
+// collider there is one shape, and through the broad phase when one has several: the same reports in
+// the same order either way, and nothing from the layers it does not meet.
+TEST(PhysicsContacts, ABodyMeetingOneLayerHearsEveryColliderOnItAndNothingElse) {
+  for (const bool railHasTwoSegments : {false, true}) {
+    SCOPED_TRACE(railHasTwoSegments ? "a rail of two segments" : "a rail of one segment");
+    PhysicsScene w;
+    w.scene.layers().Define(8, "Player");
+    w.scene.layers().Define(13, "Blade");
+    for (int l = 0; l < 32; ++l) w.world.SetLayerCollision(13, l, l == 8);
+    Log log;
+    w.Stairs(2);  // the blade runs half sunk into the tread and through the riser at x = 0
+    GameObject& blade = w.Box("blade", {-1.5f, 0}, BodyType::Kinematic, {0.3f, 0.3f});
+    blade.SetLayer(13);
+    blade.AddComponent<ContactLog>().log = &log;
+    GameObject& target = w.Box("target", {1.2f, 0.1f}, BodyType::Kinematic, {0.3f, 0.3f});
+    target.SetLayer(8);
+    GameObject& rail = w.scene.CreateObject("rail");
+    rail.SetLayer(8);
+    std::vector<Vec2> railPoints{{-1.0f, -0.1f}, {-0.6f, -0.1f}};
+    if (railHasTwoSegments) railPoints.push_back({-0.2f, -0.1f});
+    rail.AddComponent<EdgeCollider>().SetPoints(railPoints);
+    w.Step();
+    for (int i = 0; i < 60; ++i) {
+      blade.transform().Translate({0.05f, 0, 0});
+      w.Step();
+    }
+    for (const std::string& line : log) EXPECT_EQ(line.find("stairs"), std::string::npos) << line;
+    const auto first = [&](const std::string& what) { return std::find(log.begin(), log.end(), what) - log.begin(); };
+    ASSERT_LT(first("blade.CollisionEnter:rail"), static_cast<long>(log.size()));
+    ASSERT_LT(first("blade.CollisionExit:rail"), static_cast<long>(log.size()));
+    ASSERT_LT(first("blade.CollisionEnter:target"), static_cast<long>(log.size()));
+    EXPECT_LT(first("blade.CollisionEnter:rail"), first("blade.CollisionExit:rail"));
+    EXPECT_LT(first("blade.CollisionExit:rail"), first("blade.CollisionEnter:target"));
+    EXPECT_EQ(blade.GetComponent<ContactLog>()->lastCollision.gameObject, &target) << "still against the target";
+  }
+}
+
 // Pairs that no handler on either side would hear are not made at all: one side listening is enough.
 TEST(PhysicsContacts, OneSideListeningHearsEveryReportOfThePair) {
   struct Case {
