@@ -56,6 +56,11 @@ AppData::~AppData() {
   }
 }
 
+std::string CheckScoresServer(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ? std::string()
+                                                                        : std::string("--scores-server wants http://HOST:PORT");
+}
+
 AppServices::AppServices(bool refuseSignIn, bool desktopShare) {
   LocalGames::Settings settings;
   if (!DataDir::Path().empty()) settings.path = DataDir::Path() + "/" + LocalGames::kFileName;

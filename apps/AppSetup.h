@@ -36,6 +36,10 @@ class AppData {
   Prefs prefs_;
 };
 
+/// The check of a --scores-server value, for every app that takes one: "" for an http:// or https://
+/// address, else what is wrong.
+std::string CheckScoresServer(const std::string& url);
+
 class LocalGames;
 class DesktopShare;
 

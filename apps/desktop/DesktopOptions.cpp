@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "apps/AppSetup.h"
 #include "apps/Showcase.h"
 
 namespace hm {
@@ -41,10 +42,7 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "Report runs and read the leaderboards on this score server (http://HOST:PORT); frames then\n"
                  "step at the fixed --dt, so the server can replay every run")
       ->type_name("URL")
-      ->check([](const std::string& v) {
-        return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0 ? std::string()
-                                                                           : std::string("--scores-server wants http://HOST:PORT");
-      });
+      ->check(CheckScoresServer);
   app.add_option("--player-name", o.playerName,
                  "With --scores-server: the player's name there, signed in with on first use (1 to 16 letters,\n"
                  "digits, spaces, _ - .)")

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "apps/AppSetup.h"
 #include "platform/InputScript.h"
 #include "platform/RunSettings.h"
 #include "platform/services/ScriptedAds.h"
@@ -64,10 +65,7 @@ void Build(CLI::App& app, HeadlessOptions& o) {
                  "With --bot: report every run to this score server (http://HOST:PORT), which replays it; the\n"
                  "player's token and the runs not sent yet are kept in the data folder (--data-dir)")
       ->type_name("URL")
-      ->check([](const std::string& v) {
-        return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0 ? std::string()
-                                                                           : std::string("--scores-server wants http://HOST:PORT");
-      });
+      ->check(CheckScoresServer);
   app.add_option("--player-name", o.playerName,
                  "With --scores-server: the player's name there, signed in with on first use")
       ->type_name("NAME");
