@@ -688,6 +688,10 @@ void PhysicsWorld::FixedStep(float dt) {
   // Body motion shows in the transforms.
   for (Rigidbody* rb : w.bodies) {
     b2Body* b = rb->body_;
+    if (rb->wakeNewPartners_) {
+      rb->wakeNewPartners_ = false;
+      if (b) rb->WakeTouching();
+    }
     if (!b || b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
     Transform& t = rb->transform();
     const b2Vec2 p = b->GetPosition();

@@ -84,7 +84,12 @@ void Rigidbody::WakeAfterMove() const {
   }
   // A kinematic body set to a pose has no motion of its own to solve: awake, it would be an island of
   // its own every step. What it was moved against must see the move, though: a resting body it touches
-  // wakes. (A body it comes to touch wakes when the engine makes their contact.)
+  // wakes now, and one it has come to touch once the next step has made their contact.
+  WakeTouching();
+  wakeNewPartners_ = true;
+}
+
+void Rigidbody::WakeTouching() const {
   for (b2ContactEdge* e = body_->GetContactList(); e; e = e->next)
     if (e->other->GetType() == b2_dynamicBody) e->other->SetAwake(true);
 }

@@ -78,6 +78,7 @@ class Rigidbody : public Behaviour<Rigidbody> {
   void Apply();  // pushes the stored settings into the engine body
   void PullTransform() const;  // a transform moved since the last sync moves the body now
   void WakeAfterMove() const;
+  void WakeTouching() const;  // the dynamic bodies it has a contact with
   void Settle() const;         // colliders waiting to be built are built (mass, centre): before forces
   PhysicsWorld* world_ = nullptr;
   b2Body* body_ = nullptr;
@@ -86,6 +87,7 @@ class Rigidbody : public Behaviour<Rigidbody> {
   bool customCenter_ = false;
   uint32_t id_ = 0;
   mutable uint32_t poseVersion_ = ~0u;
+  mutable bool wakeNewPartners_ = false;  // set to a pose: what the next step finds it touching wakes
   HierarchyWatch watch_;  // whether its hierarchy moved since the last sync
   // Where the body started the last physics step and what its transform's version was at the end of
   // it: the two poses it is drawn between, while nothing else has moved it.

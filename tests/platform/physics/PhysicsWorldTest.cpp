@@ -524,6 +524,15 @@ TEST(PhysicsBody, AKinematicBodyMovedByItsTransformPushesABodyAtRest) {
     EXPECT_GT(crate.transform().position().x, rest + 1.2f - gap - 0.1f);
     EXPECT_GT(crate.transform().position().x, pusher.transform().position().x + 0.9f) << "never inside the pusher";
   }
+  // Set once into a sleeping body, and not moved again: the body still gives way.
+  PhysicsScene w;
+  w.Box("floor", {0, -0.5f}, BodyType::Static, {20, 1});
+  GameObject& crate = w.Box("crate", {0, 0.5f}, BodyType::Dynamic);
+  GameObject& pusher = w.Box("pusher", {-3, 0.5f}, BodyType::Kinematic);
+  w.Step(150);
+  pusher.transform().SetPosition({-0.7f, 0.5f, 0});  // 0.3 into the crate
+  w.Step(30);
+  EXPECT_GT(crate.transform().position().x, 0.25f) << "pushed out of the pusher";
 }
 
 TEST(PhysicsBody, KinematicSwitchImpulsesAndTorque) {
