@@ -53,7 +53,9 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
     for (size_t i = 0; i < runs.size(); ++i) {
       SCOPED_TRACE(i);
       const SessionRun& run = runs[i];
-      if (i > 0) ASSERT_TRUE(run.script.start) << "a restarted run carries where it started";
+      if (i > 0) {
+        ASSERT_TRUE(run.script.start) << "a restarted run carries where it started";
+      }
       // Through the text form, as a server receives it.
       InputScript sent;
       std::string error;

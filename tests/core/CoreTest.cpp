@@ -15,7 +15,7 @@ struct CoreFixture : ::testing::Test {
   Scene scene;
   GameManager* gm = nullptr;
   AudioSource* source = nullptr;
-  AudioClip clipA{"a", 1}, clipB{"b", 1}, clipC{"c", 1};
+  AudioClip clipA{"a", 1, 44100, {}}, clipB{"b", 1, 44100, {}}, clipC{"c", 1, 44100, {}};
   void SetUp() override {
     Prefs::Install(nullptr);
     gm = &scene.CreateObject("gm").AddComponent<GameManager>();

@@ -51,7 +51,9 @@ TEST_F(MenuTest, TheMenuFadesInPanelFirstThenContentAndTurnsItsInputOnOnceItIsHa
     SCOPED_TRACE(f);
     ASSERT_GE(m.panelCanvas->alpha, panelBefore) << "the panel only comes in";
     // The content moves only on frames whose panel has passed 0.95.
-    if (m.panelCanvas->alpha <= 0.95f) ASSERT_EQ(m.contentCanvas->alpha, contentBefore);
+    if (m.panelCanvas->alpha <= 0.95f) {
+      ASSERT_EQ(m.contentCanvas->alpha, contentBefore);
+    }
     // Input and the credit come with the content past 0.55, not before.
     ASSERT_EQ(m.shown(), m.contentCanvas->alpha > 0.55f);
     ASSERT_EQ(m.contentCanvas->interactable, m.shown());
@@ -196,7 +198,9 @@ TEST_F(MenuTest, ABestOf100InClassicUnlocksHardcoreWithThePopUpAndABestOf99DoesN
     const bool unlocks = best >= 100;
     EXPECT_EQ(w.gm().ModeUnlocked(), unlocks);
     EXPECT_EQ(Prefs::Current().HasKey(PrefKeys::hardmode), unlocks);
-    if (unlocks) EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::hardmode), 1);
+    if (unlocks) {
+      EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::hardmode), 1);
+    }
     GameObject& bonus = *w.menu().bonusWindow;
     EXPECT_EQ(bonus.activeSelf(), unlocks);
     EXPECT_EQ(w.menu().playBtn->activeSelf(), !unlocks) << "play waits for the pop-up to close";

@@ -144,7 +144,9 @@ TEST_F(QuitTest, RestartSavesTheShopAndReloadsTheSceneKeepingExactlyWhatIsStored
   // A session with something in every counter: runs played, a best, a mode switched, a box far up.
   for (int run = 0; run < 3; ++run) {
     w.ShowMenu(12 + run);
-    if (run < 2) ASSERT_TRUE(w.TapPlay());
+    if (run < 2) {
+      ASSERT_TRUE(w.TapPlay());
+    }
   }
   ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
   ASSERT_TRUE(w.Tap(w.Object("ModeLeft")));

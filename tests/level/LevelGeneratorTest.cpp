@@ -337,8 +337,11 @@ TEST(LevelGenerator, AKindWithoutATemplatePlacesNothingAndSaysSoOnce) {
         ++placed[n.rfind("spider", 0) == 0 ? std::string("spider") : n];
       }
       EXPECT_EQ(placed[name], 0);
-      for (const char* other : names)
-        if (other != name) EXPECT_GT(placed[other], 0) << other << " is still placed";
+      for (const char* other : names) {
+        if (other != name) {
+          EXPECT_GT(placed[other], 0) << other << " is still placed";
+        }
+      }
       int lines = 0;
       for (const std::string& l : Log::Lines()) lines += l.find("no template") != std::string::npos;
       EXPECT_EQ(lines, 1) << "one line for the kind, not one per stair";

@@ -39,7 +39,7 @@ constexpr float kDogY = 0.15f;  // where the generator puts a dog: 0.15 above th
 struct DogWorld {
   PlayerWorld w{Staircase({-1, 0}, 12, {}), kOnFloor};
   Obstacle dogs = BuildDogTemplate(w.scene, GameTuning::Default());
-  AudioClip dogClip{"dog", 0.3f};
+  AudioClip dogClip{"dog", 0.3f, 44100, {}};
 
   DogWorld() {
     w.player->obstacleSFX[1].clip = &dogClip;
@@ -153,7 +153,9 @@ TEST(Dog, AHitKnocksTheBoxAtPowerThreeWithTheDogSoundAndASpinOfAQuarterToThreeAn
       // Right after the step whose contact hit it: the speed is the power, and the dog sound plays.
       EXPECT_NEAR(d.w.body->speed(), 3, 1e-3);
       EXPECT_EQ(d.w.channels[5]->clip, &d.dogClip);
-      if (brown) EXPECT_EQ(brown->render->sprite, &DogArt::DogBark()) << "the barking pose";
+      if (brown) {
+        EXPECT_EQ(brown->render->sprite, &DogArt::DogBark()) << "the barking pose";
+      }
       // The spin is added over the next step: the angular speed it gives is the torque over the inertia.
       d.Step();
       const float m = d.w.body->mass(), s = d.w.tuning.boxSize.x;
@@ -164,7 +166,9 @@ TEST(Dog, AHitKnocksTheBoxAtPowerThreeWithTheDogSoundAndASpinOfAQuarterToThreeAn
       EXPECT_LE(torque, 3.5f * 1.03f);
       torques.push_back(torque);
       d.Step(5);  // 0.1 s of game time
-      if (brown) EXPECT_EQ(brown->render->sprite, &DogArt::DogIdle()) << "back to the idle pose";
+      if (brown) {
+        EXPECT_EQ(brown->render->sprite, &DogArt::DogIdle()) << "back to the idle pose";
+      }
     }
     float lo = torques[0], hi = torques[0];
     for (float t : torques) lo = std::min(lo, t), hi = std::max(hi, t);
@@ -337,7 +341,9 @@ TEST(Dog, ABarkHoldsThenFadesOnRealTimeAndHides) {
       shown += real;
       const float a = bark.lines[0]->color.a;
       for (auto& l : bark.lines) EXPECT_EQ(l->color.a, a) << "all lines alike";
-      if (shown <= bark.fadeDelay - real) EXPECT_EQ(a, 1) << "full for the fade delay, at " << shown;
+      if (shown <= bark.fadeDelay - real) {
+        EXPECT_EQ(a, 1) << "full for the fade delay, at " << shown;
+      }
       EXPECT_LE(a, lastAlpha);
       faded |= a < 1;
       lastAlpha = a;

@@ -26,8 +26,11 @@ TEST(BoxLabelOrder, TheCoinsLabelStaysOverTheBoxAtEveryRaise) {
   const UICanvas* label = h.coinsLabel->transform().parent()->gameObject().GetComponent<UICanvas>();
   ASSERT_NE(label, nullptr);
   auto expectOver = [&](const char* when) {
-    for (const auto& s : PlayerMask::instance->playerSprites)
-      if (const SpriteRenderer* sprite = s.get()) EXPECT_GT(label->sortingOrder, sprite->sortingOrder) << when;
+    for (const auto& s : PlayerMask::instance->playerSprites) {
+      if (const SpriteRenderer* sprite = s.get()) {
+        EXPECT_GT(label->sortingOrder, sprite->sortingOrder) << when;
+      }
+    }
   };
   expectOver("before play raises the box");
   PlayerMask::instance->EnableMask(false);  // raised for play, as after a hit or a respawn

@@ -73,9 +73,9 @@ TEST(HardcorePlay, ASessionPlacesEveryKindReleasesWhatItPassesAndStaysTheSameSiz
       for (const auto& o : level.obstacles()) EXPECT_FALSE(o && o->gameObject().activeInHierarchy());
     }
     // Nothing the box has left more than 10 behind outlives the batch that passes it.
-    if (!level.building())
-      for (const auto& o : level.obstacles())
-        EXPECT_LE(player.Position().x - o->position().x, 10 + 10) << RootName(*o);
+    if (!level.building()) {
+      for (const auto& o : level.obstacles()) EXPECT_LE(player.Position().x - o->position().x, 10 + 10) << RootName(*o);
+    }
   }
   EXPECT_GT(level.obstaclesCreated(), 500) << "the session met many obstacles";
   EXPECT_EQ(kinds, (std::set<std::string>{"saw", "dog", "spike", "fist", "tap", "spider"})) << "every kind is placed";

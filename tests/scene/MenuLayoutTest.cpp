@@ -169,7 +169,9 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
       MenuWorld w;
       w.Frame();  // the score's pulse takes its rest scale on the first frame
       w.ShowMenu(state == State::HardcoreLocked ? 88 : 9999);
-      if (state == State::HardcoreLocked) ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
+      if (state == State::HardcoreLocked) {
+        ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
+      }
       if (state == State::Quit) w.Back();
       // The shop's buttons for the other box states: its paint button, its locked box's note.
       if (state == State::ShopPaint || state == State::ShopLocked) {

@@ -47,7 +47,7 @@ struct SoundInPlay : ::testing::Test {
 TEST_F(SoundInPlay, ATapIsHeardInTheFrameItLandsIn) {
   Prefs::Current().SetInt(PrefKeys::music, 0);  // only the effects, so the hop stands out
   Scene scene(1);
-  GameSceneHandles h = BuildGameScene(scene);
+  BuildGameScene(scene);
   scene.AddSystem(&device);
   scene.Load();
   for (int f = 0; f < 90; ++f) scene.Tick(kFrame);  // the box has landed and stands

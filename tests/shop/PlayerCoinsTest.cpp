@@ -40,8 +40,9 @@ TEST(PlayerCoins, ALossThrowsACoinOnlyWhenThereIsOneToLoseAndAFreeCoinInThePool)
     int throwSounds = 0;
     for (const auto& t : s.level->coins) throwSounds += s.CoinOf(*t).throwSource->playCount();
     EXPECT_EQ(throwSounds, c.thrown ? 1 : 0);
-    if (c.poolExhausted)
+    if (c.poolExhausted) {
       for (Coin* coin : active) EXPECT_TRUE(s.BodyOf(*coin).isKinematic()) << "the lying coins are left alone";
+    }
     if (c.thrown) {
       Coin& coin = s.PoolCoin(0);  // the first free one
       ASSERT_EQ(s.coins->LastThrown(), &coin.transform());

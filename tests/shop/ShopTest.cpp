@@ -341,7 +341,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     Shop& shop = TheShop();
     ASSERT_TRUE(std::filesystem::exists(ShopStorage::Path()) == false);
     Centre(w, 1);
-    static const AudioClip click{"click", 0.1f};
+    static const AudioClip click{"click", 0.1f, 44100, {}};
     w.menu().clickSFX = &click;
     const int menuClicks = w.menu().source->playCount();
     std::vector<const AudioSource*> sources;  // the paint's sound, then the button's click

@@ -42,7 +42,7 @@ TEST(ScoresClient, EachAnswerDecidesWhetherTheRunStaysQueued) {
 TEST(ScoresClient, OnlyAWellFormedTokenIsTakenFromASignInAnswer) {
   const std::string good(64, 'a');
   EXPECT_EQ(ScoresClient::TokenOf(R"({"name":"Ann","token":")" + good + "\"}"), good);
-  for (const std::string body : {std::string(R"({"name":"Ann"})"), R"({"token":")" + std::string(63, 'a') + "\"}",
+  for (const std::string& body : {std::string(R"({"name":"Ann"})"), R"({"token":")" + std::string(63, 'a') + "\"}",
                                  R"({"token":")" + std::string(64, 'A') + "\"}", std::string(R"({"token":5})"),
                                  std::string("[1,2]"), std::string("garbage")})
     EXPECT_EQ(ScoresClient::TokenOf(body), "") << body;
