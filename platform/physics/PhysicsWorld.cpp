@@ -46,7 +46,7 @@ class FixtureBuilder final : public ShapeSink {
     for (int i = 0; i < 4; ++i) v[i] = ToBody(corners[i]);
     if (Degenerate(v, 4)) return;
     b2PolygonShape shape;
-    if (Welded(v, 4))
+    if (DistinctCorners(v, 4) < 4)
       shape.Set(v, 4);  // two corners as one: the engine makes a triangle of it
     else
       PhysicsWorldImpl::SetQuad(shape, v);
@@ -74,16 +74,8 @@ class FixtureBuilder final : public ShapeSink {
   }
 
  private:
-  static bool Welded(const b2Vec2* v, int n) {
-    constexpr float kWeld = 0.5f * b2_linearSlop;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < i; ++j)
-        if (b2DistanceSquared(v[i], v[j]) < kWeld * kWeld) return true;
-    return false;
-  }
-  static bool Degenerate(const b2Vec2* v, int n) {
-    // Box2D welds corners closer than half its linear slop and asserts when fewer than three are left
-    // (a box scaled down to a sliver, a spring drawn in to nothing).
+  /// The corners left once Box2D welds those closer than half its linear slop.
+  static int DistinctCorners(const b2Vec2* v, int n) {
     constexpr float kWeld = 0.5f * b2_linearSlop;
     int distinct = 0;
     for (int i = 0; i < n; ++i) {
@@ -91,7 +83,12 @@ class FixtureBuilder final : public ShapeSink {
       for (int j = 0; j < i && unique; ++j) unique = b2DistanceSquared(v[i], v[j]) >= kWeld * kWeld;
       distinct += unique;
     }
-    if (distinct < 3) return true;
+    return distinct;
+  }
+  static bool Degenerate(const b2Vec2* v, int n) {
+    // Box2D asserts when fewer than three corners are left after welding (a box scaled down to a sliver,
+    // a spring drawn in to nothing).
+    if (DistinctCorners(v, n) < 3) return true;
     float area2 = 0;
     for (int i = 0; i < n; ++i) area2 += b2Cross(v[i], v[(i + 1) % n]);
     return std::fabs(area2) < 1e-6f;

@@ -123,17 +123,17 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void DeliverPending();
   void EndPairsOf(Collider& c);
 
-  /// Time of impact of `moving` (at xfA, translated along unit `dir`) against `other`, exact to the
-  /// shapes' surfaces (no skin), as exact far from the origin as near it. False when it is not reached
-  /// within `maxDistance` or only slid along.
-  /// TimeOfImpact for a circle of `radius` starting at `origin`, worked out exactly when it starts clear
-  /// of the shape (the general sweep otherwise).
   /// What b2PolygonShape::Set makes of a box's four corners (in either winding, none two within its weld
   /// distance), without its hull search: a glove or a spring is reshaped every frame it moves. The same
   /// vertices in the same order (counter-clockwise from the rightmost, lowest), normals and centroid.
   static void SetQuad(b2PolygonShape& shape, const b2Vec2* corners);
+  /// TimeOfImpact for a circle of `radius` starting at `origin`, worked out exactly when it starts clear
+  /// of the shape (the general sweep otherwise).
   static bool CircleTimeOfImpact(float radius, b2Vec2 origin, const b2Shape* shape, int child, const b2Transform& world,
                                  b2Vec2 dir, float maxDistance, CastHit& hit);
+  /// Time of impact of `moving` (at xfA, translated along unit `dir`) against `other`, exact to the
+  /// shapes' surfaces (no skin), as exact far from the origin as near it. False when it is not reached
+  /// within `maxDistance` or only slid along.
   static bool TimeOfImpact(const b2Shape* moving, int movingChild, const b2Transform& xfA, const b2Shape* other,
                            int otherChild, const b2Transform& xfB, b2Vec2 dir, float maxDistance, CastHit& hit);
 
