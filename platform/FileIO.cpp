@@ -170,6 +170,15 @@ std::string FileIO::KeepAside(const std::string& path, std::string* error) {
   return "";
 }
 
+bool FileIO::Move(const std::string& from, const std::string& to, std::string* error) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (error) *error = "cannot move " + from + " to " + to + ": " + Why(errno);
+    return false;
+  }
+  NotifyChange(to);
+  return true;
+}
+
 bool FileIO::MakeDirs(const std::string& path) {
   if (path.empty()) return false;
   std::string partial;

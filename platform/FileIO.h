@@ -44,6 +44,8 @@ class FileIO {
   /// name is taken), so a fresh file can take its place without destroying it unseen. Returns the new
   /// name, or "" with `error` filled when it could not be moved.
   static std::string KeepAside(const std::string& path, std::string* error = nullptr);
+  /// Renames `from` to `to` (one file system); false with `error` filled when it could not.
+  static bool Move(const std::string& from, const std::string& to, std::string* error = nullptr);
   /// Creates a folder and its missing parents; true when it exists afterwards.
   static bool MakeDirs(const std::string& path);
   /// The folder part of a path ("" when there is none).

@@ -1,15 +1,36 @@
 #include "shop/ShopStorage.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
 #include "platform/Log.h"
 
 namespace hm {
 
-std::string ShopStorage::Path() { return DataDir::Path() + kFileSuffix; }
+std::string ShopStorage::Path() { return DataDir::Path() + "/" + kFileName; }
+std::string ShopStorage::OldPath() { return DataDir::Path() + kOldSuffix; }
+
+std::string ShopStorage::MoveFromOldPlace() {
+  const std::string path = Path(), old = OldPath();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;  // the new place is taken
+  if (::lstat(old.c_str(), &st) != 0) return path;                      // nothing at the old place
+  if (!S_ISREG(st.st_mode)) return path;  // not a shop we wrote: left where it is, unread
+  FileIO::MakeDirs(DataDir::Path());
+  std::string error;
+  if (!FileIO::Move(old, path, &error)) {
+    Log::Write("Shop: " + error + "; read where it is");
+    return old;
+  }
+  Log::Write("Shop: moved " + old + " to " + path);
+  return path;
+}
 
 bool ShopStorage::SaveShopItems(const ShopList& list) {
   const std::vector<unsigned char> bytes = ShopFile::Encode(list);
+  FileIO::MakeDirs(DataDir::Path());
   std::string error;
   if (FileIO::WriteAtomic(Path(), bytes.data(), bytes.size(), &error)) return true;
   Log::Write("Shop not saved: " + error);
@@ -17,7 +38,7 @@ bool ShopStorage::SaveShopItems(const ShopList& list) {
 }
 
 std::optional<ShopList> ShopStorage::LoadShopItems() {
-  const std::string path = Path();
+  const std::string path = MoveFromOldPlace();
   FileRead file = FileIO::Read(path, kMaxFileBytes);
   if (file.ok()) {
     ShopDecodeResult r = ShopFile::Decode(file.bytes);

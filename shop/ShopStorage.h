@@ -14,11 +14,15 @@ class ShopStorage {
  public:
   ShopStorage() = delete;
 
-  /// The file's name appended to the data folder as one string. The backslashes are ordinary name
-  /// characters here, so the file sits beside the data folder, not in a subfolder; no folder is created.
-  static constexpr const char* kFileSuffix = "\\Resources\\SaveAndLoad\\shop.dat";
-  /// DataDir::Path() followed by kFileSuffix; the same path for reading and writing.
+  /// The file's name inside the data folder.
+  static constexpr const char* kFileName = "shop.dat";
+  /// Where earlier builds kept it: this text appended to the data folder as one string, so that on a
+  /// system whose separator is "/" it named one file beside the folder, backslashes and all.
+  static constexpr const char* kOldSuffix = "\\Resources\\SaveAndLoad\\shop.dat";
+  /// DataDir::Path() + "/" + kFileName; the same path for reading and writing.
   static std::string Path();
+  /// DataDir::Path() followed by kOldSuffix.
+  static std::string OldPath();
 
   /// Replaces the shop file with `list`. The bytes go to a temporary file that is then renamed over the
   /// old one, so a crash or a full disk leaves the previous shop intact. On failure the reason goes to
@@ -37,6 +41,10 @@ class ShopStorage {
 
  private:
   static void KeepRefusedAside(const std::string& path, const std::string& why);
+  /// A shop at the old place and none at the new one: moved into the data folder. Returns the path to
+  /// read, the old one when it could not be moved (it is then read there, and the next save writes the
+  /// new place).
+  static std::string MoveFromOldPlace();
 };
 
 }  // namespace hm
