@@ -146,11 +146,20 @@ void Prefs::Load() {
   values_.clear();
   const std::string folder = FileIO::Parent(path_);
   FileIO::MakeDirs(folder);
+  file_ = SaveFile(path_, kMaxFileBytes, "Prefs");
   std::string error;
   switch (lock_.Acquire(folder, &error)) {
-    case FolderLock::Result::Held: break;
+    case FolderLock::Result::Held: {
+      // Ours alone now: what a killed save left behind can go.
+      const int removed = FileIO::RemoveTemporaries(folder);
+      if (removed > 0)
+        Log::Write("Prefs: removed " + std::to_string(removed) + " temporary file" + (removed == 1 ? "" : "s") +
+                   " an interrupted save left in " + (folder.empty() ? std::string(".") : folder));
+      break;
+    }
     case FolderLock::Result::InUse:
       readOnly_ = true;
+      file_.Keep();  // another store in this process may hold it: this one never writes
       Log::Write("Prefs: " + (folder.empty() ? std::string(".") : folder) +
                  " is in use by another instance of the game; changes are kept in memory");
       break;
@@ -159,36 +168,27 @@ void Prefs::Load() {
       Log::Write("Prefs: " + error);
       break;
   }
-  FileRead file = FileIO::Read(path_, kMaxFileBytes);
-  if (file.status == FileRead::Status::Missing) return;  // first launch: no file yet
-  if (file.status == FileRead::Status::Unreadable) {
-    // It may hold every key: never replace what could not be seen.
-    readOnly_ = true;
-    Log::Write("Prefs: " + file.error + "; changes are kept in memory");
+  if (readOnly_) {
+    // The folder's holder deals with a damaged file; this store only reads.
+    FileRead file = FileIO::Read(path_, kMaxFileBytes);
+    std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+    if (file.ok() && !Decode(text, values_)) values_.clear();
     return;
   }
+  FileRead file = file_.Load();  // an unreadable file is said there, and never saved over
+  if (file.status == FileRead::Status::Missing || file.status == FileRead::Status::Unreadable) return;
   std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
   if (file.ok() && Decode(text, values_)) return;
   values_.clear();
-  const std::string why = file.ok() ? path_ + " is damaged" : file.error;
-  if (readOnly_) {
-    Log::Write("Prefs: " + why + "; starting with defaults");  // the folder's holder deals with it
-    return;
-  }
-  std::string aside = FileIO::KeepAside(path_, &error);
-  if (aside.empty()) {
-    readOnly_ = true;
-    Log::Write("Prefs: " + why + " and " + error + "; starting with defaults, changes are kept in memory");
-  } else {
-    Log::Write("Prefs: " + why + "; kept as " + aside + "; starting with defaults");
-  }
+  if (file.ok()) file_.Refuse("damaged");  // too large: already kept aside by the load; defaults either way
 }
 
-void Prefs::Save() const {
+void Prefs::Save() {
   if (!writable()) return;
   FileIO::MakeDirs(FileIO::Parent(path_));
-  std::string error;
-  if (!FileIO::WriteAtomic(path_, Encode(values_), &error)) Log::Write("Prefs: " + error);
+  file_.Save(Encode(values_));
 }
+
+bool Prefs::writable() const { return !path_.empty() && !readOnly_ && file_.writable(); }
 
 }  // namespace hm

@@ -213,32 +213,17 @@ bool LocalGames::Parse(const std::string& text, std::map<std::string, std::vecto
 }
 
 void LocalGames::Load() {
-  const std::string& path = settings_.path;
-  if (path.empty()) return;
-  FileRead file = FileIO::Read(path, kFileLimit);
-  if (file.status == FileRead::Status::Missing) return;  // a first start
+  if (settings_.path.empty()) return;
+  file_ = SaveFile(settings_.path, kFileLimit, "Games");
+  FileRead file = file_.Load();
+  if (!file.ok()) return;  // a first start, or a file kept as it is (said by the load)
   std::string why;
-  if (file.ok() && Parse(file.text(), scores_, achievements_, why)) return;
+  if (Parse(file.text(), scores_, achievements_, why)) return;
   scores_.clear();
   achievements_.clear();
-  if (file.status == FileRead::Status::Unreadable) {
-    readOnly_ = true;  // it may be fine, only out of reach: never written over
-    Log::Write("Games: " + file.error + "; nothing is saved");
-    return;
-  }
-  if (!file.ok()) why = file.error;
-  std::string error;
-  const std::string aside = FileIO::KeepAside(path, &error);
-  if (aside.empty()) readOnly_ = true;
-  Log::Write("Games: " + path + " refused (" + why + "); " + (aside.empty() ? error + "; nothing is saved" : "kept as " + aside));
+  file_.Refuse(why);
 }
 
-bool LocalGames::Save() {
-  if (settings_.path.empty() || readOnly_) return false;
-  std::string error;
-  if (FileIO::WriteAtomic(settings_.path, Serialise(), &error)) return true;
-  Log::Write("Games not saved: " + error);
-  return false;
-}
+bool LocalGames::Save() { return file_.Save(Serialise()); }
 
 }  // namespace hm

@@ -23,19 +23,14 @@ size_t RunQueue::bytes() const {
 
 void RunQueue::Load() {
   runs_.clear();
-  FileRead file = FileIO::Read(path_, 2 * maxBytes_ + 4096);
-  if (file.status == FileRead::Status::Missing) return;
+  file_ = SaveFile(path_, 2 * maxBytes_ + 4096, "Scores: the queue", log_);
+  // Unreadable, over its limit or not a file: said by the load, and never saved over.
+  FileRead file = file_.Load();
+  if (!file.ok()) return;
   auto refuse = [&](const std::string& why) {
-    std::string error;
-    const std::string aside = FileIO::KeepAside(path_, &error);
-    log_("Scores: the queue file " + path_ + " " + why + "; kept as " + (aside.empty() ? error : aside) +
-         ", the queue starts empty");
+    file_.Refuse(why);
     runs_.clear();
   };
-  if (!file.ok()) {
-    log_("Scores: cannot read the queue file: " + file.error);
-    return;
-  }
   nlohmann::json doc = nlohmann::json::parse(file.bytes.begin(), file.bytes.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("runs") || !doc["runs"].is_array())
     return refuse("is not a list of runs");
@@ -80,10 +75,10 @@ bool RunQueue::Save() {
   nlohmann::json list = nlohmann::json::array();
   for (const QueuedRun& r : runs_)
     list.push_back({{"run_id", r.runId}, {"mode", r.mode}, {"claimed_score", r.claimedScore}, {"replay", r.replay}});
-  std::string error;
-  if (FileIO::WriteAtomic(path_, nlohmann::json{{"runs", list}}.dump(), &error)) return true;
-  log_("Scores: cannot write the queue: " + error);
-  return false;
+  if (!file_.path().empty()) return file_.Save(nlohmann::json{{"runs", list}}.dump());
+  // Not loaded (a caller that pushes before loading): a fresh file, by the same rules.
+  file_ = SaveFile(path_, 2 * maxBytes_ + 4096, "Scores: the queue", log_);
+  return file_.Save(nlohmann::json{{"runs", list}}.dump());
 }
 
 }  // namespace hm

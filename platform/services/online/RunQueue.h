@@ -1,7 +1,8 @@
 // Runs waiting for the score server, kept in the data folder so that none is lost while the server cannot
 // be reached or the game is closed: a JSON list written atomically after every change, bounded in count
-// and in bytes (when full, the oldest run goes, with a log line). A file that is not such a list is kept
-// aside with a log line and the queue starts empty. Each run keeps the id it was made with, so sending it
+// and in bytes (when full, the oldest run goes, with a log line). The file keeps the rules of every save
+// (SaveFile): one that is not such a list, or is over its limit, is kept aside with a log line and the
+// queue starts empty; one that cannot be read is never saved over. Each run keeps the id it was made with, so sending it
 // again after a lost answer is recognised by the server as the same run.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/SaveFile.h"
 
 namespace hm {
 
@@ -46,6 +49,7 @@ class RunQueue {
   std::function<void(std::string)> log_;
   size_t maxRuns_, maxBytes_;
   std::vector<QueuedRun> runs_;
+  SaveFile file_;
 };
 
 }  // namespace hm
