@@ -57,7 +57,7 @@ std::vector<Store> Stores(const std::string& folder) {
        [folder] {
          RunQueue q(folder + "/scores-queue.json", [](std::string line) { Log::Write(line); });
          q.Load();
-         return q.Push({"run-0123456789abcdef", "classic", 5, "replay"});
+         return q.Push({"run-0123456789abcdef", "classic", 5, "replay", ""});
        }},
       {"the preferences", Prefs::kFileName,
        [folder] {
@@ -158,7 +158,7 @@ TEST_F(SaveFileTest, AQueueOverItsLimitIsKeptAside) {
   ASSERT_TRUE(FileIO::WriteAtomic(path, std::string(5000, ' ')));
   RunQueue q(path, [](std::string line) { Log::Write(line); }, 4, 1000);
   q.Load();
-  EXPECT_TRUE(q.Push({"run-0123456789abcdef", "classic", 5, "replay"}));
+  EXPECT_TRUE(q.Push({"run-0123456789abcdef", "classic", 5, "replay", ""}));
   int aside = 0;
   for (const auto& e : std::filesystem::directory_iterator(DataDir::Path()))
     if (e.path().filename().string().rfind("scores-queue.json.bad-", 0) == 0) {
