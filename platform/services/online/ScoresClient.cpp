@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/FileIO.h"
+#include "platform/SaveFile.h"
+#include "platform/SealedText.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/services/ServiceCalls.h"
@@ -45,16 +47,45 @@ std::string ScoresClient::TokenOf(const std::string& body) {
   return IsToken(t) ? t : std::string();
 }
 
-std::string ScoresClient::LoadToken(const std::string& path, const std::function<void(std::string)>& note) {
+ScoresClient::TokenFile ScoresClient::LoadToken(const std::string& path, const std::function<void(std::string)>& note) {
+  TokenFile out;
   FileRead file = FileIO::Read(path, 4096);
-  if (!file.ok()) return {};
-  std::string t(file.bytes.begin(), file.bytes.end());
-  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
-  if (IsToken(t)) return t;
+  if (file.status == FileRead::Status::Missing) return out;
+  std::string why;
+  if (file.ok()) {
+    std::string t(file.bytes.begin(), file.bytes.end());
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    if (IsToken(t)) {
+      out.token = std::move(t);
+      return out;
+    }
+    why = "holds no token";
+  } else {
+    why = file.error;
+  }
   std::string error;
   const std::string aside = FileIO::KeepAside(path, &error);
-  note("Scores: the token file is not a token; kept as " + (aside.empty() ? error : aside));
-  return {};
+  if (aside.empty()) {
+    out.blocked = true;
+    note("Scores: the token file " + path + ": " + why + ", and " + error +
+         "; not signing in, so that it is neither written over nor its player's runs sent as another's");
+    return out;
+  }
+  out.refused = true;
+  note("Scores: the token file " + path + ": " + why + "; kept as " + aside +
+       "; the runs queued under it are kept and not sent as another player's");
+  return out;
+}
+
+bool ScoresClient::SaveToken(const std::string& path, const std::string& token, const std::function<void(std::string)>& note) {
+  SaveFile file(path, 4096, "Scores: the token", note);
+  return file.Save(token + "\n", 0600);
+}
+
+std::string ScoresClient::Owner(const std::string& token) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(SealedText::Crc32(token)));
+  return hex;
 }
 
 std::string ScoresClient::SignInBody(const std::string& name) { return nlohmann::json{{"name", name}}.dump(); }
@@ -192,7 +223,7 @@ std::optional<QueuedRun> ScoresClient::TakeRun(int64_t score, std::function<void
     return std::nullopt;
   }
   lastReported_ = key;
-  return QueuedRun{NewRunId(), script.mode == 0 ? "classic" : "hardcore", score, std::move(text)};
+  return QueuedRun{NewRunId(), script.mode == 0 ? "classic" : "hardcore", score, std::move(text), std::string()};
 }
 
 }  // namespace hm

@@ -13,7 +13,7 @@ namespace {
 using Answer = ScoresClient::RunAnswer;
 
 TEST(ScoresClient, EachAnswerDecidesWhetherTheRunStaysQueued) {
-  const QueuedRun run{"0123456789abcdef", "classic", 12, "replay"};
+  const QueuedRun run{"0123456789abcdef", "classic", 12, "replay", ""};
   struct Case {
     int status;
     const char* body;
