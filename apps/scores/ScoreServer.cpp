@@ -212,9 +212,21 @@ void ScoreServer::Routes() {
     if (!mode || !RequestChecks::Mode(*mode)) return Fail(res, 400, "bad mode");
     if (claimed == body->end() || !claimed->is_number_integer() || claimed->get<int64_t>() < 0)
       return Fail(res, 400, "bad claimed_score");
-    if (!replay) return Fail(res, 400, "bad replay");
+    if (!replay) return Fail(res, 400, "no replay");
     auto answer = [&](const RunAnswer& a) {
       Answer(res, 200, {{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}});
+    };
+    // A refusal is for good (the client drops the run): each has a reason of its own, counted under it.
+    auto refuse = [&](const std::string& reason, const std::string& detail = "") {
+      store_.CountRefusal(reason);
+      json body{{"accepted", false}, {"reason", reason}};
+      if (!detail.empty()) body["detail"] = detail;
+      Answer(res, 422, body);
+    };
+    // Not decided, by the server's fault: the client keeps the run and sends it again.
+    auto later = [&](const std::string& error, int seconds) {
+      res.set_header("Retry-After", std::to_string(seconds));
+      Fail(res, 503, error);
     };
     // A resend (its answer was lost) is answered from the store without a second replay.
     if (auto seen = store_.FindRun(*name, *runId)) return answer(*seen);
@@ -222,31 +234,27 @@ void ScoreServer::Routes() {
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "rate limited");
     }
-    auto refuse = [&](const std::string& reason) {
-      store_.CountRefusal(reason);
-      Answer(res, 422, {{"accepted", false}, {"reason", reason}});
-    };
     // The header is read here first, so a recording of the wrong mode or beyond the frame budget costs
     // no replay.
     InputScript script;
     std::string why;
-    if (!InputScript::Parse(*replay, script, why)) return refuse("bad replay");
+    if (!InputScript::Parse(*replay, script, why)) return refuse("replay unreadable", why);
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
-    if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too long");
+    if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too many frames");
     std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
-    if (!run || run->kind == VerifyOutcome::Kind::Stopped) {
-      res.set_header("Retry-After", "5");
-      return Fail(res, 503, "busy");
-    }
+    if (!run) return later("busy", 5);
     switch (run->kind) {
-      case VerifyOutcome::Kind::BadReplay: return refuse("bad replay");
-      case VerifyOutcome::Kind::TooLong: return refuse("too long");
-      case VerifyOutcome::Kind::Stopped:
+      case VerifyOutcome::Kind::BadReplay: return refuse("replay unreadable", run->why);
+      case VerifyOutcome::Kind::TooLong: return refuse("over the time budget");
+      case VerifyOutcome::Kind::Failed:
+        std::fprintf(stderr, "hollowmere-scores: run %s of %s undecided: %s\n", runId->c_str(), name->c_str(), run->why.c_str());
+        return later("verifier failed", 5);
+      case VerifyOutcome::Kind::Stopped: return later("shutting down", 5);
       case VerifyOutcome::Kind::Replayed: break;
     }
     if (!run->finished) return refuse("unfinished");
     // The run ended before its input did: the recording is not of this run.
-    if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("bad replay");
+    if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
     answer(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today()));
   });

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -143,16 +145,16 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
   const std::vector<Case> cases{
       {"a higher claimed score", "classic", rec.result.score + 1, text, {"score differs"}},
       {"a lower claimed score", "classic", rec.result.score - 1, text, {"score differs"}},
-      {"a changed input byte", "classic", rec.result.score, flipped, {"score differs", "bad replay"}},
+      {"a changed input byte", "classic", rec.result.score, flipped, {"score differs", "input after the end"}},
       {"a recording cut at a frame", "classic", rec.result.score,
        FirstFrames(rec.script, rec.script.FrameCount() / 2).Serialize(), {"unfinished"}},
-      {"a recording cut in its text", "classic", rec.result.score, text.substr(0, text.size() / 2), {"bad replay"}},
+      {"a recording cut in its text", "classic", rec.result.score, text.substr(0, text.size() / 2), {"replay unreadable"}},
       {"a recording of the other mode", "classic", Hardcore().result.score, Hardcore().script.Serialize(),
        {"mode differs"}},
       {"frames after the run ended", "classic", rec.result.score,
-       FirstFrames(padded, rec.script.FrameCount() + 100).Serialize(), {"bad replay"}},
-      {"more frames than the budget", "classic", rec.result.score, padded.Serialize(), {"too long"}},
-      {"not a replay at all", "classic", 0, "hello", {"bad replay"}},
+       FirstFrames(padded, rec.script.FrameCount() + 100).Serialize(), {"input after the end"}},
+      {"more frames than the budget", "classic", rec.result.score, padded.Serialize(), {"too many frames"}},
+      {"not a replay at all", "classic", 0, "hello", {"replay unreadable"}},
   };
   std::map<std::string, int64_t> counted;
   int n = 0;
@@ -163,6 +165,9 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
     EXPECT_EQ(body["accepted"], false);
     const std::string reason = body.value("reason", "");
     EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
+    if (reason == "replay unreadable") {
+      EXPECT_FALSE(body.value("detail", "").empty()) << "the parser's own words go along";
+    }
     ++counted[reason];
   }
   EXPECT_EQ(store->Refusals(), counted);
@@ -172,18 +177,75 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
   EXPECT_EQ(json::parse(health->body)["refused"]["score differs"], 2);
 }
 
-// A replay over the time budget stops its worker; the next run gets a fresh one.
+// A replay over the time budget stops its worker mid-run, and the folder the worker's runs used goes
+// with it; the next run gets a fresh worker.
 TEST_F(ScoreServerTest, AReplayOverTheTimeBudgetIsRefusedAndTheVerifierRecovers) {
+  test::TempDir tmp;
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto restore = [&] { was ? setenv("TMPDIR", before.c_str(), 1) : unsetenv("TMPDIR"); };
   RunVerifier::Settings v;
   v.timeBudgetSeconds = 0.01;  // far below what ~9,000 frames take
   Start({}, v);
+  auto leftInTmp = [&] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(tmp.path())) ++n;
+    return n;
+  };
+  EXPECT_GT(leftInTmp(), 0u) << "the worker's folder is made in TMPDIR";
   const std::string token = SignUp("Ann");
   auto [status, body] = Submit(token, Run("slow-run-00000000001", "classic", Long().result.score, Long().script.Serialize()));
   EXPECT_EQ(status, 422);
-  EXPECT_EQ(body["reason"], "too long");
-  // A bad replay needs no scene: answered within any budget by the new worker.
-  std::tie(status, body) = Submit(token, Run("slow-run-00000000002", "classic", 0, "hollowmere-replay 1\n"));
-  EXPECT_EQ(body["reason"], "bad replay");
+  EXPECT_EQ(body["reason"], "over the time budget");
+  EXPECT_EQ(leftInTmp(), 0u) << "the killed worker's scratch folders are gone";
+  // A short run within the budget, replayed by a worker started anew.
+  Close();
+  RunVerifier::Settings roomy;
+  roomy.timeBudgetSeconds = 30;
+  Start({}, roomy);
+  std::tie(status, body) = Submit(SignUp("Bob"), Run("slow-run-00000000002", "classic", Classic().result.score, Classic().script.Serialize()));
+  EXPECT_EQ(status, 200) << body;
+  Close();
+  EXPECT_EQ(leftInTmp(), 0u) << "nothing left once the verifier is gone";
+  restore();
+}
+
+// A fault of the verifier decides nothing: the run is answered 503 with a time to come back, never
+// refused, and the next worker starts afresh.
+TEST_F(ScoreServerTest, AWorkerThatDiesOrStallsLeavesTheRunUndecided) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    double wallLimit;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"killed mid-replay", {"-c", "read n; kill -9 $$"}, 30, "verifier failed"},
+      {"gone before the run", {"-c", "exit 3"}, 30, "verifier failed"},
+      {"answers nonsense", {"-c", "read n; echo hello; sleep 30"}, 30, "verifier failed"},
+      {"given no CPU time before the wall-clock limit", {"-c", "exec sleep 30"}, 0.2, "verifier failed"},
+  };
+  const Recorded& rec = Classic();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Close();
+    RunVerifier::Settings v;
+    v.workerProgram = "/bin/sh";
+    v.workerArgs = c.args;
+    v.wallLimitSeconds = c.wallLimit;
+    Start({}, v);
+    const std::string token = SignUp("Ann" + std::to_string(n++));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto r = Post("/v1/runs", Run("killed-run-0000000001", "classic", rec.result.score, rec.script.Serialize()), token);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 503) << r->body;
+      EXPECT_EQ(json::parse(r->body)["error"], c.error);
+      EXPECT_GE(std::atoi(r->get_header_value("Retry-After").c_str()), 1);
+    }
+    EXPECT_TRUE(store->Refusals().empty());
+  }
 }
 
 // Runs held up in verification (a worker that never answers) leave reads alone, and past the queue's
