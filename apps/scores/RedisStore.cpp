@@ -244,6 +244,26 @@ void RedisStore::CountRefusal(const std::string& reason) {
   Command({"HINCRBY", Key("refusals"), reason, "1"});
 }
 
+std::string RedisStore::DurabilityWarning() {
+  std::lock_guard lock(mutex_);
+  const std::string where = "Redis at " + host_ + ":" + std::to_string(port_);
+  const std::string text = Command({"INFO", "persistence"}).Str();
+  const size_t at = text.find("aof_enabled:");
+  if (at == std::string::npos) return where + " does not say whether it keeps an append-only file";
+  if (text.compare(at + 12, 1, "1") != 0)
+    return where + " keeps no append-only file: runs answered \"accepted\" since its last snapshot are lost when it "
+           "stops; set appendonly yes";
+  // CONFIG may be renamed away on a managed service; then the append-only file is all that can be seen.
+  try {
+    Reply fsync = Command({"CONFIG", "GET", "appendfsync"});
+    if (fsync->type == REDIS_REPLY_ARRAY && fsync->elements == 2 && Reply::Str(fsync->element[1]) == "no")
+      return where + " leaves syncing its append-only file to the system (appendfsync no): set appendfsync everysec "
+             "or always";
+  } catch (const StoreError&) {
+  }
+  return "";
+}
+
 int64_t RedisStore::UsedMemory() {
   std::lock_guard lock(mutex_);
   const std::string text = Command({"INFO", "memory"}).Str();

@@ -45,6 +45,9 @@ class RedisStore final : public ScoreStore {
   std::vector<AchievementEntry> Achievements(const std::string& name) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
+  /// Empty when Redis keeps what it is told across a restart (an append-only file synced at least every
+  /// second); otherwise what it loses and what to set. The server warns with it at start.
+  std::string DurabilityWarning();
   /// Bytes the server holds (INFO memory), for the load test's figures.
   int64_t UsedMemory();
 
