@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
   ss.playerRunsPerSecond = opt.playerRunsPerSecond;
   ss.playerRunsBurst = opt.playerRunsBurst;
   ss.threads = std::max(opt.threads, opt.maxWaiting + opt.workers + 4);
+  ss.connectionsPerAddress = opt.connectionsPerAddress;
+  ss.headerSeconds = opt.headerSeconds;
+  ss.bodySeconds = opt.bodySeconds;
   ScoreServer server(*store, verifier, ss);
   const int port = server.Bind(opt.host, opt.port);
   if (port < 0) {
