@@ -176,19 +176,28 @@ ScoresClient::RunAnswer ScoresClient::ReadRunAnswer(const QueuedRun& run, int st
   }
   nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
   const bool object = answer.is_object();
-  if (status == 200) {
-    const bool duplicate = object && answer.value("duplicate", false);
+  // Only the score server's own words take a run out of the queue: a proxy's or a portal's page, even
+  // one that says 200 or 400, decides nothing.
+  if (status == 200 && object && answer.value("accepted", false)) {
+    const bool duplicate = answer.value("duplicate", false);
     line = "Scores: run " + run.runId + (duplicate ? " was already in, " : " accepted, ") + "score " +
-           std::to_string(object ? answer.value("score", int64_t{0}) : 0) + ", rank " +
-           std::to_string(object ? answer.value("rank", 0) : 0);
+           std::to_string(answer.value("score", int64_t{0})) + ", rank " + std::to_string(answer.value("rank", 0));
     return RunAnswer::Accepted;
   }
-  if (status == 422 || status == 413 || status == 400) {
-    const std::string reason = object ? answer.value("reason", answer.value("error", "")) : "";
-    line = "Scores: run " + run.runId + " refused (" + std::to_string(status) + " " + reason + ")";
+  // A definite refusal: the run itself is refused (422), or the request can never be taken as sent (400,
+  // 409 for a run id used by another run, 413, 403 for a blocked player).
+  const bool refusal = status == 422 ? object && answer.contains("accepted") && answer["accepted"] == false &&
+                                           answer.contains("reason") && answer["reason"].is_string()
+                                     : (status == 400 || status == 403 || status == 409 || status == 413) && object &&
+                                           answer.contains("error") && answer["error"].is_string();
+  if (refusal) {
+    const std::string reason = status == 422 ? answer.value("reason", "") : answer.value("error", "");
+    const std::string detail = answer.value("detail", "");
+    line = "Scores: run " + run.runId + " refused (" + std::to_string(status) + " " + reason +
+           (detail.empty() ? "" : ": " + detail) + ")";
     return RunAnswer::Refused;
   }
-  if (status == 401) {
+  if (status == 401 && object) {
     line = "Scores: the server no longer knows this player's token; signing in again";
     return RunAnswer::SignInAgain;
   }

@@ -48,10 +48,12 @@ class ScoresClient : public GamesClient {
 
   /// What an answer to POST /v1/runs means for the run sent.
   enum class RunAnswer {
-    Accepted,  ///< in (or already in): it leaves the queue
-    Refused,   ///< refused for good, sending it again would be refused again: it leaves the queue
+    Accepted,  ///< in (or already in), in the server's own answer: it leaves the queue
+    Refused,   ///< refused for good in the server's own answer, sending it again would be refused again:
+               ///< it leaves the queue
     SignInAgain,  ///< the token is no longer known: it stays, the token goes
-    Later,     ///< not reached, busy or rate limited: it stays for the next try
+    Later,     ///< anything else (not reached, timed out, busy, rate limited, a 5xx, a body that is not
+               ///< the server's): it stays for the next try
   };
   /// `status` 0: no answer at all. `line` gets the log line to write.
   static RunAnswer ReadRunAnswer(const QueuedRun& run, int status, const std::string& body, std::string& line);
