@@ -96,7 +96,10 @@ void FileIO::SetChangeObserver(ChangeObserver observer) { g_changeObserver = obs
 
 namespace {
 std::string g_scratchFolder;  // with a trailing "/"
+int g_failedWrites = 0;
 }  // namespace
+
+int FileIO::FailedWrites() { return g_failedWrites; }
 
 void FileIO::SetScratchFolder(const std::string& folder) { g_scratchFolder = folder.empty() ? "" : folder + "/"; }
 
@@ -104,6 +107,7 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
   // Unique per writer, in the target's folder so the rename stays within one file system.
   std::string tmp = path + ".XXXXXX.tmp";
   auto fail = [&](const char* what, const std::string& file, int err) {
+    ++g_failedWrites;
     if (error) *error = std::string(what) + " " + file + ": " + Why(err);
     return false;
   };
