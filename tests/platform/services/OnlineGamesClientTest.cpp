@@ -131,7 +131,7 @@ struct Online : ::testing::Test {
     c.playerName = "Ann";
     c.dataDir = dir.path();
     c.retrySeconds = 3600;  // the tests decide when to try again
-    c.timeoutMs = 500;
+    c.timeoutMs = 10000;  // a loaded two-core machine may be slow to answer; no test waits for a timeout
     return c;
   }
   // Lets the client finish what it was asked and runs its results on this (the main) thread.
