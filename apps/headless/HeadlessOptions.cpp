@@ -109,7 +109,7 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
       ->type_name("on|off|fail")
       ->check(CLI::IsMember({"on", "off", "fail"}));
   app.add_option("--data-dir", o.dataDir,
-                 "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")
+                 "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see docs/players.md)")
       ->type_name("DIR")
       ->check([](const std::string& v) { return v.empty() ? std::string("--data-dir wants a folder") : std::string(); });
   app.add_option_function<std::string>(
