@@ -70,6 +70,8 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   ParseOptions(app, args, o.run);
   o.framesGiven = o.run.framesGiven;
   if (o.run.error.empty() && !o.screenshot.empty() && !o.framesGiven) o.run.frames = 60;
+  if (o.run.error.empty() && !o.screenshot.empty() && o.run.frames < 1)
+    o.run.error = "--screenshot takes the last of at least one frame";
   if (!o.screenshot.empty()) o.framesGiven = true;
   if (o.run.error.empty() && !o.show.empty() && !o.framesGiven) o.run.error = "--show wants --frames or --screenshot";
   if (o.run.error.empty() && !o.playerName.empty() && o.scoresServer.empty())

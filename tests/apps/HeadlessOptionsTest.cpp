@@ -148,6 +148,9 @@ TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
   EXPECT_TRUE(ParseDesktopOptions({"--games-signin", "refuse"}).run.refuseSignIn);
   EXPECT_NE(ParseDesktopOptions({"--screenshot", ""}).run.error.find("--screenshot wants a file"), std::string::npos)
       << "no picture to write would run for ever";
+  EXPECT_NE(ParseDesktopOptions({"--screenshot", "s.png", "--frames", "0"}).run.error.find("at least one frame"),
+            std::string::npos)
+      << "no last frame to take";
   for (const char* show : {"leaders", "achievements", "share"})
     EXPECT_EQ(ParseDesktopOptions({"--show", show, "--frames", "10"}).run.error, "") << show;
   EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
