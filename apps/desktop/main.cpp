@@ -18,7 +18,6 @@
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
 #include "flow/ModHud.h"
-#include "flow/QuitMenu.h"
 #include "flow/RunRecorder.h"
 #include "platform/DataDir.h"
 #include "platform/services/GamesClient.h"
@@ -26,6 +25,7 @@
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
+#include "apps/desktop/WatchedBot.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/audio/OpenALDevice.h"
@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
     if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
     // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
     LinkOpener::UseSystemOpener(!scratch);
-    std::optional<Bot> bot;
+    std::optional<WatchedBot> bot;
     if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
-    if (bot && !opt.show.empty()) bot->pressPlay = false;  // the picture is of the menu
+    if (bot && !opt.show.empty()) bot->bot().pressPlay = false;  // the picture is of the menu
     std::optional<ShopTour> tour;
     if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
     BuildGameScene(scene);
@@ -258,12 +258,9 @@ int main(int argc, char** argv) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
           GameManager::instance->GameOver(false);
         scene.input().Override(tour->Next());
-      } else if (bot && !(QuitMenu::instance && QuitMenu::instance->quit)) {  // --bot: watch the bot play
-        // The player's keys still count (Escape opens the quit dialog); the dialog is the player's own.
-        InputFrame in = bot->Decide();
-        in.keys |= keys;
-        if (backNow) in.keys |= 1u << static_cast<unsigned>(Key::Back);
-        scene.input().Override(in);
+      } else if (bot) {  // --bot: watch the bot play
+        if (backNow) keys |= 1u << static_cast<unsigned>(Key::Back);
+        bot->Feed(scene.input(), keys);
       } else if (backNow) {
         scene.input().FeedKey(Key::Back);
       }
