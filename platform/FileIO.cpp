@@ -179,6 +179,7 @@ bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t si
   if (exists && !S_ISREG(old.st_mode)) {
     // A FIFO or a device takes the bytes as they come; nothing can replace it, and nothing should.
     if (!S_ISFIFO(old.st_mode) && !S_ISCHR(old.st_mode) && !S_ISBLK(old.st_mode)) {
+      ++g_failedWrites;
       if (error) *error = "cannot write " + path + ": " + KindOf(old.st_mode);
       return false;
     }
@@ -228,6 +229,7 @@ bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t si
 
 bool FileIO::WriteThrough(const std::string& path, const void* bytes, size_t size, std::string* error) {
   auto fail = [&](const char* what, int err) {
+    ++g_failedWrites;
     if (error) *error = std::string(what) + " " + path + ": " + (err == ENXIO ? "a FIFO nobody reads" : Why(err));
     return false;
   };

@@ -111,8 +111,13 @@ TEST(AppData, ASaveThatFailedMakesTheExitStatusOne) {
   if (before == 0) {
     EXPECT_EQ(StatusAfterSaves(0, "test"), 0);
   }
+  // Each way a write fails counts: no folder, a folder in the file's place, a device that is full.
   EXPECT_FALSE(FileIO::WriteAtomic(tmp.File("missing/prefs.txt"), "x"));
   EXPECT_EQ(FileIO::FailedWrites(), before + 1);
+  EXPECT_FALSE(FileIO::WriteAtomic(tmp.path(), "x"));
+  EXPECT_EQ(FileIO::FailedWrites(), before + 2);
+  EXPECT_FALSE(FileIO::WriteAtomic("/dev/full", "x"));
+  EXPECT_EQ(FileIO::FailedWrites(), before + 3);
   EXPECT_EQ(StatusAfterSaves(0, "test"), 1);
   EXPECT_EQ(StatusAfterSaves(2, "test"), 2);
 }

@@ -16,4 +16,9 @@ execute_process(COMMAND unshare -m sh -c "${fill} && '${HEADLESS}' --bot --frame
 if(NOT rc EQUAL 1 OR NOT err MATCHES "could not be written" OR NOT out MATCHES "\"score\"")
   message(FATAL_ERROR "headless saves on a full disk (${rc}): ${out} ${err}")
 endif()
+execute_process(COMMAND unshare -m sh -c "${fill} && '${WINDOW}' --offscreen --size 64x96 --screenshot '${dir}/d/s.png' --frames 5"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "screenshot not written")
+  message(FATAL_ERROR "a screenshot on a full disk (${rc}): ${out} ${err}")
+endif()
 file(REMOVE_RECURSE ${dir})
