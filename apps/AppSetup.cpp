@@ -1,6 +1,12 @@
 #include "apps/AppSetup.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/DataDir.h"
@@ -35,6 +41,10 @@ std::string AppData::PrepareFolder(const std::string& flag, Use use, std::string
       return "";
     }
   }
+  // The last resort of DataDir::Resolve, a folder relative to wherever the game was started from.
+  const char* (*noEnvironment)(const char*) = [](const char*) -> const char* { return nullptr; };
+  if (use == Use::Player && DataDir::Named(flag).empty() && folder == DataDir::Resolve("", noEnvironment))
+    Log::Write("Data folder: neither $XDG_DATA_HOME nor $HOME is set, so saves go to ./" + folder);
   DataDir::Set(folder);
   if (!FileIO::MakeDirs(DataDir::Path())) Log::Write("Data folder not usable: " + DataDir::Path());
   return DataDir::Path() + "/" + Prefs::kFileName;
@@ -59,6 +69,49 @@ AppData::~AppData() {
 std::string CheckScoresServer(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ? std::string()
                                                                         : std::string("--scores-server wants http://HOST:PORT");
+}
+
+std::string CheckPlayerName(const std::string& name) {
+  const size_t first = name.find_first_not_of(' ');
+  const size_t last = name.find_last_not_of(' ');
+  const size_t length = first == std::string::npos ? 0 : last - first + 1;
+  bool plain = length >= 1 && length <= 16;
+  for (size_t i = first; plain && i <= last; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    plain = c < 0x80 && (std::isalnum(c) || c == ' ' || c == '_' || c == '-' || c == '.');
+  }
+  return plain ? std::string() : std::string("--player-name wants 1 to 16 letters, digits, spaces, _ - .");
+}
+
+std::string CheckWritableFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return path + ": a folder";
+  const std::string parent = FileIO::Parent(path);
+  const std::string folder = parent.empty() ? std::string(".") : parent;
+  std::string why;
+  if (!fs::is_directory(folder, ec)) why = "no folder " + folder;
+  // Every write goes to a temporary file beside the target, so the folder must take new files.
+  else if (::access(folder.c_str(), W_OK | X_OK) != 0) why = folder + ": " + std::strerror(errno);
+  return why.empty() ? why : path + ": " + why;
+}
+
+std::string CheckDataFolder(const std::string& flag, AppData::Use use) {
+  const std::string folder = AppData::ChooseFolder(flag, use, &SystemGetenv);
+  if (folder.empty()) return "";
+  std::error_code ec;
+  if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec))
+    return "the data folder " + folder + " is not a folder";
+  if (!FileIO::MakeDirs(folder)) return "the data folder " + folder + " cannot be made";
+  return "";
+}
+
+int StatusAfterSaves(int status, const char* app) {
+  const int failed = FileIO::FailedWrites();
+  if (failed == 0 || status != 0) return status;
+  std::fprintf(stderr, "%s: %d file%s could not be written (the lines above say which and why)\n", app, failed,
+               failed == 1 ? "" : "s");
+  return 1;
 }
 
 AppServices::AppServices(bool refuseSignIn, bool desktopShare) {

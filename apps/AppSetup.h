@@ -39,6 +39,19 @@ class AppData {
 /// The check of a --scores-server value, for every app that takes one: "" for an http:// or https://
 /// address, else what is wrong.
 std::string CheckScoresServer(const std::string& url);
+/// The check of a --player-name value: "" when, trimmed of spaces, it holds 1 to 16 letters, digits,
+/// spaces, `_`, `-` or `.` (what the score server takes), else what is wrong.
+std::string CheckPlayerName(const std::string& name);
+/// "" when a file can be written at `path` (its folder exists and takes files, and the path is no
+/// folder), else why not: an output named on the command line is checked before a run is spent on it.
+std::string CheckWritableFile(const std::string& path);
+/// Makes the data folder `use` would pick (a named one, or the player's own; a scratch run's temporary
+/// folder is left to AppData). "" when it is a folder afterwards, else why it cannot be used: the app
+/// then stops before it writes anything anywhere.
+std::string CheckDataFolder(const std::string& flag, AppData::Use use);
+/// An app's exit status once it is done: `status`, or 1 (with one line on stderr, after `app`'s name)
+/// when a save failed on the way and `status` says nothing worse.
+int StatusAfterSaves(int status, const char* app);
 
 class LocalGames;
 class DesktopShare;

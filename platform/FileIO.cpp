@@ -100,7 +100,10 @@ void FileIO::SetChangeObserver(ChangeObserver observer) { g_changeObserver = obs
 
 namespace {
 std::string g_scratchFolder;  // with a trailing "/"
+int g_failedWrites = 0;
 }  // namespace
+
+int FileIO::FailedWrites() { return g_failedWrites; }
 
 void FileIO::SetScratchFolder(const std::string& folder) { g_scratchFolder = folder.empty() ? "" : folder + "/"; }
 
@@ -163,6 +166,7 @@ std::string FollowLinks(std::string path) {
 
 bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t size, std::string* error, unsigned mode) {
   auto fail = [&](const char* what, const std::string& file, int err) {
+    ++g_failedWrites;
     if (error) *error = std::string(what) + " " + file + ": " + Why(err);
     return false;
   };
@@ -175,6 +179,7 @@ bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t si
   if (exists && !S_ISREG(old.st_mode)) {
     // A FIFO or a device takes the bytes as they come; nothing can replace it, and nothing should.
     if (!S_ISFIFO(old.st_mode) && !S_ISCHR(old.st_mode) && !S_ISBLK(old.st_mode)) {
+      ++g_failedWrites;
       if (error) *error = "cannot write " + path + ": " + KindOf(old.st_mode);
       return false;
     }
@@ -224,6 +229,7 @@ bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t si
 
 bool FileIO::WriteThrough(const std::string& path, const void* bytes, size_t size, std::string* error) {
   auto fail = [&](const char* what, int err) {
+    ++g_failedWrites;
     if (error) *error = std::string(what) + " " + path + ": " + (err == ENXIO ? "a FIFO nobody reads" : Why(err));
     return false;
   };

@@ -70,6 +70,9 @@ class FileIO {
   /// written whole and renamed into place, but not flushed to disk, which costs more than a whole replay's
   /// other writes.
   static void SetScratchFolder(const std::string& folder);
+  /// WriteAtomic calls that failed since the process started: an app ends with a failure status when a
+  /// save was lost, whichever part of the game made it.
+  static int FailedWrites();
 };
 
 }  // namespace hm

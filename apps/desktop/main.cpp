@@ -25,6 +25,7 @@
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
+#include "apps/desktop/WatchedBot.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/audio/OpenALDevice.h"
@@ -77,8 +78,9 @@ hm::Vec2 FingerToPixels(float nx, float ny) {
   return {nx * static_cast<float>(hm::Screen::width()), (1.0f - ny) * static_cast<float>(hm::Screen::height())};
 }
 
-/// Feeds one SDL event to the scene; false when the app should quit.
-bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window) {
+/// Feeds one SDL event to the scene; false when the app should quit. The keys fed are also added to
+/// `keys`, so they reach the scene when the bot's input stands in for the player's.
+bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window, uint8_t& keys) {
   hm::Input& in = scene.input();
   switch (e.type) {
     case SDL_QUIT:
@@ -104,14 +106,21 @@ bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window) {
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
-      switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: in.FeedKey(hm::Key::Back); break;
-        case SDLK_s: in.FeedKey(hm::Key::S); break;
-        case SDLK_i: in.FeedKey(hm::Key::I); break;
-        case SDLK_a: in.FeedKey(hm::Key::A); break;
-        case SDLK_F11: window.ToggleFullscreen(); break;
-        default: break;
+      {
+        std::optional<hm::Key> key;
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK: key = hm::Key::Back; break;
+          case SDLK_s: key = hm::Key::S; break;
+          case SDLK_i: key = hm::Key::I; break;
+          case SDLK_a: key = hm::Key::A; break;
+          case SDLK_F11: window.ToggleFullscreen(); break;
+          default: break;
+        }
+        if (key) {
+          in.FeedKey(*key);
+          keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(*key));
+        }
       }
       break;
     case SDL_WINDOWEVENT:
@@ -140,6 +149,13 @@ int main(int argc, char** argv) {
   Log::SetEcho(true);
   // The bot and a reproducible picture must neither read nor spend the player's saves.
   const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
+  // What cannot be used is refused before anything is written anywhere.
+  std::string unusable = CheckDataFolder(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
+  if (unusable.empty() && !opt.screenshot.empty()) unusable = CheckWritableFile(opt.screenshot);
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "hollowmere: %s\n", unusable.c_str());
+    return 1;
+  }
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
   AppServices services(opt.run.refuseSignIn, !scratch);
 
@@ -171,6 +187,7 @@ int main(int argc, char** argv) {
   // every video fail, to reach each branch by hand).
   LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));
   AdService::Install(&ads);
+  bool shot = false;  // the screenshot asked for is written
   {
     Scene scene(opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
@@ -178,9 +195,9 @@ int main(int argc, char** argv) {
     if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
     // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
     LinkOpener::UseSystemOpener(!scratch);
-    std::optional<Bot> bot;
+    std::optional<WatchedBot> bot;
     if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
-    if (bot && !opt.show.empty()) bot->pressPlay = false;  // the picture is of the menu
+    if (bot && !opt.show.empty()) bot->bot().pressPlay = false;  // the picture is of the menu
     std::optional<ShopTour> tour;
     if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
     BuildGameScene(scene);
@@ -210,11 +227,15 @@ int main(int argc, char** argv) {
     const bool fixedStep = !opt.screenshot.empty() || online.has_value();
     WallClock::time_point last = WallClock::now(), next = last;
     bool running = true;
+    std::string shotError = "the game quit before frame " + std::to_string(opt.run.frames);
     for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
          ++frame) {
       SDL_Event e;
+      uint8_t keys = 0;
       while (SDL_PollEvent(&e))
-        if (!HandleEvent(e, scene, window)) running = false;
+        if (!HandleEvent(e, scene, window, keys)) running = false;
+      // A store page or a shared picture opened by a program that has ended leaves no zombie behind.
+      LinkOpener::Reap(false);
       // --show: the menu needs about a second to fade in fully, the dialog shows at once.
       const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements";
       if ((endsInMenu || opt.show == "share") && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
@@ -238,9 +259,8 @@ int main(int argc, char** argv) {
           GameManager::instance->GameOver(false);
         scene.input().Override(tour->Next());
       } else if (bot) {  // --bot: watch the bot play
-        InputFrame in = bot->Decide();
-        if (backNow) in.keys |= 1u << static_cast<unsigned>(Key::Back);
-        scene.input().Override(in);
+        if (backNow) keys |= 1u << static_cast<unsigned>(Key::Back);
+        bot->Feed(scene.input(), keys);
       } else if (backNow) {
         scene.input().FeedKey(Key::Back);
       }
@@ -250,10 +270,13 @@ int main(int argc, char** argv) {
       WallClock::time_point now = WallClock::now();
       float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
       last = now;
-      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) Screen::CaptureScreenshot(opt.screenshot);
       recorder.BeforeFrame(scene);
       scene.Tick(dt);
       recorder.AfterFrame(scene);
+      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) {
+        // Read back before the swap, while the frame just drawn is still the back buffer.
+        shot = renderer.CapturePNG(opt.screenshot, &shotError);
+      }
       if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
       window.Swap();
       if (frame == 0 && !opt.showcase.empty() && !Showcase::Place(opt.showcase))
@@ -278,9 +301,11 @@ int main(int argc, char** argv) {
       online->Drain(3000);  // a run still being sent stays in the queue either way
       GamesClient::Install(nullptr);
     }
-    if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
+    if (shot) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
+    else if (!opt.screenshot.empty()) std::fprintf(stderr, "hollowmere: screenshot not written: %s\n", shotError.c_str());
   }
   AdService::Install(nullptr);
   Font::Install(nullptr);
-  return 0;
+  if (!opt.screenshot.empty() && !shot) return 1;
+  return StatusAfterSaves(0, "hollowmere");
 }

@@ -188,80 +188,29 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
   ServiceCalls::Post([start] { RunRecorder::RestartAs(start); });
 }
 
-template <class NextInput>
-RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
-               const std::string& ads = {}, const RunStart* start = nullptr) {
-  RunMode force(mode);
-  Log::Clear();  // the run's own diagnostic lines tell how it ended
-  RunResult r;
-  r.seed = seed;
-  r.mode = mode;
-  if (record) {
-    record->seed = seed;
-    record->mode = mode;
-    record->frameSeconds = frameSeconds;
-    record->ads = ads;
-    record->ClearFrames();
-  }
-  // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
-  RunAds installAds(ads);
-  const bool listen = !g_wavPath.empty();
-  RunAudio audio(listen ? 44100 : kHeadlessSampleRate, g_silent && !listen);
-  std::vector<float> heard;
-  if (listen) audio.device()->Record(&heard);
-  Scene scene(seed);
-  BuildGameScene(scene);
-  audio.AddTo(scene);
-  scene.Load();
-  if (start) StartAsRecorded(scene, *start, frameSeconds);
-  const Vec2 boxSize = GameTuning::Default().boxSize;
+// What a run shows frame by frame, for its line: its deepest landing, rift entries, the frame of its last
+// point, and loose bodies found below their tread.
+struct RunWatch {
   int lastScore = 0;
   bool inRift = false;
-  int frame = 0;
-  for (; frame < maxFrames; ++frame) {
-    InputFrame in;
-    if (!next(frame, in)) break;
-    scene.input().Override(in);
-    if (record) record->Append(in);
-    scene.Tick(frameSeconds);
-    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
-    if (Screen::HasCaptureRequests())
-      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
-    if (g_trace) {
-      Player& p = *Player::instance;
-      Vec3 pos = p.Position();
-      const PlayerHead* head = PlayerHead::instance;
-      std::fprintf(stderr,
-                   "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d head=%s water=%d v=(%.2f,%.2f) "
-                   "score=%d\n",
-                   frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
-                   p.canControl, p.dead, !head ? "-" : head->hidden ? "hidden" : head->hiddenHalf ? "half" : "out",
-                   p.WaterHits(), p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
-    }
-    {
-      Player& p = *Player::instance;
-      if (p.Grounded() && p.canControl)
-        r.deepest = std::max(r.deepest, SinkBelowTread(LevelGenerator::instance->levelPoints(), p.Position().xy(), boxSize));
-      if (p.InRift() && !inRift) ++r.rifts;
-      inRift = p.InRift();
-      const int score = GameManager::instance->GetScore();
-      if (score != lastScore) r.lastPointFrame = frame + 1;
-      lastScore = score;
-    }
+  /// After the run's frame `frame` (0 for its first).
+  void AfterFrame(RunResult& r, int frame) {
+    Player& p = *Player::instance;
+    if (p.Grounded() && p.canControl)
+      r.deepest = std::max(r.deepest, SinkBelowTread(LevelGenerator::instance->levelPoints(), p.Position().xy(),
+                                                     GameTuning::Default().boxSize));
+    if (p.InRift() && !inRift) ++r.rifts;
+    inRift = p.InRift();
+    const int score = GameManager::instance->GetScore();
+    if (score != lastScore) r.lastPointFrame = frame + 1;
+    lastScore = score;
     if (frame % 10 == 0) r.obstacleTunnels += LooseBodiesBelowTheirTread(LevelGenerator::instance->levelPoints());
-    if (RunOver() || scene.clock().quitRequested) {
-      ++frame;
-      break;
-    }
   }
-  // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
-  scene.SetFocus(false);
-  r.frames = frame;
-  if (listen) {
-    std::string error;
-    if (!WavFile::Write(g_wavPath, heard, audio.device()->sampleRate(), 2, &error)) r.error = error;
-    g_wavPath.clear();
-  }
+};
+
+// How the run that the scene holds has gone: its score, coins and final pose, and, once it is over, how it
+// ended (from the run's own log lines and the box) and what last hit the box.
+void Conclude(const Scene& scene, RunResult& r) {
   r.score = GameManager::instance->GetScore();
   r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
   r.continues = AdsController::instance ? AdsController::instance->continues.count : 0;
@@ -289,6 +238,71 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   }
   if (r.by.empty()) r.by = ObstacleKind(player.LastHitBy());
   r.stateHash = StateHash(scene, r.score);
+}
+
+template <class NextInput>
+RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
+               const std::string& ads = {}, const RunStart* start = nullptr) {
+  RunMode force(mode);
+  Log::Clear();  // the run's own diagnostic lines tell how it ended
+  RunResult r;
+  r.seed = seed;
+  r.mode = mode;
+  if (record) {
+    record->seed = seed;
+    record->mode = mode;
+    record->frameSeconds = frameSeconds;
+    record->ads = ads;
+    record->ClearFrames();
+  }
+  // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
+  RunAds installAds(ads);
+  const bool listen = !g_wavPath.empty();
+  RunAudio audio(listen ? 44100 : kHeadlessSampleRate, g_silent && !listen);
+  std::vector<float> heard;
+  if (listen) audio.device()->Record(&heard);
+  Scene scene(seed);
+  BuildGameScene(scene);
+  audio.AddTo(scene);
+  scene.Load();
+  if (start) StartAsRecorded(scene, *start, frameSeconds);
+  RunWatch watch;
+  int frame = 0;
+  for (; frame < maxFrames; ++frame) {
+    InputFrame in;
+    if (!next(frame, in)) break;
+    scene.input().Override(in);
+    if (record) record->Append(in);
+    scene.Tick(frameSeconds);
+    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
+    if (Screen::HasCaptureRequests())
+      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
+    if (g_trace) {
+      Player& p = *Player::instance;
+      Vec3 pos = p.Position();
+      const PlayerHead* head = PlayerHead::instance;
+      std::fprintf(stderr,
+                   "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d head=%s water=%d v=(%.2f,%.2f) "
+                   "score=%d\n",
+                   frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
+                   p.canControl, p.dead, !head ? "-" : head->hidden ? "hidden" : head->hiddenHalf ? "half" : "out",
+                   p.WaterHits(), p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
+    }
+    watch.AfterFrame(r, frame);
+    if (RunOver() || scene.clock().quitRequested) {
+      ++frame;
+      break;
+    }
+  }
+  // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
+  scene.SetFocus(false);
+  r.frames = frame;
+  if (listen) {
+    std::string error;
+    if (!WavFile::Write(g_wavPath, heard, audio.device()->sampleRate(), 2, &error)) r.error = error;
+    g_wavPath.clear();
+  }
+  Conclude(scene, r);
   return r;
 }
 
@@ -326,6 +340,7 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
                                    const std::function<void(const RunRecorder&)>& afterFrame) {
   RunMode force(mode);
   RunAds installAds(ads);  // one for the whole session: what it has loaded carries from run to run
+  Log::Clear();  // each run's own diagnostic lines tell how it ended
   std::vector<SessionRun> out;
   RunAudio audio(kHeadlessSampleRate, g_silent);
   Scene scene(seed);
@@ -335,6 +350,20 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
   if (loaded) loaded();
   Bot bot(BotModel::FromTuning(frameSeconds));
   RunRecorder recorder(seed, frameSeconds);
+  RunResult current;  // the run under way, as its frames go
+  RunWatch watch;
+  int runsBegun = 0;
+  auto take = [&] {
+    SessionRun run;
+    run.script = recorder.script();
+    run.result = std::move(current);
+    RunResult& r = run.result;
+    r.seed = run.script.seed;
+    r.mode = mode;
+    r.frames = static_cast<int>(run.script.FrameCount());
+    Conclude(scene, r);
+    out.push_back(std::move(run));
+  };
   for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
     const InputFrame in = bot.Decide();
     scene.input().Override(in);
@@ -342,21 +371,19 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     scene.Tick(frameSeconds);
     recorder.AfterFrame(scene);
     if (afterFrame) afterFrame(recorder);
+    if (recorder.runs() != runsBegun) {  // a restart began the next run in this frame
+      runsBegun = recorder.runs();
+      current = RunResult{};
+      watch = RunWatch{};
+    }
+    watch.AfterFrame(current, static_cast<int>(recorder.script().FrameCount()) - 1);
     if (!recorder.justEnded()) continue;
-    SessionRun run;
-    run.script = recorder.script();
-    RunResult& r = run.result;
-    r.seed = run.script.seed;
-    r.mode = mode;
-    r.score = GameManager::instance->GetScore();
-    r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
-    r.continues = AdsController::instance ? AdsController::instance->continues.count : 0;
-    r.frames = static_cast<int>(run.script.FrameCount());
-    r.ended = "over";
-    r.finalPosition = Player::instance->Position();
-    r.stateHash = StateHash(scene, r.score);
-    out.push_back(std::move(run));
+    take();
+    Log::Clear();
   }
+  // A run the frame limit cut off is a line too ("timeout"), so a run that stands still shows.
+  if (static_cast<int>(out.size()) < runs && recorder.runs() > static_cast<int>(out.size()) && !recorder.ended())
+    take();
   scene.SetFocus(false);
   return out;
 }

@@ -72,7 +72,8 @@ struct SessionRun {
 };
 
 /// The bot plays `runs` runs in one scene, each after the last through the menu's play button (at most
-/// `maxFrames` frames in all); each run comes back with its recording and how it ended there. `ads` names
+/// `maxFrames` frames in all); each run comes back with its recording and how it ended there, as a lone
+/// run's result says it (a run the frame limit cut off comes back last, as "timeout"). `ads` names
 /// the session's one ad service as for BotRun, but only the game's own ("on", "off", "fail") or none.
 /// `loaded`, when given, runs once the scene has loaded, before the first frame (a test's way to start
 /// from a player's history); `afterFrame` after every frame, with the session's recorder (an app's way to

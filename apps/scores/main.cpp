@@ -1,5 +1,5 @@
 // hollowmere-scores: the online leaderboards. Every submitted run is replayed by the game's own code in a
-// worker process before its score counts; see the README's "Score server" section.
+// worker process before its score counts; see docs/score-server.md.
 #include <signal.h>
 #include <unistd.h>
 
