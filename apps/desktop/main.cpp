@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
   AppServices services(opt.run.refuseSignIn, !scratch);
 
+  // The window plays sound: its clips are made on a thread of their own while the window opens, so the
+  // first frame waits for none of them.
+  SoundBank::Get().MakeInBackground();
   GLWindow window;
   WindowOptions wo;
   wo.width = opt.width;
@@ -164,9 +167,10 @@ int main(int argc, char** argv) {
   }
 
   // The speakers when there are any; a picture or an offscreen window mixes silently, like the headless app.
+  // The sounds are made on a thread of their own while the window opens; one played before its turn is
+  // made when it is wanted (the music, on a live output, starts once it is made).
   OpenALDevice audio(!opt.screenshot.empty() || opt.offscreen ? OpenALDevice::Want::Loopback : OpenALDevice::Want::Output);
   AudioDevice::Install(&audio);
-  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
   // The game's own ad service: videos shown as a break in the game (the setting can switch it off or make
   // every video fail, to reach each branch by hand).
   LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));

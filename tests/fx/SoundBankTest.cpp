@@ -16,8 +16,31 @@ double Rms(const AudioClip& c) {
   return std::sqrt(s / static_cast<double>(c.samples.size())) / 32768;
 }
 
+// The bank makes nothing until a clip is wanted, yet every clip's length and the music's beats are known
+// at once; a clip wanted is made alone, and what the background makes is the same as what a caller would.
+TEST(SoundBank, ClipsAreMadeOnlyWhenWanted) {
+  const SoundBank& bank = SoundBank::Get();
+  ASSERT_EQ(SoundBank::clipsMade(), 0);
+  for (const AudioClip* c : bank.All()) {
+    SCOPED_TRACE(c->name);
+    EXPECT_GT(c->length, 0);
+    EXPECT_TRUE(c->audible());
+    EXPECT_FALSE(c->ready());
+  }
+  EXPECT_EQ(bank.musicA.beats.size(), 32u) << "eight bars of four";
+  bank.jump0[1].Make();
+  EXPECT_EQ(SoundBank::clipsMade(), 1);
+  EXPECT_TRUE(bank.jump0[1].ready());
+  EXPECT_FALSE(bank.jump0[0].ready());
+  EXPECT_NEAR(bank.jump0[1].length, static_cast<float>(bank.jump0[1].samples.size()) / SoundBank::kRate, 1e-6);
+  bank.MakeInBackground();
+  bank.MakeAll();  // waits for what the background is making
+  EXPECT_EQ(SoundBank::clipsMade(), static_cast<int>(bank.All().size()));
+}
+
 TEST(SoundBank, EveryClipIsMadeAndStartsAndEndsQuietly) {
   const SoundBank& bank = SoundBank::Get();
+  bank.MakeAll();
   for (const AudioClip* c : bank.All()) {
     SCOPED_TRACE(c->name);
     ASSERT_FALSE(c->samples.empty());
@@ -34,6 +57,7 @@ TEST(SoundBank, EveryClipIsMadeAndStartsAndEndsQuietly) {
 
 TEST(SoundBank, TheMusicLoopsJoinWithoutAStep) {
   const SoundBank& bank = SoundBank::Get();
+  bank.MakeAll();
   for (const AudioClip* c : {&bank.musicA, &bank.musicB}) {
     SCOPED_TRACE(c->name);
     // The largest step anywhere in the loop, against the step from its last sample to its first.
@@ -48,6 +72,7 @@ TEST(SoundBank, TheMusicLoopsJoinWithoutAStep) {
 
 TEST(SoundBank, TheDetectorFindsTheMusicsBeats) {
   const SoundBank& bank = SoundBank::Get();
+  bank.MakeAll();
   struct Case {
     const AudioClip* clip;
     const std::vector<float>* beats;
