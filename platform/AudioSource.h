@@ -108,7 +108,8 @@ class AudioSource : public Behaviour<AudioSource> {
   bool isPaused() const { return paused_; }
   /// Whether Play was called last and nothing stopped or paused it since (the device may have finished).
   bool started() const { return playing_; }
-  /// How many times Play was called (diagnostics and tests).
+  /// How many times Play (or Queue) started a clip with something to hear: a missing or empty clip is
+  /// not counted, so a count that rises means a sound was really started.
   int playCount() const { return playCount_; }
 
   void OnDisable() override;

@@ -4,6 +4,8 @@
 // preference store, and when.
 #include <gtest/gtest.h>
 
+#include "fx/SoundBank.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,7 +343,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     Shop& shop = TheShop();
     ASSERT_TRUE(std::filesystem::exists(ShopStorage::Path()) == false);
     Centre(w, 1);
-    static const AudioClip click{"click", 0.1f, 44100, {}};
+    static const AudioClip click{"click", 0.1f, 44100, std::vector<int16_t>(4410, 1000)};
     w.menu().clickSFX = &click;
     const int menuClicks = w.menu().source->playCount();
     std::vector<const AudioSource*> sources;  // the paint's sound, then the button's click
@@ -350,8 +352,13 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     ASSERT_EQ(sources.size(), 2u);
     const int paintSounds = sources[0]->playCount(), paintClicks = sources[1]->playCount();
     ASSERT_TRUE(w.Tap(*shop.paintBtn));
+    // A count rises only for a clip with something to hear: the scene's sounds, not empty sources.
     EXPECT_EQ(sources[0]->playCount(), paintSounds + (c.paints ? 1 : 0));
     EXPECT_EQ(sources[1]->playCount(), paintClicks + (c.paints ? 1 : 0));
+    if (c.paints) {
+      EXPECT_EQ(sources[0]->clip, &SoundBank::Get().paint);
+      EXPECT_EQ(sources[1]->clip, &SoundBank::Get().click);
+    }
     EXPECT_EQ(shop.CoinsAmount(), c.paints ? c.balance - 255 : c.balance);
     EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), c.paints ? c.balance - 255 : c.balance)
         << "the reduced balance is stored at once";
