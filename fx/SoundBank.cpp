@@ -411,11 +411,26 @@ SoundBank::SoundBank() {
     b.Hiss(rng, 0, 0.8f, 2000, 8000, 1, 0.1f, 0.5f);  // a spray
     b.Tone(0, 0.8f, MidiHz(72), MidiHz(84), Wave::Sine, 0.4f, 0.1f, 0.6f);
   });
-  add(videoBreak, "video-break", 0.6f, 0.45f, [](Buf& b, Noise&) {
-    const std::array<float, 3> arp{72, 76, 79};
-    for (size_t i = 0; i < arp.size(); ++i)
-      b.Tone(static_cast<float>(i) * 0.12f, 0.3f, MidiHz(arp[i]), MidiHz(arp[i]), Wave::Triangle, 1, 0.003f, 0.12f);
-  });
+  // The break's own tune: two bars at 120 bpm that loop for as long as the break lasts, a bright
+  // arpeggio over a soft bass, C then G.
+  add(videoBreak, "video-break", 4.0f, 0.45f, [](Buf& b, Noise& rng) {
+    const std::array<std::array<int, 8>, 2> arp{{{72, 76, 79, 84, 79, 76, 72, 76}, {71, 74, 79, 83, 79, 74, 71, 74}}};
+    const std::array<int, 2> root{48, 43};
+    for (size_t bar = 0; bar < 2; ++bar) {
+      const float t0 = static_cast<float>(bar) * 2.0f;
+      for (size_t e = 0; e < 8; ++e) {
+        const float t = t0 + static_cast<float>(e) * 0.25f, f = MidiHz(static_cast<float>(arp[bar][e]));
+        b.Tone(t, 0.3f, f, f, Wave::Triangle, 0.5f, 0.003f, 0.12f);
+        b.Tone(t, 0.2f, f * 2, f * 2, Wave::Sine, 0.12f, 0.003f, 0.06f);
+        Hat(b, rng, t + 0.125f, 0.05f);
+      }
+      for (int q = 0; q < 4; q += 2) {
+        const float f = MidiHz(static_cast<float>(root[bar]));
+        b.Tone(t0 + static_cast<float>(q) * 0.5f, 0.9f, f, f, Wave::Saw, 0.12f, 0.005f, 0.3f);
+        b.Tone(t0 + static_cast<float>(q) * 0.5f, 0.9f, f * 2, f * 2, Wave::Triangle, 0.2f, 0.005f, 0.3f);
+      }
+    }
+  }, true);
 
   // The first loop: bright, C major, I-V-vi-IV and a turn back.
   Song a{120, 8, {60, 55, 57, 53, 60, 55, 53, 55}, {false, false, true, false, false, false, false, false}, {}, false};

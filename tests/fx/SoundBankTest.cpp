@@ -49,7 +49,7 @@ TEST(SoundBank, EveryClipIsMadeAndStartsAndEndsQuietly) {
     int peak = 0;
     for (int16_t v : c->samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_LT(peak, 32767) << "never clipped";
-    if (c == &bank.musicA || c == &bank.musicB) continue;
+    if (c == &bank.musicA || c == &bank.musicB || c == &bank.videoBreak) continue;  // loops
     // An effect ends at silence, so cutting it off or starting another on its source makes no click.
     EXPECT_LT(std::abs(c->samples.back()), 300);
   }
@@ -58,7 +58,7 @@ TEST(SoundBank, EveryClipIsMadeAndStartsAndEndsQuietly) {
 TEST(SoundBank, TheMusicLoopsJoinWithoutAStep) {
   const SoundBank& bank = SoundBank::Get();
   bank.MakeAll();
-  for (const AudioClip* c : {&bank.musicA, &bank.musicB}) {
+  for (const AudioClip* c : {&bank.musicA, &bank.musicB, &bank.videoBreak}) {
     SCOPED_TRACE(c->name);
     // The largest step anywhere in the loop, against the step from its last sample to its first.
     int largest = 0;
@@ -66,7 +66,7 @@ TEST(SoundBank, TheMusicLoopsJoinWithoutAStep) {
       largest = std::max(largest, std::abs(c->samples[i] - c->samples[i - 1]));
     const int join = std::abs(c->samples.front() - c->samples.back());
     EXPECT_LT(join, largest / 4);
-    EXPECT_GT(c->length, 15.0f) << "eight bars, long enough not to wear out";
+    if (c != &bank.videoBreak) EXPECT_GT(c->length, 15.0f) << "eight bars, long enough not to wear out";
   }
 }
 
