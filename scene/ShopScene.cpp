@@ -70,7 +70,8 @@ UIRect& BuildItemTemplate(Scene& scene) {
 }  // namespace
 
 Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
-  // Two sources: the paint's sound, then the paint button's click.
+  // Three sources: the paint's sound, the paint button's click, the coin counter's tick.
+  shopObject.AddComponent<AudioSource>();
   shopObject.AddComponent<AudioSource>();
   shopObject.AddComponent<AudioSource>();
   Shop& shop = shopObject.AddComponent<Shop>();
@@ -78,6 +79,7 @@ Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
   const SoundBank& sounds = SoundBank::Get();
   shop.paintSFX = {&sounds.paint, 0.8f, 1};
   shop.paintClick = {&sounds.click, 1, 1};
+  shop.countSFX = {&sounds.count, 0.6f, 1};
 
   // The strip: a drag anywhere on it scrolls the carousel.
   GameObject& strip = scene.CreateObject("ShopStrip", &shopObject);

@@ -349,7 +349,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     std::vector<const AudioSource*> sources;  // the paint's sound, then the button's click
     for (const auto& comp : shop.gameObject().components())
       if (auto* a = dynamic_cast<const AudioSource*>(comp.get())) sources.push_back(a);
-    ASSERT_EQ(sources.size(), 2u);
+    ASSERT_EQ(sources.size(), 3u);
     const int paintSounds = sources[0]->playCount(), paintClicks = sources[1]->playCount();
     ASSERT_TRUE(w.Tap(*shop.paintBtn));
     // A count rises only for a clip with something to hear: the scene's sounds, not empty sources.
@@ -480,6 +480,34 @@ TEST_F(ShopTest, TheBonusGivesTenBoxesAndCountsAThousandCoinsOnePerFrameAfterHal
   EXPECT_EQ(std::count(steps.begin(), steps.end(), 1), 1000);
   EXPECT_NEAR(waited, 30, 2) << "half a second first";
   EXPECT_EQ(shop.coins_info->text, "GEMS: 1007");
+}
+
+// The counter ticks as it counts: once for a single coin, and for a long count a steady roll of a tick
+// every `countTickGap` rather than one every frame.
+TEST_F(ShopTest, TheCounterTicksAsItCountsAtMostOnceATickGap) {
+  const struct {
+    int amount, fewest, most;
+  } cases[] = {{1, 1, 1}, {7, 3, 5}, {1000, 200, 260}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    Prefs::Install(nullptr);
+    MenuWorld w;
+    w.Frame();
+    Shop& shop = TheShop();
+    std::vector<const AudioSource*> sources;
+    for (const auto& comp : shop.gameObject().components())
+      if (auto* a = dynamic_cast<const AudioSource*>(comp.get())) sources.push_back(a);
+    ASSERT_EQ(sources.size(), 3u);
+    const AudioSource& tick = *sources[2];
+    const int before = tick.playCount();
+    shop.IncreaseCoinsAmount(c.amount);
+    for (int f = 0; f < 3000 && shop.countsRunning() > 0; ++f) w.Frame();
+    ASSERT_EQ(shop.countsRunning(), 0);
+    const int ticks = tick.playCount() - before;
+    EXPECT_GE(ticks, c.fewest);
+    EXPECT_LE(ticks, c.most);
+    EXPECT_EQ(tick.clip, &SoundBank::Get().count);
+  }
 }
 
 TEST_F(ShopTest, TheIKeyAddsAThousandAndTheRunsCoinsAreCreditedWhenTheMenuShows) {
