@@ -185,6 +185,29 @@ TEST_F(SoundInPlay, TheScenesDetectorHearsTheMusicsBeats) {
   scene.RemoveSystem(&device);
 }
 
+// The music's beats come from where the music says they are, raised in the frame in which each is heard:
+// never before it, and less than a frame (under 20 ms) after it.
+TEST_F(SoundInPlay, EachBeatIsRaisedWithinAFrameOfBeingHeard) {
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  std::vector<double> events;
+  h.beats->onBeatDetected.push_back([&] { events.push_back(device.now()); });
+  for (int f = 0; f < 60 * 20; ++f) scene.Tick(kFrame);  // past the end of the first loop: it goes round
+  scene.RemoveSystem(&device);
+  const AudioClip& music = *h.ambience->loops[0];
+  std::vector<double> beats;  // when each is heard: the music started with the device's first sample
+  for (int round = 0; round < 2; ++round)
+    for (int64_t p : music.beats) beats.push_back(round * music.length + static_cast<double>(p) / music.sampleRate);
+  ASSERT_GE(events.size(), 38u) << "two beats a second for 20 s";
+  for (size_t i = 0; i < events.size() && i < beats.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(events[i], beats[i] - 1e-9);
+    EXPECT_LT(events[i] - beats[i], 0.020);
+  }
+}
+
 /// The loudest 50 ms of a clip, as RMS of full scale.
 double LoudestMoment(const AudioClip& c) {
   c.Make();
