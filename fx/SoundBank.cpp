@@ -178,8 +178,12 @@ struct Song {
   bool arpeggio;                                 // sixteenth-note arpeggios instead of held chords
 };
 
+// Voiced for a phone's small speaker as much as for headphones: what carries the kick, the bass and the
+// chords lies above 250 Hz (a beater's click, a body that falls no lower than 70 Hz, the bass's upper
+// octave, bright chords), and the deep part is a little under it.
 void Kick(Buf& b, float at, float amp) {
-  b.Tone(at, 0.28f, 140, 45, Wave::Sine, amp, 0.002f, 0.12f);
+  b.Tone(at, 0.2f, 220, 80, Wave::Sine, amp * 0.5f, 0.002f, 0.07f);
+  b.Tone(at, 0.03f, 2200, 700, Wave::Triangle, amp * 0.22f, 0.0005f, 0.008f);  // the beater
 }
 void Snare(Buf& b, Noise& rng, float at, float amp) {
   b.Hiss(rng, at, 0.18f, 900, 7000, amp, 0.001f, 0.05f);
@@ -219,20 +223,22 @@ void Render(Buf& b, const Song& song) {
     const std::array<int, 8> bassLine{0, 0, 12, 0, 7, 0, 12, 7};
     for (int e = 0; e < 8; ++e) {
       const float f = MidiHz(static_cast<float>(root - 12 + bassLine[static_cast<size_t>(e)]));
-      b.Tone(t0 + static_cast<float>(e) * beat * 0.5f, beat * 0.45f, f, f, Wave::Saw, 0.16f, 0.004f, 0.18f);
-      b.Tone(t0 + static_cast<float>(e) * beat * 0.5f, beat * 0.45f, f * 0.5f, f * 0.5f, Wave::Sine, 0.22f, 0.004f, 0.25f);
+      b.Tone(t0 + static_cast<float>(e) * beat * 0.5f, beat * 0.45f, f, f, Wave::Saw, 0.06f, 0.004f, 0.18f);
+      b.Tone(t0 + static_cast<float>(e) * beat * 0.5f, beat * 0.45f, f * 2, f * 2, Wave::Square, 0.06f, 0.004f, 0.15f);
     }
     // Harmony.
     const std::array<int, 3> chord{root + 12, third + 12, fifth + 12};
     if (song.arpeggio) {
       for (int s = 0; s < 16; ++s) {
         const float f = MidiHz(static_cast<float>(chord[static_cast<size_t>(s % 3)] + (s % 6 >= 3 ? 12 : 0)));
-        b.Tone(t0 + static_cast<float>(s) * beat * 0.25f, beat * 0.3f, f, f, Wave::Triangle, 0.06f, 0.003f, 0.09f);
+        b.Tone(t0 + static_cast<float>(s) * beat * 0.25f, beat * 0.3f, f, f, Wave::Triangle, 0.07f, 0.003f, 0.09f);
+        b.Tone(t0 + static_cast<float>(s) * beat * 0.25f, beat * 0.3f, f, f, Wave::Square, 0.03f, 0.015f, 0.07f);
       }
     } else {
       for (int n : chord) {
         const float f = MidiHz(static_cast<float>(n));
-        b.Tone(t0, bar * 1.08f, f, f, Wave::Triangle, 0.045f, 0.08f, 1.6f, 0.003f);  // rings into the next bar
+        b.Tone(t0, bar * 1.08f, f, f, Wave::Triangle, 0.05f, 0.08f, 1.6f, 0.003f);  // rings into the next bar
+        b.Tone(t0, bar * 1.08f, f, f, Wave::Saw, 0.03f, 0.08f, 1.2f, 0.003f);
       }
     }
   }
@@ -240,7 +246,7 @@ void Render(Buf& b, const Song& song) {
     const float f = MidiHz(note);
     const float t = start * beat, d = len * beat;
     b.Tone(t, d, f, f, Wave::Square, 0.12f, 0.01f, 0.35f + d * 0.3f, 0.004f);
-    b.Tone(t, d, f * 2, f * 2, Wave::Sine, 0.04f, 0.01f, 0.2f);
+    b.Tone(t, d, f * 2, f * 2, Wave::Sine, 0.05f, 0.01f, 0.2f);
     // A soft echo a dotted eighth later.
     b.Tone(t + beat * 0.75f, d, f, f, Wave::Square, 0.035f, 0.01f, 0.3f);
   }
@@ -453,7 +459,10 @@ SoundBank::SoundBank() {
                          {72, 74, 76, -1, 79, -1, 76, 0},
                          {74, -1, 71, -1, 69, -1, -1, 0}});
   for (auto [clip, beats, song, name] : {std::tuple{&musicA, &musicABeats, &a, "music-a"}, std::tuple{&musicB, &musicBBeats, &bSong, "music-b"}}) {
-    add(*clip, name, SongSeconds(*song), 0.89f, [s = *song](Buf& b, Noise&) { Render(b, s); }, true);
+    // Below the -1 dBFS ceiling: with less of the loops in the bass, this keeps their loudest moments
+    // where the effects were levelled against them (they are about 3 dB louder to the ear than when
+    // most of their energy lay below 250 Hz).
+    add(*clip, name, SongSeconds(*song), 0.74f, [s = *song](Buf& b, Noise&) { Render(b, s); }, true);
     clip->beats = SongBeats(*song);
     beats->clear();
     for (int64_t p : clip->beats) beats->push_back(static_cast<float>(p) / kRate);

@@ -82,17 +82,18 @@ TEST_F(HeadlessRunFixture, AReplayWithoutSoundEndsTheSame) {
 // Bots, soaks and the verifier's replays are heard by nobody: with no WAV asked for, a run and a session
 // make no sound and install no device to mix one. Asked for a WAV, the same run makes its sounds.
 TEST_F(HeadlessRunFixture, OnlyARunWithAWavMakesOrMixesSound) {
+  const int madeBefore = SoundBank::clipsMade();  // 0 in a process of its own
   InputScript recording;
   BotRun(3, 1, 1.0f / 60, 600, &recording);
   ReplayRun(recording);
   bool mixing = true;
   BotSession(5, 0, 1.0f / 60, 2, 1200, "on", [&] { mixing = dynamic_cast<OpenALDevice*>(&AudioDevice::Current()) != nullptr; });
   EXPECT_FALSE(mixing) << "a session installs no sound device";
-  EXPECT_EQ(SoundBank::clipsMade(), 0) << "nothing made";
+  EXPECT_EQ(SoundBank::clipsMade(), madeBefore) << "nothing made";
   test::TempDir dir;
   g_wavPath = dir.File("run.wav");
   BotRun(3, 1, 1.0f / 60, 60, nullptr);
-  EXPECT_GT(SoundBank::clipsMade(), 0) << "a WAV is heard: its sounds are made";
+  EXPECT_TRUE(SoundBank::Get().musicA.ready()) << "a WAV is heard: its sounds are made";
 }
 
 // A run whose end offered the coin bonus, which the bot took: the recording keeps the ad service and the

@@ -80,11 +80,12 @@ TEST_F(SoundInPlay, ATapIsHeardInTheFrameItLandsIn) {
 // game's first second) in the frame it comes in, with nothing made ahead of it.
 TEST_F(SoundInPlay, TappingFromTheFirstFrameTheFirstHopIsHeardInItsFrame) {
   Prefs::Current().SetInt(PrefKeys::music, 0);  // only the effects
+  const int madeBefore = SoundBank::clipsMade();  // 0 in a process of its own
   Scene scene(1);
   BuildGameScene(scene);
   scene.AddSystem(&device);
   scene.Load();
-  ASSERT_EQ(SoundBank::clipsMade(), 0) << "a built scene has made no sound";
+  ASSERT_EQ(SoundBank::clipsMade(), madeBefore) << "a built scene has made no sound";
   device.Record(&mix);
   int64_t hopFrameStart = -1, hopFrameEnd = -1;
   for (int f = 0; f < 120 && hopFrameStart < 0; ++f) {
