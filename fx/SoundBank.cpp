@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <tuple>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace hm {
 namespace {
@@ -330,7 +337,14 @@ void SoundBank::MakeAll() const {
 void SoundBank::MakeInBackground() const {
   std::call_once(background_, [this] {
     background_started_ = true;
-    worker_ = std::thread([this] { MakeAll(); });
+    worker_ = std::thread([this] {
+#ifdef __linux__
+      // Behind the main thread: on one core the first frames get the processor first (nice 10 gives
+      // this thread about a tenth of it while both want it).
+      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+      MakeAll();
+    });
   });
 }
 
