@@ -2,6 +2,8 @@
 
 #include "flow/MenuPanel.h"
 #include "fx/GameArt.h"
+#include "fx/SoundBank.h"
+#include "platform/AudioSource.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/ui/UIImage.h"
@@ -68,6 +70,9 @@ AdBreak& BuildAdBreak(Scene& scene, GameObject& canvas) {
   GameObject& holder = scene.CreateObject("AdBreak", &canvas);
   AdBreak& brk = holder.AddComponent<AdBreak>();
   brk.runsWhilePaused = true;
+  // The break's tune, at the music's play level.
+  brk.source = &holder.AddComponent<AudioSource>();
+  brk.tune = {&SoundBank::Get().videoBreak, 0.5f, 1};
   // Opaque over the whole screen: the frozen run stays out of sight and out of reach.
   GameObject& panel = scene.CreateObject("AdBreakPanel", &holder);
   Fill(panel);

@@ -15,6 +15,7 @@
 #include "fx/GameArt.h"
 #include "fx/MusicColor.h"
 #include "fx/MusicPlayer.h"
+#include "fx/RunMusicSwitch.h"
 #include "fx/SoundBank.h"
 #include "level/LevelGenerator.h"
 #include "platform/AudioSource.h"
@@ -468,6 +469,42 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
   }
 }
 
+void BuildRunMusicButton(Scene& scene, GameObject& canvas) {
+  // In the HUD's top-right corner, across from the score; put away once the run ends (the offers, the
+  // menu and its own switch).
+  GameObject& holder = scene.CreateObject("RunMusic", &canvas);
+  UIRect& hr = holder.AddComponent<UIRect>();
+  hr.SetAnchors({1, 1}, {1, 1}, {1, 1});
+  hr.sizeDelta = {150, 64};
+  hr.SetAnchoredPosition({-24, -24});
+  RunMusicSwitch& sw = holder.AddComponent<RunMusicSwitch>();
+  GameObject& button = scene.CreateObject("RunMusicButton", &holder);
+  UIRect& r = button.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  UIImage& back = button.AddComponent<UIImage>();
+  back.color = MenuLayout::kCard;
+  back.color.a *= 0.7f;  // a quiet corner over the play
+  button.AddComponent<UIButton>().onClick = {[] {
+                                               if (MenuPanel::instance) MenuPanel::instance->Click();
+                                             },
+                                             [&sw] { sw.Switch(); }};
+  auto icon = [&](const char* name, const char* text) -> GameObject& {
+    GameObject& o = scene.CreateObject(name, &button);
+    UIRect& ir = o.AddComponent<UIRect>();
+    ir.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+    ir.sizeDelta = {0, 0};
+    UIText& t = o.AddComponent<UIText>();
+    t.text = text;
+    t.fontSize = 24;
+    t.raycastTarget = false;
+    return o;
+  };
+  sw.button = &button;
+  sw.onIcon = &icon("RunMusicOnIcon", "MUSIC ON");
+  sw.offIcon = &icon("RunMusicOffIcon", "MUSIC OFF");
+}
+
 GameSceneHandles BuildGameScene(Scene& scene) {
   const GameTuning& t = GameTuning::Default();
   GameSceneHandles h;
@@ -523,6 +560,9 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   MenuHandles menus;
   BuildMenu(scene, canvasObject, menus);
   h.ads = &BuildAdOffers(scene, canvasObject);  // over the frozen run, like the menu
+  // Over the menu's panel, which keeps every press to itself even while it is hidden; it is put away
+  // whenever the run is not on.
+  BuildRunMusicButton(scene, canvasObject);
 
   GameObject& cover = scene.CreateObject("FadeCover", &canvasObject);
   UIRect& coverRect = cover.AddComponent<UIRect>();

@@ -7,6 +7,7 @@
 #include "flow/FadeOut.h"
 #include "flow/MenuPanel.h"
 #include "fx/GameArt.h"
+#include "fx/SoundBank.h"
 #include "platform/AudioSource.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -69,10 +70,16 @@ UIRect& BuildItemTemplate(Scene& scene) {
 }  // namespace
 
 Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
-  // Two sources: the paint's sound, then the paint button's click.
+  // Three sources: the paint's sound, the paint button's click, the coin counter's tick.
+  shopObject.AddComponent<AudioSource>();
   shopObject.AddComponent<AudioSource>();
   shopObject.AddComponent<AudioSource>();
   Shop& shop = shopObject.AddComponent<Shop>();
+  // The spray of a box being painted, and the paint button's own click (the menu's, at its level).
+  const SoundBank& sounds = SoundBank::Get();
+  shop.paintSFX = {&sounds.paint, 0.8f, 1};
+  shop.paintClick = {&sounds.click, 1, 1};
+  shop.countSFX = {&sounds.count, 0.6f, 1};
 
   // The strip: a drag anywhere on it scrolls the carousel.
   GameObject& strip = scene.CreateObject("ShopStrip", &shopObject);

@@ -1,11 +1,14 @@
 // The full-screen break of the game's own ad service (LocalAds): while a video "plays", the game stands
-// still and silent underneath, as a phone's app does under a full-screen video, and this draws a few
-// seconds of the game's art with a countdown (and, for a rewarded video, a skip button). It also drives
-// the service's clock from the frame loop, so loads and breaks follow the frames.
+// still underneath, as a phone's app does under a full-screen video, and this draws a few seconds of the
+// game's art with a countdown (and, for a rewarded video, a skip button) over the break's own tune. What
+// plays on underneath (the music, any loop) waits for the end of the break; a short sound already playing
+// (the click that opened it) plays out, rather than waiting to sound after the break. It also drives the
+// service's clock from the frame loop, so loads and breaks follow the frames.
 #pragma once
 
 #include <vector>
 
+#include "core/Records.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Ref.h"
@@ -28,10 +31,14 @@ class AdBreak : public Behaviour<AdBreak> {
   Ref<Transform> coin;
   /// Reference units of the box's hop.
   float hopHeight = 160;
+  /// The break's own tune, looped on `source` while the break is shown.
+  SFX tune;
+  Ref<AudioSource> source;
 
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
+  void RemapReferences(const CloneMap& map) override;
 
   /// The skip button.
   void Skip();

@@ -301,6 +301,11 @@ Routine Shop::Count(int amount) {
   for (int i = 0; i < amount; ++i) {
     if (coinsAmount_ < kMaxCoins) ++coinsAmount_;
     --uncounted_;
+    if (const double now = scene().clock().time;
+        sources_.size() > 2 && sources_[2] && now - lastTick_ >= countTickGap - 1e-6) {
+      lastTick_ = now;
+      Core::PlaySound(*sources_[2], countSFX, 0);
+    }
     co_await WaitSeconds(increaseDelay_);
   }
   --countsRunning_;

@@ -159,6 +159,11 @@ int main(int argc, char** argv) {
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
   AppServices services(opt.run.refuseSignIn, !scratch);
 
+  // A window on the screen plays sound: its clips are made on a thread of their own while the window
+  // opens, so the first frame waits for none of them. A picture or an offscreen window is heard by
+  // nobody: no device, and nothing is made or mixed.
+  const bool heard = opt.screenshot.empty() && !opt.offscreen;
+  if (heard) SoundBank::Get().MakeInBackground();
   GLWindow window;
   WindowOptions wo;
   wo.width = opt.width;
@@ -180,9 +185,13 @@ int main(int argc, char** argv) {
   }
 
   // The speakers when there are any; a picture or an offscreen window mixes silently, like the headless app.
-  OpenALDevice audio(!opt.screenshot.empty() || opt.offscreen ? OpenALDevice::Want::Loopback : OpenALDevice::Want::Output);
-  AudioDevice::Install(&audio);
-  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
+  // A sound played before the background made it is made when it is wanted (the music, on a live
+  // output, starts once it is made).
+  std::optional<OpenALDevice> audio;
+  if (heard) {
+    audio.emplace(OpenALDevice::Want::Output);
+    AudioDevice::Install(&*audio);
+  }
   // The game's own ad service: videos shown as a break in the game (the setting can switch it off or make
   // every video fail, to reach each branch by hand).
   LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));
@@ -202,7 +211,7 @@ int main(int argc, char** argv) {
     if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
     BuildGameScene(scene);
     scene.AddSystem(&renderer);
-    scene.AddSystem(&audio);
+    if (audio) scene.AddSystem(&*audio);
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     Screen::SetSize(w, h);
@@ -296,7 +305,7 @@ int main(int argc, char** argv) {
     // Quitting loses the focus for good: the shop keeps its boxes then.
     scene.SetFocus(false);
     scene.RemoveSystem(&renderer);
-    scene.RemoveSystem(&audio);
+    if (audio) scene.RemoveSystem(&*audio);
     if (online) {
       online->Drain(3000);  // a run still being sent stays in the queue either way
       GamesClient::Install(nullptr);

@@ -34,13 +34,8 @@ namespace hm {
 
 bool g_trace = false;
 std::string g_wavPath;
-bool g_silent = false;
 
 namespace {
-
-/// The headless mix: low, since nobody listens and every run mixes its whole length; the music is
-/// analysed from its clip at the clip's own rate whatever this is.
-constexpr int kHeadlessSampleRate = 11025;
 
 // The command line's (or the recording's) mode, whatever the data folder holds; for one run or session.
 struct RunMode {
@@ -49,14 +44,15 @@ struct RunMode {
   ~RunMode() { ModHud::forcedMode = before; }
 };
 
-// A run's sound, mixed for real into memory on the loopback device: the same code as a player's, silent
-// and repeatable. With `none`, no device at all (nothing of a run depends on its sound). It is the sound
-// device for as long as it lives; its scene must go first.
+// A run's sound when someone will hear it (a WAV): mixed for real into memory on the loopback device, the
+// same code as a player's, silent and repeatable. Otherwise no device at all, and nothing is made or
+// mixed: nothing of a run depends on its sound. It is the sound device for as long as it lives; its scene
+// must go first.
 class RunAudio {
  public:
-  RunAudio(int sampleRate, bool none) {
+  RunAudio(int sampleRate, bool heard) {
     AudioDevice::Install(nullptr);
-    if (none) return;
+    if (!heard) return;
     device_.emplace(OpenALDevice::Want::Loopback, sampleRate);
     AudioDevice::Install(&*device_);
     for (const AudioClip* clip : SoundBank::Get().All()) device_->Preload(*clip);  // before the frames, not in them
@@ -258,7 +254,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
   RunAds installAds(ads);
   const bool listen = !g_wavPath.empty();
-  RunAudio audio(listen ? 44100 : kHeadlessSampleRate, g_silent && !listen);
+  RunAudio audio(44100, listen);
   std::vector<float> heard;
   if (listen) audio.device()->Record(&heard);
   Scene scene(seed);
@@ -342,7 +338,7 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
   RunAds installAds(ads);  // one for the whole session: what it has loaded carries from run to run
   Log::Clear();  // each run's own diagnostic lines tell how it ended
   std::vector<SessionRun> out;
-  RunAudio audio(kHeadlessSampleRate, g_silent);
+  RunAudio audio(44100, false);  // a session writes no WAV
   Scene scene(seed);
   BuildGameScene(scene);
   audio.AddTo(scene);

@@ -52,9 +52,6 @@ struct RunResult {
 extern bool g_trace;
 /// Where the next run writes what it sounded like (a WAV file); emptied once written.
 extern std::string g_wavPath;
-/// When set, runs play with no sound device at all: nothing of a run depends on what it sounds like, so
-/// a verifier replaying many runs need not mix them.
-extern bool g_silent;
 
 /// `ads` names the run's ad service as a recording does (InputScript::ads; empty: none, nothing ready).
 RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,

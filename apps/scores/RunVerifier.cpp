@@ -19,7 +19,6 @@
 
 #include "HeadlessRun.h"
 #include "apps/AppSetup.h"
-#include "fx/SoundBank.h"
 #include "platform/InputScript.h"
 
 extern char** environ;
@@ -316,8 +315,8 @@ int RunVerifier::WorkerMain() {
   dup2(2, 1);
   // A replay starts from a fresh data folder of its own, never from one named for the server.
   unsetenv("HOLLOWMERE_DATA_DIR");
-  SoundBank::Get();  // made once per process, before the first run
-  g_silent = true;   // what a run sounds like changes nothing of it: no device, no mixing, no listening
+  // A replay writes no WAV: no sound device, nothing made, mixed or listened to (what a run sounds like
+  // changes nothing of it).
   std::string head, text;
   for (;;) {
     head.clear();

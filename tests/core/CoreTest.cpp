@@ -15,7 +15,9 @@ struct CoreFixture : ::testing::Test {
   Scene scene;
   GameManager* gm = nullptr;
   AudioSource* source = nullptr;
-  AudioClip clipA{"a", 1, 44100, {}}, clipB{"b", 1, 44100, {}}, clipC{"c", 1, 44100, {}};
+  // Something to hear in each: a play of an empty clip is not counted as a sound started.
+  AudioClip clipA{"a", 1, 44100, std::vector<int16_t>(44100, 1000)}, clipB{"b", 1, 44100, std::vector<int16_t>(44100, 1000)},
+      clipC{"c", 1, 44100, std::vector<int16_t>(44100, 1000)};
   void SetUp() override {
     Prefs::Install(nullptr);
     gm = &scene.CreateObject("gm").AddComponent<GameManager>();

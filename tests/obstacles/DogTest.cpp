@@ -39,7 +39,7 @@ constexpr float kDogY = 0.15f;  // where the generator puts a dog: 0.15 above th
 struct DogWorld {
   PlayerWorld w{Staircase({-1, 0}, 12, {}), kOnFloor};
   Obstacle dogs = BuildDogTemplate(w.scene, GameTuning::Default());
-  AudioClip dogClip{"dog", 0.3f, 44100, {}};
+  AudioClip dogClip{"dog", 0.3f, 44100, std::vector<int16_t>(4410, 1000)};  // something to hear
 
   DogWorld() {
     w.player->obstacleSFX[1].clip = &dogClip;
@@ -153,6 +153,7 @@ TEST(Dog, AHitKnocksTheBoxAtPowerThreeWithTheDogSoundAndASpinOfAQuarterToThreeAn
       // Right after the step whose contact hit it: the speed is the power, and the dog sound plays.
       EXPECT_NEAR(d.w.body->speed(), 3, 1e-3);
       EXPECT_EQ(d.w.channels[5]->clip, &d.dogClip);
+      EXPECT_GE(d.w.channels[5]->playCount(), 1) << "and started";
       if (brown) {
         EXPECT_EQ(brown->render->sprite, &DogArt::DogBark()) << "the barking pose";
       }
