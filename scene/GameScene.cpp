@@ -16,6 +16,7 @@
 #include "fx/MusicColor.h"
 #include "fx/MusicPlayer.h"
 #include "fx/SoundBank.h"
+#include "fx/ViewAnchor.h"
 #include "level/LevelGenerator.h"
 #include "platform/AudioSource.h"
 #include "platform/BeatDetector.h"
@@ -366,6 +367,11 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
   // colour runs from red to yellow and starts over on every beat of the music.
   GameObject& sun = scene.CreateObject("Sun", &camObject);
   sun.transform().SetLocalPosition({-1.4f, 2.9f, -t.cameraOffset.z});
+  // Its height a share of the view's: a narrow window shows more sky, and the sun stays above the title.
+  ViewAnchor& sunPlace = sun.AddComponent<ViewAnchor>();
+  sunPlace.view = &cam;
+  sunPlace.viewFraction = {0, 2.9f / t.viewHalfHeight};
+  sunPlace.offset = {-1.4f, 0};
   sun.transform().SetLocalScale({0.9f, 0.9f, 1});
   SpriteRenderer& sunSprite = sun.AddComponent<SpriteRenderer>();
   sunSprite.sprite = &GameArt::Sun();
@@ -399,7 +405,7 @@ TitleCard& BuildTitle(Scene& scene, GameObject& canvas) {
   blink.alpha = 0.85f;
   UIText& name = Label(scene, title, "TitleText", {0, 12}, {560, 90}, "HOLLOWMERE", 64);
   name.raycastTarget = false;
-  UIText& hint = Label(scene, title, "TitleHint", {0, 100}, {560, 40}, "TAP TO HOP, HOLD TO HOP HIGHER", 24);
+  UIText& hint = Label(scene, title, "TitleHint", {0, 104}, {560, 40}, "TAP TO HOP, HOLD TO HOP HIGHER", 24);
   hint.raycastTarget = false;
   TitleCard& card = title.AddComponent<TitleCard>();
   card.group = &group;
@@ -501,6 +507,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   // that hides a restart, and the quit dialog over everything.
   GameObject& canvasObject = scene.CreateObject("Canvas");
   h.hud = &canvasObject.AddComponent<UICanvas>();
+  h.hud->minSizes = {MenuLayout::kRoomBelowCorners, MenuLayout::kRoomBesideCorners};
   BuildWaterOverlay(scene, canvasObject);  // first, so the score reads over the water
   GameObject& score = scene.CreateObject("Score", &canvasObject);
   UIRect& scoreRect = score.AddComponent<UIRect>();
