@@ -8,6 +8,7 @@
 
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Math.h"
 #include "platform/Ref.h"
 #include "platform/Transform.h"
 
@@ -26,8 +27,12 @@ class AdBreak : public Behaviour<AdBreak> {
   /// The hopping box and the turning coin of the break's scene.
   Ref<UIRect> hopper;
   Ref<Transform> coin;
-  /// Reference units of the box's hop.
+  /// Reference units of the box's hop above the line from stair to stair.
   float hopHeight = 160;
+  /// One stair's run and rise, reference units (y up): each hop lands one stair higher.
+  Vec2 hopStep{0, 0};
+  /// Hops up the flight before the box starts again from the lowest stair.
+  int hops = 1;
 
   void Awake() override;
   void Update() override;

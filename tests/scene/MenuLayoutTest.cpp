@@ -320,5 +320,59 @@ TEST_F(MenuLayout, TheTitleAndTheSunFitEveryScreenApart) {
   }
 }
 
+// The offers after a run and the game's own ad break, on every screen.
+TEST_F(MenuLayout, TheOffersAndTheAdBreakFitEveryScreen) {
+  enum class Shown { Continue, Coins, Break };
+  for (const Screen_& screen : kScreens) {
+    for (Shown shown : {Shown::Continue, Shown::Coins, Shown::Break}) {
+      SCOPED_TRACE(testing::Message() << screen.name << ", " << static_cast<int>(shown));
+      Prefs::Install(nullptr);
+      ModHud::forcedMode = 0;
+      LocalAds ads;
+      AdService::Install(&ads);
+      {
+        MenuWorld w;
+        w.Frames(120);  // the videos load
+        w.EndRun(40);
+        w.Frames(30);
+        AdsController& ctl = *AdsController::instance;
+        const char* card = "ContinueDialogueCard";
+        if (shown == Shown::Coins) {
+          if (ctl.continueDialogue->activeSelf()) ctl.HideContinueDialogue();
+          ctl.DrawCoinsDialogue();
+          card = "CoinsDialogueCard";
+        } else {
+          if (ctl.coinsDialogue->activeSelf()) ctl.HideCoinsDialogue(false);
+          ctl.DrawContinueDialogue();
+        }
+        if (shown == Shown::Break) {
+          ASSERT_TRUE(w.Tap(w.Object("ContinueWatch")));
+          card = "AdBreakStage";
+          for (int i = 0; i < 600 && !ads.CanSkip(); ++i) w.Frame();
+          w.Frame();
+          ASSERT_TRUE(w.Object("AdBreakSkip").activeInHierarchy());
+        }
+        w.Frame();
+        ASSERT_TRUE(w.Object(card).activeInHierarchy());
+        Screen::SetSize(screen.width, screen.height);
+        UIEventSystem::LayoutAll();
+        const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
+        if (shown == Shown::Coins) ctl.coinsInfo->text = "Watch video to get X10 Bonus?";  // the widest it shows
+        CheckGroup(w.Object(card), W, H, [](const GameObject& a, const GameObject& b) {
+          return a.name() == "AdBreakStairs" && b.name() == "AdBreakBox";  // the box stands on its stairs
+        });
+        if (shown == Shown::Break) {
+          const Box stage = PixelBox(*UIRect::Of(w.Object("AdBreakStage")));
+          EXPECT_FALSE(stage.Overlaps(PixelBox(*UIRect::Of(w.Object("AdBreakSkip"))), 0.5f)) << "skip over the stage";
+        }
+        CheckOnScreen(*w.h.hud, W, H);
+        EXPECT_GE(CheckTexts(*w.h.hud), 3);
+      }
+      AdService::Install(nullptr);
+      ModHud::forcedMode.reset();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hm
