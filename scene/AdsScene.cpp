@@ -115,8 +115,8 @@ AdBreak& BuildAdBreak(Scene& scene, GameObject& canvas) {
   UIText& countdown = Label(scene, stage, "AdBreakCountdown", {180, 620}, {200, 80}, "5", 64, kText);
   GameObject& skip = Button(scene, panel, "AdBreakSkip", {0, 0}, {200, 80}, "SKIP", 36, {[&brk] { brk.Skip(); }});
   UIRect& skipRect = *skip.GetComponent<UIRect>();
-  skipRect.SetAnchors({1, 0}, {1, 0}, {1, 0});
-  skipRect.SetAnchoredPosition({-30, 40});
+  skipRect.SetAnchors({1, 0}, {1, 0}, {0.5f, 0.5f});
+  skipRect.SetAnchoredPosition({-130, 80});  // 30 from the right edge, 40 from the bottom
   skip.SetActive(false);
   panel.SetActive(false);
 

@@ -12,6 +12,7 @@
 #include "flow/TitleCard.h"
 #include "fx/Ambience.h"
 #include "fx/ColorBlink.h"
+#include "fx/FaceVelocity.h"
 #include "fx/GameArt.h"
 #include "fx/MusicColor.h"
 #include "fx/MusicPlayer.h"
@@ -223,7 +224,12 @@ Animator& BuildHead(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   playerHead.head_holder = &holder.transform();
   playerHead.followSpeed = 18;  // a soft lag that still keeps up with a hop
   h.headHolder = &holder;
-  GameObject& head = scene.CreateObject("Head", &holder);
+  // Between the two, the head leans into a hop while the box rises, and stands up again at its top.
+  GameObject& tilt = scene.CreateObject("HeadTilt", &holder);
+  FaceVelocity& lean = tilt.AddComponent<FaceVelocity>();
+  lean.tiltAmount = 1.5f;  // 12 degrees at take-off
+  lean.settleSpeed = 8;    // upright again within a quarter of a second of the rise
+  GameObject& head = scene.CreateObject("Head", &tilt);
   SpriteRenderer& headSprite = head.AddComponent<SpriteRenderer>();
   headSprite.sprite = &GameArt::CatHead();
   headSprite.sortingOrder = 8;
@@ -434,9 +440,9 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
   // In the menu's top-right corner, across from the run's score and clear of the column.
   GameObject& button = scene.CreateObject("MusicButton", &parent);
   UIRect& r = button.AddComponent<UIRect>();
-  r.SetAnchors({1, 1}, {1, 1}, {1, 1});
+  r.SetAnchors({1, 1}, {1, 1}, {0.5f, 0.5f});  // pressed, it shrinks towards its middle
   r.sizeDelta = {200, 80};
-  r.SetAnchoredPosition({-24, -24});
+  r.SetAnchoredPosition({-124, -64});  // 24 from the top and right edges
   button.AddComponent<UIImage>().color = MenuLayout::kCard;
   Ambience* target = &ambience;
   // The switch goes through a music player, which also stills the title's colours with the music.
@@ -454,6 +460,7 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
                                                player->SwitchMusic();
                                                player->UpdateIcon(target->play);
                                              }};
+  MenuWidgets::PressFeedback(button);
   // The two icons: what a press does next.
   auto icon = [&](const char* name, const char* text) -> GameObject& {
     GameObject& o = scene.CreateObject(name, &button);

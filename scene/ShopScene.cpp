@@ -6,6 +6,7 @@
 
 #include "flow/FadeOut.h"
 #include "flow/MenuPanel.h"
+#include "fx/Arrow.h"
 #include "fx/GameArt.h"
 #include "platform/AudioSource.h"
 #include "platform/GameObject.h"
@@ -85,6 +86,12 @@ Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
   contentRect.sizeDelta = {0, 0};
   contentRect.SetAnchoredPosition({0, -0.5f * kItem.y});  // items stand half their height up: centred
   scroll.content = &contentRect;
+  // Under the right-hand neighbour, a hint that the strip moves: it slides right and starts again.
+  UIText& swipe = Label(scene, strip, "SwipeHint", {236, 118}, {30, 30}, ">", 26, kMuted);
+  Arrow& swipeArrow = swipe.gameObject().AddComponent<Arrow>();
+  swipeArrow.offset = {24, 0};
+  swipeArrow.speed = 40;
+  swipeArrow.delay = 0.4f;
 
   const float x = kStrip.x + 10, w = 520 - x;
   UIText& gems = Label(scene, shopObject, "Gems", {x, 0}, {w, 36}, "GEMS: 0", 26, GameArt::kGold);
