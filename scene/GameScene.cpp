@@ -383,7 +383,8 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
   sunSprite.sprite = &GameArt::Sun();
   sunSprite.sortingOrder = -10;
   MusicColor& beatColor = sun.AddComponent<MusicColor>();
-  beatColor.speed = 0.5f;  // a quarter of the circle in a beat at 120 bpm: red, orange, yellow
+  // Red through orange to yellow in a beat of the slower tune (98 bpm), to orange-yellow in the faster.
+  beatColor.speed = 0.26f;
   beatColor.saturation = 0.55f;
   beatColor.alpha = 0.9f;
   return follow;

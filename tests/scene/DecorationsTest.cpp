@@ -12,8 +12,11 @@
 #include "fx/Arrow.h"
 #include "fx/FaceVelocity.h"
 #include "fx/LookAt2D.h"
+#include "fx/MusicColor.h"
 #include "fx/OutlineBlink.h"
+#include "platform/BeatDetector.h"
 #include "platform/Transform.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/UIOutline.h"
 #include "player/Player.h"
@@ -149,6 +152,28 @@ TEST_F(Decorations, AHangingSpiderTurnsWithItsThread) {
   }
   EXPECT_GT(most, 5) << "the swing tilts it";
   EXPECT_EQ(body->transform().rotation(), 0) << "the body itself never turns";
+}
+
+// Between two beats of the slower tune (98 bpm) the sun runs from red to yellow, and no further.
+TEST_F(Decorations, BetweenBeatsTheSunRunsFromRedToYellow) {
+  MenuWorld w;
+  GameObject& sun = w.Object("Sun");
+  const MusicColor& beat = *sun.GetComponent<MusicColor>();
+  const SpriteRenderer& sprite = *sun.GetComponent<SpriteRenderer>();
+  BeatDetector* detector = nullptr;
+  for (auto& o : w.scene.objects())
+    if (auto* d = o->GetComponent<BeatDetector>()) detector = d;
+  ASSERT_NE(detector, nullptr);
+  w.Frames(5);
+  for (auto& raise : detector->onBeatDetected) raise();
+  const int beatFrames = static_cast<int>(std::lround(60 * 60.0f / 98));
+  for (int f = 0; f < beatFrames; ++f) {
+    w.Frame();
+    EXPECT_GE(sprite.color.r, sprite.color.g - 0.02f) << "past yellow into green at frame " << f;
+    EXPECT_GE(sprite.color.g, sprite.color.b - 0.02f) << "frame " << f;
+  }
+  EXPECT_GT(beat.hue, 100.0f / 6 * 0.8f) << "yellow by the next beat";
+  EXPECT_LE(beat.hue, 100.0f / 6 * 1.25f);
 }
 
 }  // namespace
