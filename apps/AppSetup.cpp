@@ -28,7 +28,7 @@ std::string AppData::PrepareFolder(const std::string& flag, Use use, std::string
     if (mkdtemp(pattern.data())) {
       scratchRoot = pattern;
       FileIO::SetScratchFolder(scratchRoot);
-      // The shop file sits beside the data folder, so the data folder is one level down.
+      // The data folder one level down, as a named one is: what sits beside it is removed with the rest.
       folder = scratchRoot + "/data";
     } else {
       Log::Write("No temporary data folder (" + pattern + "); saved data stays in memory");

@@ -43,7 +43,8 @@
 
 namespace {
 
-// IndexedDB is mounted at the root; the shop file sits beside the data folder, so that is one level down.
+// IndexedDB is mounted at the root, the data folder one level down: the shop file of earlier builds sat
+// beside the data folder, and is still found there to be moved in.
 constexpr const char* kStoreRoot = "/hollowmere";
 constexpr const char* kDataFolder = "/hollowmere/data";
 constexpr const char* kFontPath = "/assets/font.ttf";  // packed with the build

@@ -2,7 +2,7 @@
 // interaction, batching and the PNG capture. No display is needed (SDL's offscreen driver); when no GL
 // context can be had the tests fail, they never pass silently.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -295,17 +295,16 @@ TEST_F(RenderGL, CaptureWritesAPngOfTheFrame) {
   EXPECT_FALSE(Screen::HasCaptureRequests());
 }
 
-// Resident memory in bytes, from the kernel's own count.
-long ResidentBytes() {
-  long pages = 0, resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+// The bytes the process holds in allocations, its own and the driver's, in every thread's arena: unlike
+// resident memory, neither code pages nor arena pages a driver thread touches for the first time count.
+size_t HeldBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 TEST_F(RenderGL, OffscreenFramesEndAtTheSwapAndHoldNoMemory) {
 #ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory tells nothing here";
+  GTEST_SKIP() << "AddressSanitizer allocates through its own allocator, so the C library's counts tell nothing here";
 #endif
   // Frames that are swapped but never read back, as the benchmark and screenshot runs draw them.
   for (int i = 0; i < 300; ++i) AddSprite({-0.9f + 0.006f * i, 0}, {0.05f, 0.05f}, kGreen, 0);
@@ -316,12 +315,20 @@ TEST_F(RenderGL, OffscreenFramesEndAtTheSwapAndHoldNoMemory) {
       window_->Swap();
     }
   };
+  // A frame that keeps what it should free grows every stretch of frames alike (an unflushed frame keeps
+  // about 120 KiB); a pool or cache the driver fills once, however late a busy machine lets it fill, grows
+  // one stretch at most. So the test fails only when two stretches of 400 frames both grow.
   frames(200);  // the driver's pools fill over the first frames
-  const long before = ResidentBytes();
+  const size_t start = HeldBytes();
   frames(400);
-  const long grown = ResidentBytes() - before;
+  const size_t middle = HeldBytes();
+  frames(400);
+  const size_t end = HeldBytes();
   scene_->RemoveSystem(renderer_);
-  EXPECT_LT(grown, 2L << 20) << "400 frames kept " << grown / 1024 << " KiB";
+  const long first = static_cast<long>(middle) - static_cast<long>(start);
+  const long second = static_cast<long>(end) - static_cast<long>(middle);
+  EXPECT_FALSE(first > (1L << 20) && second > (1L << 20))
+      << "each 400 frames kept more: " << first / 1024 << " KiB, then " << second / 1024 << " KiB";
 }
 
 }  // namespace
