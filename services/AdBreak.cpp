@@ -42,11 +42,12 @@ void AdBreak::Update() {
     countdown->text = std::to_string(seconds);
   }
   if (skipBtn && skipBtn->activeSelf() != ads->CanSkip()) skipBtn->SetActive(ads->CanSkip());
-  // The break's little scene: the box hops on its stair, the coin above it turns.
+  // The break's little scene: the box hops up its stairs, one stair a hop, the coin at the top turns.
   const float t = (ads->ShowingRewarded() ? LocalAds::kRewardedSeconds : LocalAds::kVideoSeconds) - ads->Remaining();
   if (hopper) {
-    const float phase = std::fmod(t * 1.25f, 1.0f);
-    hopper->SetAnchoredPosition({hopperRest_.x, hopperRest_.y + hopHeight * 4 * phase * (1 - phase)});
+    const float hop = t * 1.25f, phase = std::fmod(hop, 1.0f);
+    const float along = static_cast<float>(static_cast<int>(hop) % (hops > 0 ? hops : 1)) + phase;
+    hopper->SetAnchoredPosition(hopperRest_ + hopStep * along + Vec2{0, hopHeight * 4 * phase * (1 - phase)});
   }
   if (coin) coin->SetLocalScale({std::cos(t * 5.0f), 1, 1});
 }

@@ -11,6 +11,7 @@
 #include "core/Records.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Math.h"
 #include "platform/Ref.h"
 #include "platform/Transform.h"
 
@@ -29,11 +30,15 @@ class AdBreak : public Behaviour<AdBreak> {
   /// The hopping box and the turning coin of the break's scene.
   Ref<UIRect> hopper;
   Ref<Transform> coin;
-  /// Reference units of the box's hop.
+  /// Reference units of the box's hop above the line from stair to stair.
   float hopHeight = 160;
   /// The break's own tune, looped on `source` while the break is shown.
   SFX tune;
   Ref<AudioSource> source;
+  /// One stair's run and rise, reference units (y up): each hop lands one stair higher.
+  Vec2 hopStep{0, 0};
+  /// Hops up the flight before the box starts again from the lowest stair.
+  int hops = 1;
 
   void Awake() override;
   void Update() override;

@@ -117,6 +117,8 @@ class Shop : public Behaviour<Shop> {
   Routine Count(int amount);
   void AppendRecord(const Box& box);
   void ShowBalance();
+  /// The carousel item of box `i` shows whether the box is locked.
+  void ShowLock(size_t i);
 
   /// The audio sources on the shop's object: the paint's sound, the paint button's click, the counter.
   std::vector<Ref<AudioSource>> sources_;

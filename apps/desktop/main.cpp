@@ -17,6 +17,7 @@
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
+#include "level/LevelGenerator.h"
 #include "flow/ModHud.h"
 #include "flow/RunRecorder.h"
 #include "platform/DataDir.h"
@@ -250,9 +251,12 @@ int main(int argc, char** argv) {
       if ((endsInMenu || opt.show == "share") && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
           !GameManager::instance->gameOver) {
         // A record: at least 31 and over the best shown, whatever the bot managed.
-        if (opt.show == "share" && MenuPanel::instance)
+        if (opt.show == "share" && MenuPanel::instance) {
           while (GameManager::instance->GetScore() < std::max(31, MenuPanel::instance->bestScore + 1))
             GameManager::instance->IncreaseScore();
+          // Points without landings: the check on coming back from the share sheet would close the game.
+          if (LevelGenerator::instance) LevelGenerator::instance->checkScore = false;
+        }
         GameManager::instance->GameOver(false);
       }
       if (frame == opt.run.frames - kShowQuitFrames && Services::instance) {

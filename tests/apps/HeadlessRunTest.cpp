@@ -12,7 +12,7 @@ namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 159;
-constexpr uint64_t kPinnedHash = 0x388b41bedb0ee5deULL;
+constexpr uint64_t kPinnedHash = 0x6685c3876df58363ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }

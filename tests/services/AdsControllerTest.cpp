@@ -177,7 +177,7 @@ TEST(EndOfRunOffers, TheMultiplierIsTenOnlyForARunOverThirtyThatBeatsTheLastComp
     const int m = a.ads().coinsMultiplier();
     if (c.ten) EXPECT_EQ(m, 10);
     else EXPECT_NE(m, 10);
-    EXPECT_EQ(a.ads().coinsInfo->text, "Whatch video to get X" + std::to_string(m) + " Bonus?");
+    EXPECT_EQ(a.ads().coinsInfo->text, "Watch video to get X" + std::to_string(m) + " Bonus?");
     EXPECT_EQ(a.ads().coinsBonus->text, "+" + std::to_string(12 * m));
   }
 }

@@ -387,7 +387,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     EXPECT_TRUE(cycled);
     EXPECT_NEAR(frames, 90, 2);
     EXPECT_TRUE(SameColour(body.color, bought));
-    EXPECT_TRUE(SameColour(LookOf(1).coinsHud->color, Core::Invert(bought)));
+    EXPECT_TRUE(SameColour(LookOf(1).coinsHud->color, Core::LabelColor(bought)));
     w.Frame();
     EXPECT_TRUE(shop.selectBtn->activeSelf()) << "the painted box can be worn now";
   }
