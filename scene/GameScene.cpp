@@ -503,6 +503,7 @@ void BuildRunMusicButton(Scene& scene, GameObject& canvas) {
                                                if (MenuPanel::instance) MenuPanel::instance->Click();
                                              },
                                              [&sw] { sw.Switch(); }};
+  MenuWidgets::PressFeedback(button);
   auto icon = [&](const char* name, const char* text) -> GameObject& {
     GameObject& o = scene.CreateObject(name, &button);
     UIRect& ir = o.AddComponent<UIRect>();
