@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/Scene.h"
+#include "platform/TickHooks.h"
 #include "platform/render/Screen.h"
 #include "platform/WavFile.h"
 #include "platform/services/LocalAds.h"
@@ -164,7 +165,7 @@ constexpr int kQuietFrames = 10;
 // A recorded run that began with a restart in place begins so again: the clocks as they stood before its
 // first frame, and the restart at the start of that frame (where the play button's restart runs), with
 // the run seed and the counters the runs before had left.
-void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
+void StartAsRecorded(Scene& scene, const RunStart& start) {
   // The scene's own first staircase is built first, by nobody touching anything: a restart never comes
   // while a batch is still building (the menu takes longer than a batch), and neither does this one.
   // The flag goes down when the first of two batches ends: quiet for longer than a batch lasts (five stairs
@@ -175,7 +176,7 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
   if (level) level->enableObstacles = false;
   for (int i = 0, quiet = 0; i < kSettleFrames && quiet < kQuietFrames; ++i) {
     scene.input().Override(InputFrame{});
-    scene.Tick(frameSeconds);
+    scene.Tick(Clock::kTickSeconds);  // one tick each
     quiet = level && !level->building() ? quiet + 1 : 0;
   }
   if (level) level->enableObstacles = obstacles;
@@ -189,8 +190,8 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
 }
 
 template <class NextInput>
-RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
-               const std::string& ads = {}, const RunStart* start = nullptr) {
+RunResult Play(uint64_t seed, float mode, const DisplayFrames& display, int maxFrames, NextInput next, InputScript* record,
+               const std::string& ads = {}, const RunStart* start = nullptr, const TickWatch& watch = {}) {
   RunMode force(mode);
   Log::Clear();  // the run's own diagnostic lines tell how it ended
   RunResult r;
@@ -199,7 +200,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   if (record) {
     record->seed = seed;
     record->mode = mode;
-    record->frameSeconds = frameSeconds;
+    record->frameSeconds = Clock::kTickSeconds;
     record->ads = ads;
     record->ClearFrames();
   }
@@ -213,20 +214,24 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   BuildGameScene(scene);
   audio.AddTo(scene);
   scene.Load();
-  if (start) StartAsRecorded(scene, *start, frameSeconds);
+  if (start) StartAsRecorded(scene, *start);
   const Vec2 boxSize = GameTuning::Default().boxSize;
   int lastScore = 0;
   bool inRift = false;
-  int frame = 0;
-  for (; frame < maxFrames; ++frame) {
-    InputFrame in;
-    if (!next(frame, in)) break;
+  int frame = 0;  // game ticks played
+  bool done = false;
+  InputFrame in;
+  TickHooks hooks(scene);
+  hooks.begin = [&] {
+    if (done || frame >= maxFrames || !next(frame, in)) {
+      done = true;
+      scene.StopTicking();
+      return;
+    }
     scene.input().Override(in);
     if (record) record->Append(in);
-    scene.Tick(frameSeconds);
-    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
-    if (Screen::HasCaptureRequests())
-      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
+  };
+  hooks.end = [&] {
     if (g_trace) {
       Player& p = *Player::instance;
       Vec3 pos = p.Position();
@@ -249,10 +254,18 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
       lastScore = score;
     }
     if (frame % 10 == 0) r.obstacleTunnels += LooseBodiesBelowTheirTread(LevelGenerator::instance->levelPoints());
+    ++frame;
+    if (watch) watch(scene, frame);
     if (RunOver() || scene.clock().quitRequested) {
-      ++frame;
-      break;
+      done = true;
+      scene.StopTicking();
     }
+  };
+  while (!done) {
+    scene.Tick(display());
+    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
+    if (Screen::HasCaptureRequests())
+      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
   }
   // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
   scene.SetFocus(false);
@@ -321,7 +334,7 @@ uint64_t StateHash(const Scene& scene, int score) {
   return Fnv(h, &score, sizeof score);
 }
 
-std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float displaySeconds, int runs, int maxFrames,
                                    const std::string& ads, const std::function<void()>& loaded,
                                    const std::function<void(const RunRecorder&)>& afterFrame) {
   RunMode force(mode);
@@ -333,16 +346,26 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
   audio.AddTo(scene);
   scene.Load();
   if (loaded) loaded();
-  Bot bot(BotModel::FromTuning(frameSeconds));
-  RunRecorder recorder(seed, frameSeconds);
-  for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
+  Bot bot(BotModel::FromTuning(Clock::kTickSeconds));
+  RunRecorder recorder(seed, Clock::kTickSeconds);
+  int frame = 0;  // game ticks
+  bool done = false;
+  TickHooks hooks(scene);
+  hooks.begin = [&] {
+    if (done || frame >= maxFrames || static_cast<int>(out.size()) >= runs) {
+      done = true;
+      scene.StopTicking();
+      return;
+    }
     const InputFrame in = bot.Decide();
     scene.input().Override(in);
     recorder.BeforeFrame(scene);
-    scene.Tick(frameSeconds);
+  };
+  hooks.end = [&] {
+    ++frame;
     recorder.AfterFrame(scene);
     if (afterFrame) afterFrame(recorder);
-    if (!recorder.justEnded()) continue;
+    if (!recorder.justEnded()) return;
     SessionRun run;
     run.script = recorder.script();
     RunResult& r = run.result;
@@ -356,16 +379,17 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     r.finalPosition = Player::instance->Position();
     r.stateHash = StateHash(scene, r.score);
     out.push_back(std::move(run));
-  }
+  };
+  while (!done) scene.Tick(displaySeconds);
   scene.SetFocus(false);
   return out;
 }
 
-RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
+RunResult BotRun(uint64_t seed, float mode, float displaySeconds, int maxFrames, InputScript* record,
                  const std::string& ads) {
-  Bot bot(BotModel::FromTuning(frameSeconds));
+  Bot bot(BotModel::FromTuning(Clock::kTickSeconds));
   bot.trace = g_trace;
-  return Play(seed, mode, frameSeconds, maxFrames,
+  return Play(seed, mode, [displaySeconds] { return displaySeconds; }, maxFrames,
               [&](int, InputFrame& in) {
                 in = bot.Decide();
                 return true;
@@ -373,16 +397,17 @@ RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, I
               record, ads);
 }
 
-RunResult ReplayRun(const InputScript& script) {
+RunResult ReplayRun(const InputScript& script, const DisplayFrames& display, const TickWatch& watch) {
   InputScript::Cursor cursor(script);
   // A script read from a file holds at most the headless frame limit, which fits an int.
-  return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.FrameCount()),
+  return Play(script.seed, script.mode, display ? display : DisplayFrames([] { return Clock::kTickSeconds; }), static_cast<int>(script.FrameCount()),
               [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads,
-              script.start ? &*script.start : nullptr);
+              script.start ? &*script.start : nullptr, watch);
 }
 
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads) {
-  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr, ads);
+RunResult IdleRun(uint64_t seed, float mode, float displaySeconds, int frames, const std::string& ads) {
+  return Play(seed, mode, [displaySeconds] { return displaySeconds; }, frames, [](int, InputFrame&) { return true; },
+              nullptr, ads);
 }
 
 std::string ToJson(const RunResult& r) {
