@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/LooksRandom.h"
 #include "platform/Random.h"
@@ -318,19 +319,34 @@ void Scene::Tick(float displaySeconds) {
   //    bounded number.
   const float shown = std::min(std::max(displaySeconds, 0.0f), clock_.maximumDeltaTime);
   clock_.displayDeltaTime = shown;
-  displayTime_ += shown;
+  //    A frame within a tenth of a tick of a whole number of ticks counts as that many, the difference
+  //    kept aside: a display that keeps time with the ticks (60 Hz, 30 Hz) but whose frames come a
+  //    little late or early (a timer's noise, a sleep's overshoot) runs the same ticks every frame and
+  //    draws each at once, rather than now none and now two. What is kept aside is paid out once it
+  //    reaches half a tick, so a display a little off the rate (59 Hz) still keeps real time.
+  const double tick = Clock::kTickSeconds;
+  const double inTicks = shown / tick, whole = std::round(inTicks);
+  double frame = shown;
+  if (whole >= 1 && std::fabs(inTicks - whole) < 0.1) {
+    frame = whole * tick;
+    keptAside_ += shown - frame;
+    if (std::fabs(keptAside_) >= 0.5 * tick) {
+      frame += keptAside_;
+      keptAside_ = 0;
+    }
+  }
+  displayTime_ += frame;
 
   // B. Game ticks of exactly kTickSeconds until they reach the display's time: zero, one or several per
   //    frame, the same ticks whatever the display's rate. Each is phases 1 to 10 below, everything that
   //    decides a run. The ticks run ahead of the display by less than one, so a display that keeps time
   //    with them draws each tick as soon as it is made, and a faster one draws between the last two.
   //    A hair of slack keeps float frame times (1/120, 1/144) from running a tick a hair early.
-  const double tick = Clock::kTickSeconds;
   const double slack = tick * 1e-4;
   int due = 0;
   for (double t = tickTime_; t + slack < displayTime_; t += tick) ++due;
   // The drawn frame falls before the last tick's end: where things stood as it began is noted.
-  const bool between = due > 0 && tickTime_ + due * tick - displayTime_ > slack;
+  const bool between = due > 0 && tickTime_ + due * tick - displayTime_ > tick * 1e-4;
   for (int i = 0; i < due && !stopTicks_; ++i) {
     for (SceneSystem* s : systems_) s->BeginTick();
     if (stopTicks_) break;

@@ -120,6 +120,9 @@ class Scene {
   /// Ticks run since the scene was made (what Clock::frameCount counts, unless a recorded run's start
   /// set that).
   uint64_t ticks() const { return tickSerial_; }
+  /// The display's time: the frames handed to Tick so far, as the ticks count them (Input's `late`
+  /// counts from it).
+  double displayTime() const { return displayTime_; }
   /// Tells every active component that the app gained or lost focus.
   void SetFocus(bool focused);
   /// Paused, the game stands still as an app does under a full-screen video on a phone: scaled time,
@@ -226,6 +229,7 @@ class Scene {
   // on it: the ticks run ahead of the display by less than one, and a frame is drawn that far back.
   double displayTime_ = 0;
   double tickTime_ = 0;
+  double keptAside_ = 0;  // what frames close to whole ticks were rounded by, still to be paid out
   uint64_t tickSerial_ = 0;
   struct Drawn {
     Transform* transform;

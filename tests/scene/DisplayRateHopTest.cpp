@@ -61,7 +61,7 @@ struct HopWorld {
       if (release >= 0 && release > shown && release <= shown + f)
         scene.input().FeedPointerUp({}, static_cast<float>(release - shown));
       scene.Tick(f);
-      shown += f;
+      shown = scene.displayTime();
     }
   }
   float peak = -1e9f;
@@ -105,7 +105,7 @@ TEST(DisplayRateHop, TheShortestTapHopsWhereverItFallsBetweenSteps) {
     release.up = true;
     w.scene.input().Override(release);
     w.scene.Tick(Clock::kTickSeconds);
-    w.shown += 2.0 / 60;
+    w.shown = w.scene.displayTime();
     w.RunTo(w.shown + 1, sixty);
     EXPECT_GT(w.peak - standing, 0.1f) << "phase " << phase;
   }
