@@ -117,9 +117,6 @@ class Scene {
   /// No more ticks in the frame under way (a driver that has what it came for): the time they would
   /// have covered is dropped, and the frame is drawn at the last tick.
   void StopTicking() { stopTicks_ = true; }
-  /// Ticks run since the scene was made (what Clock::frameCount counts, unless a recorded run's start
-  /// set that).
-  uint64_t ticks() const { return tickSerial_; }
   /// The display's time: the frames handed to Tick so far, as the ticks count them (Input's `late`
   /// counts from it).
   double displayTime() const { return displayTime_; }

@@ -116,21 +116,22 @@ TEST(SceneTick, PausedTicksKeepTheRateAndStopTickingDropsTheRest) {
 // A 60 Hz display whose frames come a little late or early (a sleep's overshoot, up to 1.5 ms) runs one
 // tick each frame and draws it at once; one a little off the rate still keeps real time.
 TEST(SceneTick, FramesNearAWholeTickRunThatManyWithoutLosingRealTime) {
-  Scene scene;
-  scene.Load();
-  std::mt19937 noise(5);  // the test's own
-  std::uniform_real_distribution<double> late(0, 0.0015);
-  double before = 0;
-  int odd = 0;
-  for (int i = 1; i <= 600; ++i) {
-    const double due = i / 60.0 + late(noise);  // each frame shown a little after its vsync
-    const uint64_t ticks = scene.clock().frameCount;
-    scene.Tick(static_cast<float>(due - before));
-    before = due;
-    if (scene.clock().frameCount - ticks != 1 || scene.clock().drawFraction != 1) ++odd;
+  {
+    Scene scene;
+    scene.Load();
+    std::mt19937 noise(5);  // the test's own
+    std::uniform_real_distribution<double> late(0, 0.0015);
+    double before = 0;
+    int odd = 0;
+    for (int i = 1; i <= 600; ++i) {
+      const double due = i / 60.0 + late(noise);  // each frame shown a little after its vsync
+      const uint64_t ticks = scene.clock().frameCount;
+      scene.Tick(static_cast<float>(due - before));
+      before = due;
+      if (scene.clock().frameCount - ticks != 1 || scene.clock().drawFraction != 1) ++odd;
+    }
+    EXPECT_EQ(odd, 0) << "frames that ran no tick or two, or drew between ticks";
   }
-  EXPECT_EQ(odd, 0) << "frames that ran no tick or two, or drew between ticks";
-
   Scene slow;
   slow.Load();
   for (int i = 0; i < 570; ++i) slow.Tick(1.0f / 57);  // ten seconds of a 57 Hz display
