@@ -40,8 +40,8 @@ void Build(CLI::App& app, DesktopOptions& o) {
       ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break")
       ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break"}));
   app.add_option("--scores-server", o.scoresServer,
-                 "Report runs and read the leaderboards on this score server (http://HOST:PORT); frames then\n"
-                 "step at the fixed --dt, so the server can replay every run")
+                 "Report runs and read the leaderboards on this score server (http://HOST:PORT), which replays\n"
+                 "every run at the game's one tick")
       ->type_name("URL")
       ->check(CheckScoresServer);
   app.add_option("--player-name", o.playerName,

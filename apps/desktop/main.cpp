@@ -29,6 +29,7 @@
 #include "apps/desktop/WatchedBot.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/TickHooks.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/gl/FontBaker.h"
 #include "platform/gl/GLRenderer.h"
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
     // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
     LinkOpener::UseSystemOpener(!scratch);
     std::optional<WatchedBot> bot;
-    if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
+    if (opt.run.bot) bot.emplace(BotModel::FromTuning(Clock::kTickSeconds));
     if (bot && !opt.show.empty()) bot->bot().pressPlay = false;  // the picture is of the menu
     std::optional<ShopTour> tour;
     if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
     scene.Load();
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
-    RunRecorder recorder(opt.run.seed, opt.run.frameSeconds);
+    RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
     std::optional<OnlineGamesClient> online;
     if (!opt.scoresServer.empty()) {
       OnlineConfig config;
@@ -232,12 +233,29 @@ int main(int argc, char** argv) {
       GamesClient::Install(&*online);
       online->Activate();
     }
-    // Fixed steps when the run must be reproducible (a screenshot, a counted run, a run a server replays);
-    // real time otherwise.
-    const bool fixedStep = !opt.screenshot.empty() || online.has_value();
+    // Drawn frames of the fixed --dt when the picture must be reproducible (a screenshot); real time
+    // otherwise. The game ticks at its one rate either way, so every run can be replayed.
+    const bool fixedStep = !opt.screenshot.empty();
     WallClock::time_point last = WallClock::now(), next = last;
     bool running = true;
     std::string shotError = "the game quit before frame " + std::to_string(opt.run.frames);
+    // Each tick's input from the bot or the tour, and each tick into the recording. The player's keys
+    // since the last tick reach the game beside the bot's input.
+    uint8_t playerKeys = 0;
+    TickHooks hooks(scene);
+    hooks.begin = [&] {
+      if (tour) {
+        scene.input().Override(tour->Next());
+      } else if (bot) {  // --bot: watch the bot play
+        bot->Feed(scene.input(), playerKeys);
+        playerKeys = 0;
+      }
+      recorder.BeforeFrame(scene);
+    };
+    hooks.end = [&] {
+      recorder.AfterFrame(scene);
+      if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
+    };
     for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
          ++frame) {
       SDL_Event e;
@@ -270,10 +288,9 @@ int main(int argc, char** argv) {
       if (tour) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
           GameManager::instance->GameOver(false);
-        scene.input().Override(tour->Next());
-      } else if (bot) {  // --bot: watch the bot play
-        if (backNow) keys |= 1u << static_cast<unsigned>(Key::Back);
-        bot->Feed(scene.input(), keys);
+      } else if (bot) {
+        playerKeys |= keys;
+        if (backNow) playerKeys |= 1u << static_cast<unsigned>(Key::Back);
       } else if (backNow) {
         scene.input().FeedKey(Key::Back);
       }
@@ -283,22 +300,19 @@ int main(int argc, char** argv) {
       WallClock::time_point now = WallClock::now();
       float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
       last = now;
-      recorder.BeforeFrame(scene);
       scene.Tick(dt);
-      recorder.AfterFrame(scene);
       if (!opt.screenshot.empty() && frame == opt.run.frames - 1) {
         // Read back before the swap, while the frame just drawn is still the back buffer.
         shot = renderer.CapturePNG(opt.screenshot, &shotError);
       }
-      if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
       window.Swap();
       if (frame == 0 && !opt.showcase.empty() && !Showcase::Place(opt.showcase))
         Log::Write("Showcase: no staircase to place " + opt.showcase + " on");
 
       // Pace to the requested rate; swap intervals are not honoured everywhere, so sleep ourselves.
-      // A picture runs as fast as it can; a run a server replays keeps to real time one fixed frame at a time.
+      // A picture runs as fast as it can.
       int fps = scene.clock().targetFrameRate;
-      const double interval = online ? opt.run.frameSeconds : fps > 0 ? 1.0 / fps : 0;
+      const double interval = fps > 0 ? 1.0 / fps : 0;
       if (interval > 0 && opt.screenshot.empty()) {
         next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(interval));
         WallClock::time_point after = WallClock::now();

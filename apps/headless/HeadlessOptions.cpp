@@ -90,7 +90,8 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
       ->check(Check(&RunSettings::ParseFrames, "N"))
       ->type_name("N");
   AddParsed(app, "--dt", &RunSettings::ParseFrameSeconds, o.frameSeconds,
-            "Fixed frame time, 0.0001 to 1 (default 1/60)", "SECONDS");
+            "Display frame time, 0.0001 to 1 (default 1/60): each drawn frame runs the game ticks it covers;\n"
+            "the game itself always ticks at 1/60 s, and frame counts are ticks", "SECONDS");
   AddParsed(app, "--seed", &RunSettings::ParseSeed, o.seed,
             "Seed of the staircase, 0 to 9223372036854775807 (default 1)", "N");
   app.add_option_function<std::string>(
@@ -164,7 +165,7 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
 std::string HeadlessUsage() {
   HeadlessOptions o;
   CLI::App app(
-      "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames with\n"
+      "Runs the game without a window, drawn at a fixed frame time. Without --bot it runs --frames frames with\n"
       "nobody playing and prints a JSON summary; with --bot the bot plays --runs runs and a JSON line per\n"
       "run is printed. Each run uses a fresh temporary data folder unless --data-dir or\n"
       "$HOLLOWMERE_DATA_DIR names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line,\n"

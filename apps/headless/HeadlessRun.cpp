@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/Scene.h"
+#include "platform/TickHooks.h"
 #include "platform/render/Screen.h"
 #include "platform/WavFile.h"
 #include "platform/services/LocalAds.h"
@@ -160,7 +161,7 @@ constexpr int kQuietFrames = 10;
 // A recorded run that began with a restart in place begins so again: the clocks as they stood before its
 // first frame, and the restart at the start of that frame (where the play button's restart runs), with
 // the run seed and the counters the runs before had left.
-void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
+void StartAsRecorded(Scene& scene, const RunStart& start) {
   // The scene's own first staircase is built first, by nobody touching anything: a restart never comes
   // while a batch is still building (the menu takes longer than a batch), and neither does this one.
   // The flag goes down when the first of two batches ends: quiet for longer than a batch lasts (five stairs
@@ -171,7 +172,7 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
   if (level) level->enableObstacles = false;
   for (int i = 0, quiet = 0; i < kSettleFrames && quiet < kQuietFrames; ++i) {
     scene.input().Override(InputFrame{});
-    scene.Tick(frameSeconds);
+    scene.Tick(Clock::kTickSeconds);  // one tick each
     quiet = level && !level->building() ? quiet + 1 : 0;
   }
   if (level) level->enableObstacles = obstacles;
@@ -184,12 +185,12 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
   ServiceCalls::Post([start] { RunRecorder::RestartAs(start); });
 }
 
-// What a run shows frame by frame, for its line: its deepest landing, rift entries, the frame of its last
+// What a run shows tick by tick, for its line: its deepest landing, rift entries, the tick of its last
 // point, and loose bodies found below their tread.
 struct RunWatch {
   int lastScore = 0;
   bool inRift = false;
-  /// After the run's frame `frame` (0 for its first).
+  /// After the run's tick `frame` (0 for its first).
   void AfterFrame(RunResult& r, int frame) {
     Player& p = *Player::instance;
     if (p.Grounded() && p.canControl)
@@ -237,8 +238,8 @@ void Conclude(const Scene& scene, RunResult& r) {
 }
 
 template <class NextInput>
-RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
-               const std::string& ads = {}, const RunStart* start = nullptr) {
+RunResult Play(uint64_t seed, float mode, const DisplayFrames& display, int maxFrames, NextInput next, InputScript* record,
+               const std::string& ads = {}, const RunStart* start = nullptr, const TickWatch& watch = {}) {
   RunMode force(mode);
   Log::Clear();  // the run's own diagnostic lines tell how it ended
   RunResult r;
@@ -247,7 +248,7 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   if (record) {
     record->seed = seed;
     record->mode = mode;
-    record->frameSeconds = frameSeconds;
+    record->frameSeconds = Clock::kTickSeconds;
     record->ads = ads;
     record->ClearFrames();
   }
@@ -261,18 +262,22 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   BuildGameScene(scene);
   audio.AddTo(scene);
   scene.Load();
-  if (start) StartAsRecorded(scene, *start, frameSeconds);
-  RunWatch watch;
-  int frame = 0;
-  for (; frame < maxFrames; ++frame) {
-    InputFrame in;
-    if (!next(frame, in)) break;
+  if (start) StartAsRecorded(scene, *start);
+  RunWatch tickWatch;
+  int frame = 0;  // game ticks played
+  bool done = false;
+  InputFrame in;
+  TickHooks hooks(scene);
+  hooks.begin = [&] {
+    if (done || frame >= maxFrames || !next(frame, in)) {
+      done = true;
+      scene.StopTicking();
+      return;
+    }
     scene.input().Override(in);
     if (record) record->Append(in);
-    scene.Tick(frameSeconds);
-    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
-    if (Screen::HasCaptureRequests())
-      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
+  };
+  hooks.end = [&] {
     if (g_trace) {
       Player& p = *Player::instance;
       Vec3 pos = p.Position();
@@ -284,11 +289,19 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
                    p.canControl, p.dead, !head ? "-" : head->hidden ? "hidden" : head->hiddenHalf ? "half" : "out",
                    p.WaterHits(), p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
     }
-    watch.AfterFrame(r, frame);
+    tickWatch.AfterFrame(r, frame);
+    ++frame;
+    if (watch) watch(scene, frame);
     if (RunOver() || scene.clock().quitRequested) {
-      ++frame;
-      break;
+      done = true;
+      scene.StopTicking();
     }
+  };
+  while (!done) {
+    scene.Tick(display());
+    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
+    if (Screen::HasCaptureRequests())
+      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
   }
   // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
   scene.SetFocus(false);
@@ -331,7 +344,7 @@ uint64_t StateHash(const Scene& scene, int score) {
   return Fnv(h, &score, sizeof score);
 }
 
-std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float displaySeconds, int runs, int maxFrames,
                                    const std::string& ads, const std::function<void()>& loaded,
                                    const std::function<void(const RunRecorder&)>& afterFrame) {
   RunMode force(mode);
@@ -344,9 +357,9 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
   audio.AddTo(scene);
   scene.Load();
   if (loaded) loaded();
-  Bot bot(BotModel::FromTuning(frameSeconds));
-  RunRecorder recorder(seed, frameSeconds);
-  RunResult current;  // the run under way, as its frames go
+  Bot bot(BotModel::FromTuning(Clock::kTickSeconds));
+  RunRecorder recorder(seed, Clock::kTickSeconds);
+  RunResult current;  // the run under way, as its ticks go
   RunWatch watch;
   int runsBegun = 0;
   auto take = [&] {
@@ -360,35 +373,46 @@ std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds
     Conclude(scene, r);
     out.push_back(std::move(run));
   };
-  for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
+  int frame = 0;  // game ticks
+  bool done = false;
+  TickHooks hooks(scene);
+  hooks.begin = [&] {
+    if (done || frame >= maxFrames || static_cast<int>(out.size()) >= runs) {
+      done = true;
+      scene.StopTicking();
+      return;
+    }
     const InputFrame in = bot.Decide();
     scene.input().Override(in);
     recorder.BeforeFrame(scene);
-    scene.Tick(frameSeconds);
+  };
+  hooks.end = [&] {
+    ++frame;
     recorder.AfterFrame(scene);
     if (afterFrame) afterFrame(recorder);
-    if (recorder.runs() != runsBegun) {  // a restart began the next run in this frame
+    if (recorder.runs() != runsBegun) {  // a restart began the next run in this tick
       runsBegun = recorder.runs();
       current = RunResult{};
       watch = RunWatch{};
     }
     watch.AfterFrame(current, static_cast<int>(recorder.script().FrameCount()) - 1);
-    if (!recorder.justEnded()) continue;
+    if (!recorder.justEnded()) return;
     take();
     Log::Clear();
-  }
-  // A run the frame limit cut off is a line too ("timeout"), so a run that stands still shows.
+  };
+  while (!done) scene.Tick(displaySeconds);
+  // A run the tick limit cut off is a line too ("timeout"), so a run that stands still shows.
   if (static_cast<int>(out.size()) < runs && recorder.runs() > static_cast<int>(out.size()) && !recorder.ended())
     take();
   scene.SetFocus(false);
   return out;
 }
 
-RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
+RunResult BotRun(uint64_t seed, float mode, float displaySeconds, int maxFrames, InputScript* record,
                  const std::string& ads) {
-  Bot bot(BotModel::FromTuning(frameSeconds));
+  Bot bot(BotModel::FromTuning(Clock::kTickSeconds));
   bot.trace = g_trace;
-  return Play(seed, mode, frameSeconds, maxFrames,
+  return Play(seed, mode, [displaySeconds] { return displaySeconds; }, maxFrames,
               [&](int, InputFrame& in) {
                 in = bot.Decide();
                 return true;
@@ -396,16 +420,17 @@ RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, I
               record, ads);
 }
 
-RunResult ReplayRun(const InputScript& script) {
+RunResult ReplayRun(const InputScript& script, const DisplayFrames& display, const TickWatch& watch) {
   InputScript::Cursor cursor(script);
   // A script read from a file holds at most the headless frame limit, which fits an int.
-  return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.FrameCount()),
+  return Play(script.seed, script.mode, display ? display : DisplayFrames([] { return Clock::kTickSeconds; }), static_cast<int>(script.FrameCount()),
               [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads,
-              script.start ? &*script.start : nullptr);
+              script.start ? &*script.start : nullptr, watch);
 }
 
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads) {
-  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr, ads);
+RunResult IdleRun(uint64_t seed, float mode, float displaySeconds, int frames, const std::string& ads) {
+  return Play(seed, mode, [displaySeconds] { return displaySeconds; }, frames, [](int, InputFrame&) { return true; },
+              nullptr, ads);
 }
 
 std::string ToJson(const RunResult& r) {

@@ -1,4 +1,4 @@
-// The game without a window: builds the scene, runs it at a fixed frame time with a seed, and prints
+// The game without a window: builds the scene, draws it at a fixed frame time with a seed, and prints
 // JSON. With --bot the bot plays runs and one line per run says how it went; --record and --replay write
 // and play back the per-frame input of a run. Tests, bots and benchmarks drive the game through it.
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "apps/AppSetup.h"
 #include "flow/GameManager.h"
 #include "flow/RunRecorder.h"
+#include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
     RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames, ads);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
-                static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);
+                static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(Clock::kTickSeconds), wall);
   }
   if (reporter) {
     // Each run takes the server a replay; a run it has not answered stays queued for the next start.

@@ -352,7 +352,7 @@ void OpenALDevice::Disconnected() {
   Log::Write("Audio device lost: the game goes on without sound");
 }
 
-void OpenALDevice::Render() {
+void OpenALDevice::EndTick() {
   if (Scene::HasCurrent()) Advance(Scene::Current().clock().unscaledDeltaTime);
 }
 

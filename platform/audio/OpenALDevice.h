@@ -45,8 +45,9 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
 
   /// Moves the audio on by `seconds` of real time: the loopback mixes that much, the music is analysed.
   void Advance(double seconds);
-  /// The frame loop's own advance: the frame's unscaled seconds.
-  void Render() override;
+  /// The frame loop's own advance: each game tick's unscaled seconds, so the mix and what the music's
+  /// analysis hears keep time with the game whatever the display's rate.
+  void EndTick() override;
   /// Interleaved stereo samples mixed by the last Advance (loopback only).
   const float* mixed() const { return mix_.data(); }
   int mixedFrames() const { return mixedFrames_; }

@@ -5,6 +5,7 @@
 
 #include "HeadlessOptions.h"
 #include "apps/desktop/DesktopOptions.h"
+#include "platform/Clock.h"
 #include "platform/FloatBits.h"
 #include "platform/InputScript.h"
 
@@ -107,7 +108,8 @@ TEST(HeadlessOptions, HelpListsEveryOption) {
     EXPECT_NE(desktop.find(option), std::string::npos) << option;
 }
 
-// A replay's header takes exactly what the command line takes: the same seeds and frame times.
+// A replay's header takes exactly what the command line takes: the same seeds. Its dt is the game's one
+// tick, whatever display frame times the command line draws at.
 TEST(HeadlessOptions, AReplayHeaderTakesWhatTheCommandLineTakes) {
   auto replayTakes = [](const std::string& seed, float dt) {
     char text[200];
@@ -122,12 +124,12 @@ TEST(HeadlessOptions, AReplayHeaderTakesWhatTheCommandLineTakes) {
     const bool line = Parse({"--seed", seed}).error.empty();
     EXPECT_EQ(replayTakes(seed, 1.0f / 60), line) << "seed " << seed;
   }
-  const float frameTimes[] = {0.0001f, 1.0f / 60, 1.0f, 0.0000999f, 1.0001f, 1.4e-45f, 0.0f, -0.02f};
+  const float frameTimes[] = {0.0001f, 1.0f / 60, 1.0f / 120, 1.0f, 0.0000999f, 1.0001f, 1.4e-45f, 0.0f, -0.02f};
   for (float dt : frameTimes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", dt);
     const bool line = Parse({"--dt", text}).error.empty();
-    EXPECT_EQ(replayTakes("1", dt), line) << "dt " << text;
+    EXPECT_EQ(replayTakes("1", dt), line && dt == Clock::kTickSeconds) << "dt " << text;
   }
 }
 

@@ -62,14 +62,14 @@ TEST_F(CoreFixture, PlaySoundFromAListPicksEveryRecordAndOnlyThose) {
 
 TEST_F(CoreFixture, UnscaledClocksTakeTheGameSpeedOut) {
   gm->gameSpeed = 2;
-  scene.Tick(0.05f);  // the game manager writes the time scale during this frame
-  scene.Tick(0.05f);
-  EXPECT_FLOAT_EQ(Core::deltaTime(), 0.1f);
-  EXPECT_FLOAT_EQ(Core::unscaledDeltaTime(), 0.05f);
-  EXPECT_FLOAT_EQ(Core::globalDeltaTime(), 0.05f);
-  EXPECT_FLOAT_EQ(Core::time(), 0.15f);
-  EXPECT_FLOAT_EQ(Core::unscaledTime(), 0.075f);
-  EXPECT_FLOAT_EQ(Core::globalTime(), 0.1f);
+  scene.Tick(Clock::kTickSeconds);  // the game manager writes the time scale during this tick
+  scene.Tick(Clock::kTickSeconds);
+  EXPECT_FLOAT_EQ(Core::deltaTime(), 2.0f / 60);
+  EXPECT_FLOAT_EQ(Core::unscaledDeltaTime(), 1.0f / 60);
+  EXPECT_FLOAT_EQ(Core::globalDeltaTime(), 1.0f / 60);
+  EXPECT_FLOAT_EQ(Core::time(), 3.0f / 60);
+  EXPECT_FLOAT_EQ(Core::unscaledTime(), 1.5f / 60);
+  EXPECT_FLOAT_EQ(Core::globalTime(), 2.0f / 60);
 }
 
 TEST_F(CoreFixture, BooleansAreTrueOnlyForExactlyOne) {

@@ -46,8 +46,10 @@ struct DogWorld {
     w.SettleHeadOut();
   }
   float step() const { return w.tuning.step; }
+  /// Ticks until `n` more physics steps have run (one or two ticks each).
   void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) w.Frame(false, step());
+    for (int i = 0; i < n; ++i)
+      for (const double from = w.fixedTime(); w.fixedTime() == from;) w.Frame(false);
   }
   GameObject& Make(int variant, Vec2 at) {
     return w.scene.Instantiate(dogs.obj[static_cast<size_t>(variant)]->gameObject(), {at.x, at.y, 0});

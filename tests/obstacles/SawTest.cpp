@@ -133,8 +133,8 @@ TEST(Saw, SpinsTheWayItTravels) {
   }
 }
 
-// Spin is per rendered frame: more frames a second turn it faster, while its travel keeps its speed.
-TEST(Saw, FasterFramesTurnItFasterButMoveItNoFaster) {
+// Spin is per game tick: a display drawing more frames a second turns it no faster, nor moves it.
+TEST(Saw, FasterFramesTurnItNoFasterAndMoveItNoFaster) {
   float turned[2], travelled[2];
   const float frames[] = {1.0f / 30, 1.0f / 60};
   for (int i = 0; i < 2; ++i) {
@@ -152,7 +152,7 @@ TEST(Saw, FasterFramesTurnItFasterButMoveItNoFaster) {
     turned[i] = spin;
     travelled[i] = Distance(from, saw.transform().position());
   }
-  EXPECT_NEAR(turned[1], 2 * turned[0], 1e-2f);
+  EXPECT_NEAR(turned[1], turned[0], 1e-2f);
   EXPECT_NEAR(travelled[1], travelled[0], 1e-3f);
 }
 
