@@ -20,6 +20,8 @@
 #include "platform/services/LocalGames.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/online/RunQueue.h"
+#include "platform/render/Screen.h"
+#include "services/ShareManager.h"
 #include "shop/ShopStorage.h"
 
 namespace hm {
@@ -193,11 +195,17 @@ TEST_F(SaveFileTest, NothingIsWrittenWhileAnotherInstanceHoldsTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(DataDir::Path() + "/" + store.file)) << "written";
     EXPECT_TRUE(LogMentions("in use by another instance")) << "not said";
   }
+  // The record a share offer captures into the folder is not asked for either.
+  Screen::TakeCaptureRequests();
+  ShareManager::CaptureRecord();
+  EXPECT_TRUE(Screen::TakeCaptureRequests().empty()) << "a capture into the held folder";
   (void)!::write(done[1], "x", 1);
   int status = 0;
   ::waitpid(child, &status, 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
   // Once the other has gone, the same sessions save.
+  ShareManager::CaptureRecord();
+  EXPECT_EQ(Screen::TakeCaptureRequests(), std::vector<std::string>{ShareManager::RecordPath()});
   for (const Store& store : Stores(DataDir::Path())) {
     SCOPED_TRACE(std::string(store.name) + ", alone");
     EXPECT_TRUE(store.loadThenSave());
@@ -218,6 +226,21 @@ TEST_F(SaveFileTest, TheFoldersHolderRemovesTheTemporaryFilesOfAKilledSave) {
     Prefs second(DataDir::Path() + "/" + Prefs::kFileName);
     EXPECT_TRUE(std::filesystem::exists(left)) << "removed by a store that does not hold the folder";
   }
+}
+
+// A save that fails is counted where the app can see it (its exit status says so); one held back on
+// purpose is not a failure.
+TEST_F(SaveFileTest, FailedSavesAreCountedForTheApp) {
+  const int before = SaveFile::FailedSaves();
+  {
+    test::FileSizeLimit full(8);  // as on a full disk
+    EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
+  }
+  EXPECT_EQ(SaveFile::FailedSaves(), before + 1);
+  ::mkfifo(ShopStorage::Path().c_str(), 0600);
+  EXPECT_FALSE(ShopStorage::LoadShopItems().has_value());
+  EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
+  EXPECT_EQ(SaveFile::FailedSaves(), before + 1) << "a kept file is not a failure";
 }
 
 // This process's own claim (its preference store's) does not stop its other files.
