@@ -35,6 +35,11 @@ FileRead SaveFile::Load() {
 }
 
 bool SaveFile::Refuse(const std::string& why) {
+  if (FolderLock::Check(FileIO::Parent(path_)) == FolderLock::Result::InUse) {
+    kept_ = true;  // the folder's holder sees it too, and deals with it
+    Say(label_ + ": " + path_ + " refused (" + why + "); left to the instance that holds the folder");
+    return false;
+  }
   std::string error;
   const std::string aside = FileIO::KeepAside(path_, &error);
   if (aside.empty()) {

@@ -32,7 +32,7 @@ class SaveFile {
   /// the file is kept (never written); TooLarge is refused as below.
   FileRead Load();
   /// The file just loaded is not one of ours (`why`): moved aside with a log line. False when it could
-  /// not be moved (then it is kept).
+  /// not be moved, or another instance holds the folder (then it is kept as it is).
   bool Refuse(const std::string& why);
   /// Writes the file unless a rule above holds writes back; false then, or when the write fails (logged
   /// as "<label> not saved: ...").

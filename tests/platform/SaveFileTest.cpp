@@ -20,6 +20,7 @@
 #include "platform/services/LocalGames.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/online/RunQueue.h"
+#include "platform/services/online/ScoresClient.h"
 #include "platform/render/Screen.h"
 #include "services/ShareManager.h"
 #include "shop/ShopStorage.h"
@@ -195,6 +196,23 @@ TEST_F(SaveFileTest, NothingIsWrittenWhileAnotherInstanceHoldsTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(DataDir::Path() + "/" + store.file)) << "written";
     EXPECT_TRUE(LogMentions("in use by another instance")) << "not said";
   }
+  // A damaged file there is the holder's to keep aside: nothing is moved, nothing replaced.
+  for (const Store& store : Stores(DataDir::Path())) {
+    SCOPED_TRACE(std::string(store.name) + ", damaged");
+    const std::string path = DataDir::Path() + "/" + store.file;
+    ASSERT_TRUE(FileIO::WriteAtomic(path, "damaged\n"));
+    EXPECT_FALSE(store.loadThenSave());
+    EXPECT_EQ(test::ReadAll(path), (std::vector<unsigned char>{'d', 'a', 'm', 'a', 'g', 'e', 'd', '\n'}));
+    std::filesystem::remove(path);
+  }
+  const std::string token = DataDir::Path() + "/" + ScoresClient::kTokenFile;
+  ASSERT_TRUE(FileIO::WriteAtomic(token, "not a token\n"));
+  const ScoresClient::TokenFile read = ScoresClient::LoadToken(token, [](std::string line) { Log::Write(line); });
+  EXPECT_TRUE(read.blocked) << "a sign-in here would write over it";
+  EXPECT_TRUE(std::filesystem::exists(token)) << "moved aside";
+  std::filesystem::remove(token);
+  for (const auto& e : std::filesystem::directory_iterator(DataDir::Path()))
+    EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
   // The record a share offer captures into the folder is not asked for either.
   Screen::TakeCaptureRequests();
   ShareManager::CaptureRecord();
