@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FolderLock.h"
 #include "platform/Prefs.h"
 
 namespace hm {
@@ -27,12 +28,18 @@ class AppData {
   /// The temporary folder made for a scratch run ("" otherwise); the data folder is inside it.
   const std::string& scratchRoot() const { return scratchRoot_; }
 
+  /// Removes the temporary folders of scratch runs that were killed (a replay worker at its time limit):
+  /// the roots of scratch runs under `tmpRoot` that nobody holds any more (each run holds its own for as
+  /// long as it lasts), and empty ones older than `unclaimedSeconds` (a run killed as it made its root).
+  /// Returns how many went.
+  static int RemoveStaleScratch(const std::string& tmpRoot, long unclaimedSeconds = 600);
   /// The data folder for `use`, "" meaning a fresh temporary one.
   static std::string ChooseFolder(const std::string& flag, Use use, const char* (*getenv)(const char*));
 
  private:
-  static std::string PrepareFolder(const std::string& flag, Use use, std::string& scratchRoot);
+  static std::string PrepareFolder(const std::string& flag, Use use, std::string& scratchRoot, FolderLock& scratchLock);
   std::string scratchRoot_;
+  FolderLock scratchLock_;
   Prefs prefs_;
 };
 

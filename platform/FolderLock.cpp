@@ -35,6 +35,16 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   return *this;
 }
 
+bool FolderLock::Held(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+  {
+    std::lock_guard lock(g_heldMutex);
+    if (g_held.count({st.st_dev, st.st_ino})) return true;
+  }
+  return Check(folder) == Result::InUse;
+}
+
 FolderLock::Result FolderLock::Check(const std::string& folder) {
   struct stat st {};
   if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return Result::Held;  // nothing there to hold

@@ -29,6 +29,8 @@ class FolderLock {
   /// Whether a file in `folder` may be written now: Held when this process holds the folder or nobody
   /// does, InUse when another holder has it. Claims nothing and creates no lock file.
   static Result Check(const std::string& folder);
+  /// Whether anyone, this process included, holds `folder` now; false when it has no lock file.
+  static bool Held(const std::string& folder);
 
   /// The lock file's name inside the folder.
   static constexpr const char* kFileName = "hollowmere.lock";

@@ -1,9 +1,16 @@
 #include "platform/SaveFile.h"
 
+#include <atomic>
+
 #include "platform/FolderLock.h"
 #include "platform/Log.h"
 
 namespace hm {
+namespace {
+std::atomic<int> g_failedSaves{0};  // the score queue saves on a worker thread
+}  // namespace
+
+int SaveFile::FailedSaves() { return g_failedSaves.load(); }
 
 SaveFile::SaveFile(std::string path, size_t limit, std::string label, Sink log)
     : path_(std::move(path)), limit_(limit), label_(std::move(label)), log_(std::move(log)) {}
@@ -28,6 +35,11 @@ FileRead SaveFile::Load() {
 }
 
 bool SaveFile::Refuse(const std::string& why) {
+  if (FolderLock::Check(FileIO::Parent(path_)) == FolderLock::Result::InUse) {
+    kept_ = true;  // the folder's holder sees it too, and deals with it
+    Say(label_ + ": " + path_ + " refused (" + why + "); left to the instance that holds the folder");
+    return false;
+  }
   std::string error;
   const std::string aside = FileIO::KeepAside(path_, &error);
   if (aside.empty()) {
@@ -55,6 +67,7 @@ bool SaveFile::Save(std::string_view bytes, unsigned mode) {
   }
   std::string error;
   if (FileIO::WriteAtomic(path_, bytes.data(), bytes.size(), &error, mode)) return true;
+  ++g_failedSaves;
   Say(label_ + " not saved: " + error);
   return false;
 }

@@ -32,7 +32,7 @@ class SaveFile {
   /// the file is kept (never written); TooLarge is refused as below.
   FileRead Load();
   /// The file just loaded is not one of ours (`why`): moved aside with a log line. False when it could
-  /// not be moved (then it is kept).
+  /// not be moved, or another instance holds the folder (then it is kept as it is).
   bool Refuse(const std::string& why);
   /// Writes the file unless a rule above holds writes back; false then, or when the write fails (logged
   /// as "<label> not saved: ...").
@@ -42,6 +42,10 @@ class SaveFile {
   }
   /// False while a file that could not be read is kept, or another instance holds the folder.
   bool writable() const;
+  /// Saves of this process that were attempted and failed (a full disk, a read-only or unusable folder),
+  /// each also a log line; an app reads it at exit to say so in its status. Saves held back on purpose
+  /// (a kept file, a folder in use) are not failures.
+  static int FailedSaves();
   /// A file that must never be saved over, the reason already said (a store whose folder another store
   /// holds).
   void Keep() { kept_ = true; }

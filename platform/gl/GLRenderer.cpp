@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <stb/stb_image_write.h>
-
 #include "platform/FileIO.h"
 #include "platform/Log.h"
+#include "platform/PngFile.h"
 #include "platform/render/RenderRegistry.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Font.h"
@@ -289,13 +288,8 @@ bool GLRenderer::CapturePNG(const std::string& path, std::string* error) {
   for (int y = 0; y < h; ++y)
     std::memcpy(&flipped[static_cast<size_t>(h - 1 - y) * row], &pixels_[static_cast<size_t>(y) * row], row);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  std::vector<unsigned char> png;
-  auto collect = [](void* out, void* data, int size) {
-    auto* into = static_cast<std::vector<unsigned char>*>(out);
-    auto* bytes = static_cast<unsigned char*>(data);
-    into->insert(into->end(), bytes, bytes + size);
-  };
-  if (!stbi_write_png_to_func(collect, &png, w, h, 4, flipped.data(), static_cast<int>(row))) {
+  const std::vector<unsigned char> png = PngFile::Encode(flipped, w, h);
+  if (png.empty()) {
     if (error) *error = "cannot encode " + path;
     return false;
   }

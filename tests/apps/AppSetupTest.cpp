@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "TestSupport.h"
 #include "apps/AppSetup.h"
@@ -157,6 +161,74 @@ TEST(AppData, WithoutAHomeOneLineSaysWhereTheSavesGo) {
   for (const Saved& v : saved)
     if (v.set) ::setenv(v.name, v.value.c_str(), 1);
   DataDir::Set(before);
+}
+
+/// A scratch run in a child process that tells its folder and waits: killed, or let go to end normally.
+struct ScratchChild {
+  pid_t pid = -1;
+  std::string root;
+  int release = -1;
+  explicit ScratchChild(const std::string& tmp) {
+    int told[2], wait[2];
+    if (::pipe(told) != 0 || ::pipe(wait) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(told[0]);
+      ::close(wait[1]);  // so that the parent's closing it is the end this child waits for
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      ::unsetenv("HOLLOWMERE_DATA_DIR");
+      AppData data("", AppData::Use::Scratch);
+      (void)!::write(told[1], data.scratchRoot().c_str(), data.scratchRoot().size() + 1);
+      char c;
+      (void)!::read(wait[0], &c, 1);
+      ::_exit(0);
+    }
+    char buf[4096] = {};
+    size_t got = 0;
+    while (got < sizeof buf - 1) {
+      ssize_t n = ::read(told[0], buf + got, 1);
+      if (n <= 0 || buf[got] == '\0') break;
+      ++got;
+    }
+    root.assign(buf, got);
+    release = wait[1];
+    for (int fd : {told[0], told[1], wait[0]}) ::close(fd);
+  }
+  void Kill() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~ScratchChild() {
+    if (release >= 0) ::close(release);  // a child still waiting reads the end and ends normally
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// A scratch run killed before it could remove its folder (a replay worker at its time limit) leaves it;
+// the next scratch run removes it. A run under way, a folder not made by a scratch run, and one just
+// made and not yet claimed are left alone.
+TEST(AppData, TheFoldersOfKilledScratchRunsAreRemovedByTheNextOne) {
+  test::TempDir tmp;
+  ScratchChild killed(tmp.path()), live(tmp.path());
+  ASSERT_FALSE(killed.root.empty());
+  ASSERT_FALSE(live.root.empty());
+  killed.Kill();
+  ASSERT_TRUE(std::filesystem::exists(killed.root)) << "a kill leaves the folder";
+  // Not a scratch run's, though named like one: something in it, no lock.
+  const std::string other = tmp.File("hollowmere-abcdef");
+  std::filesystem::create_directories(other + "/data");
+  // Empty, as a run killed while it made its root leaves it: young, then old.
+  const std::string young = tmp.File("hollowmere-young1"), old = tmp.File("hollowmere-old123");
+  for (const std::string& d : {young, old}) std::filesystem::create_directories(d);
+  std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+
+  EXPECT_EQ(AppData::RemoveStaleScratch(tmp.path()), 2);
+  EXPECT_FALSE(std::filesystem::exists(killed.root));
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_TRUE(std::filesystem::exists(live.root)) << "a run under way lost its folder";
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(young));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,8 +56,7 @@ TEST(FileIOWrite, NothingButARegularFileIsReplaced) {
     std::function<bool()> after;
     const char* error;  // a part of the message when it fails
   };
-  std::string fromFifo;
-  std::thread reader;
+  int fifoReader = -1;
   const std::vector<Case> cases = {
       {"a link to a file",
        [&] { return FileIO::WriteAtomic(target, "old") && ::symlink("target", path.c_str()) == 0; }, true,
@@ -67,24 +65,8 @@ TEST(FileIOWrite, NothingButARegularFileIsReplaced) {
        [&] { return std::filesystem::is_symlink(path) && std::filesystem::is_regular_file(target); }, ""},
       {"a FIFO someone reads",
        [&] {
-         if (::mkfifo(path.c_str(), 0600) != 0) return false;
-         reader = std::thread([&] {
-           int fd = ::open(path.c_str(), O_RDONLY);
-           char buf[16];
-           ssize_t n;
-           while ((n = ::read(fd, buf, sizeof buf)) > 0) fromFifo.append(buf, static_cast<size_t>(n));
-           ::close(fd);
-         });
-         // Written only once the reader is there: until then a FIFO has nobody to take the bytes.
-         for (int i = 0; i < 2000; ++i) {
-           int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-           if (fd >= 0) {
-             ::close(fd);
-             return true;
-           }
-           ::usleep(1000);
-         }
-         return false;
+         // The reader's end, open before the write (a few bytes fit in the pipe without a wait).
+         return ::mkfifo(path.c_str(), 0600) == 0 && (fifoReader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK)) >= 0;
        },
        true, [&] { return std::filesystem::is_fifo(path); }, ""},
       {"a FIFO nobody reads", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, false,
@@ -98,21 +80,20 @@ TEST(FileIOWrite, NothingButARegularFileIsReplaced) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(path);
     std::filesystem::remove_all(target);
-    fromFifo.clear();
-    if (!c.make()) {
-      if (reader.joinable()) reader.join();
-      continue;
-    }
+    if (!c.make()) continue;
     std::string error;
     EXPECT_EQ(FileIO::WriteAtomic(path, "new", &error), c.written) << error;
-    if (reader.joinable()) reader.join();
     if (!c.written) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     EXPECT_TRUE(c.after()) << "replaced";
     for (const std::string& n : Names(dir.path())) EXPECT_TRUE(n == "out" || n == "target") << n << " was left";
-    if (std::string(c.what) == "a FIFO someone reads") {
-      EXPECT_EQ(fromFifo, "new");
+    if (fifoReader >= 0) {
+      char got[8] = {};
+      EXPECT_EQ(::read(fifoReader, got, sizeof got), 3);
+      EXPECT_STREQ(got, "new");
+      ::close(fifoReader);
+      fifoReader = -1;
     }
   }
 }

@@ -20,6 +20,9 @@
 #include "platform/services/LocalGames.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/online/RunQueue.h"
+#include "platform/services/online/ScoresClient.h"
+#include "platform/render/Screen.h"
+#include "services/ShareManager.h"
 #include "shop/ShopStorage.h"
 
 namespace hm {
@@ -193,11 +196,34 @@ TEST_F(SaveFileTest, NothingIsWrittenWhileAnotherInstanceHoldsTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(DataDir::Path() + "/" + store.file)) << "written";
     EXPECT_TRUE(LogMentions("in use by another instance")) << "not said";
   }
+  // A damaged file there is the holder's to keep aside: nothing is moved, nothing replaced.
+  for (const Store& store : Stores(DataDir::Path())) {
+    SCOPED_TRACE(std::string(store.name) + ", damaged");
+    const std::string path = DataDir::Path() + "/" + store.file;
+    ASSERT_TRUE(FileIO::WriteAtomic(path, "damaged\n"));
+    EXPECT_FALSE(store.loadThenSave());
+    EXPECT_EQ(test::ReadAll(path), (std::vector<unsigned char>{'d', 'a', 'm', 'a', 'g', 'e', 'd', '\n'}));
+    std::filesystem::remove(path);
+  }
+  const std::string token = DataDir::Path() + "/" + ScoresClient::kTokenFile;
+  ASSERT_TRUE(FileIO::WriteAtomic(token, "not a token\n"));
+  const ScoresClient::TokenFile read = ScoresClient::LoadToken(token, [](std::string line) { Log::Write(line); });
+  EXPECT_TRUE(read.blocked) << "a sign-in here would write over it";
+  EXPECT_TRUE(std::filesystem::exists(token)) << "moved aside";
+  std::filesystem::remove(token);
+  for (const auto& e : std::filesystem::directory_iterator(DataDir::Path()))
+    EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
+  // The record a share offer captures into the folder is not asked for either.
+  Screen::TakeCaptureRequests();
+  ShareManager::CaptureRecord();
+  EXPECT_TRUE(Screen::TakeCaptureRequests().empty()) << "a capture into the held folder";
   (void)!::write(done[1], "x", 1);
   int status = 0;
   ::waitpid(child, &status, 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
   // Once the other has gone, the same sessions save.
+  ShareManager::CaptureRecord();
+  EXPECT_EQ(Screen::TakeCaptureRequests(), std::vector<std::string>{ShareManager::RecordPath()});
   for (const Store& store : Stores(DataDir::Path())) {
     SCOPED_TRACE(std::string(store.name) + ", alone");
     EXPECT_TRUE(store.loadThenSave());
@@ -218,6 +244,21 @@ TEST_F(SaveFileTest, TheFoldersHolderRemovesTheTemporaryFilesOfAKilledSave) {
     Prefs second(DataDir::Path() + "/" + Prefs::kFileName);
     EXPECT_TRUE(std::filesystem::exists(left)) << "removed by a store that does not hold the folder";
   }
+}
+
+// A save that fails is counted where the app can see it (its exit status says so); one held back on
+// purpose is not a failure.
+TEST_F(SaveFileTest, FailedSavesAreCountedForTheApp) {
+  const int before = SaveFile::FailedSaves();
+  {
+    test::FileSizeLimit full(8);  // as on a full disk
+    EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
+  }
+  EXPECT_EQ(SaveFile::FailedSaves(), before + 1);
+  ::mkfifo(ShopStorage::Path().c_str(), 0600);
+  EXPECT_FALSE(ShopStorage::LoadShopItems().has_value());
+  EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
+  EXPECT_EQ(SaveFile::FailedSaves(), before + 1) << "a kept file is not a failure";
 }
 
 // This process's own claim (its preference store's) does not stop its other files.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/FileIO.h"
+#include "platform/FolderLock.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/services/ServiceCalls.h"
@@ -195,7 +196,7 @@ void OnlineGamesClient::DropToken() {
   // The server no longer knows this token: kept aside, and the runs made under it stay its own.
   token_.clear();
   signedIn_ = false;
-  FileIO::KeepAside(Join(config_.dataDir, kTokenFile));
+  if (FolderLock::Check(config_.dataDir) != FolderLock::Result::InUse) FileIO::KeepAside(Join(config_.dataDir, kTokenFile));
 }
 
 void OnlineGamesClient::SignIn(std::function<void(bool)> done) {

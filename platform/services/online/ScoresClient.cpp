@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/FileIO.h"
+#include "platform/FolderLock.h"
 #include "platform/SaveFile.h"
 #include "platform/SealedText.h"
 #include "platform/InputScript.h"
@@ -64,6 +65,11 @@ ScoresClient::TokenFile ScoresClient::LoadToken(const std::string& path, const s
     why = file.error;
   }
   std::string error;
+  if (FolderLock::Check(FileIO::Parent(path)) == FolderLock::Result::InUse) {
+    out.blocked = true;  // the folder's holder deals with it
+    note("Scores: the token file " + path + ": " + why + "; the folder is in use by another instance of the game, so no sign-in here");
+    return out;
+  }
   const std::string aside = FileIO::KeepAside(path, &error);
   if (aside.empty()) {
     out.blocked = true;
