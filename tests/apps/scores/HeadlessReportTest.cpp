@@ -44,10 +44,13 @@ int ClosedPort() {
 struct Headless {
   int status = -1;
   std::vector<json> runs;
+  std::string log;  // what it wrote to stderr, to show when its status is not the one expected
 };
 Headless RunHeadless(const std::string& args) {
   Headless out;
-  const std::string command = std::string(HM_HEADLESS_BIN) + " " + args + " 2>/dev/null";
+  test::TempDir errDir;
+  const std::string errFile = errDir.File("stderr");
+  const std::string command = std::string(HM_HEADLESS_BIN) + " " + args + " 2>" + errFile;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return out;
   std::string text;
@@ -55,6 +58,7 @@ Headless RunHeadless(const std::string& args) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
   const int rc = pclose(p);
   out.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (const auto err = test::ReadAll(errFile)) out.log.assign(err->begin(), err->end());
   for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     json line = json::parse(text.substr(at, end - at), nullptr, false);
     if (line.is_object() && line.contains("score")) out.runs.push_back(std::move(line));
@@ -83,13 +87,13 @@ struct HeadlessReport : ::testing::Test, test::LocalScoreServer {
 TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVerifiedOnce) {
   const Headless offline = RunHeadless(Args(ClosedPort(), 6, 2));
   ASSERT_EQ(offline.runs.size(), 2u);
-  EXPECT_EQ(offline.status, 4) << "runs are left waiting";
+  EXPECT_EQ(offline.status, 4) << "runs are left waiting\n" << offline.log;
   EXPECT_EQ(Queued(), 2u);
 
   StartServer();
   const Headless online = RunHeadless(Args(port, 8, 1));
   ASSERT_EQ(online.runs.size(), 1u);
-  EXPECT_EQ(online.status, 0);
+  EXPECT_EQ(online.status, 0) << online.log;
   EXPECT_EQ(Queued(), 0u) << "every run sent";
 
   int best = 0;
@@ -107,7 +111,7 @@ TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVe
 
   // A later start signs in with the token kept in the folder (signing up again would find the name taken).
   const Headless again = RunHeadless(Args(port, 6, 1));
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, 0) << again.log;
   EXPECT_EQ(Queued(), 0u);
 }
 
@@ -115,7 +119,7 @@ TEST_F(HeadlessReport, TheSessionsRunsAreReportedAsTheyEnd) {
   StartServer();
   const Headless session = RunHeadless(Args(port, 38, 3, "hardcore") + " --session");
   ASSERT_EQ(session.runs.size(), 3u);
-  EXPECT_EQ(session.status, 0);
+  EXPECT_EQ(session.status, 0) << session.log;
   EXPECT_EQ(Queued(), 0u);
   int best = 0;
   for (const json& r : session.runs) {
