@@ -392,7 +392,12 @@ void ScoreServer::Routes() {
     if (auth.size() > kBearer.size() && auth.compare(0, kBearer.size(), kBearer) == 0 &&
         PlayerToken::WellFormed(std::string_view(auth).substr(kBearer.size())))
       name = store_.PlayerByToken(PlayerToken::Hash(std::string_view(auth).substr(kBearer.size())));
-    if (!name) Fail(res, 401, "bad token");
+    if (!name) {
+      Fail(res, 401, "bad token");
+    } else if (store_.Blocked(*name)) {
+      Fail(res, 403, "player blocked");
+      name.reset();
+    }
     return name;
   };
 
@@ -470,8 +475,20 @@ void ScoreServer::Routes() {
       res.set_header("Retry-After", std::to_string(seconds));
       Fail(res, 503, error);
     };
+    // What was sent under the id: a resend must be the same run, not another under an id seen before.
+    const TokenHash hash = PlayerToken::Hash(*mode + "\n" + std::to_string(claimed->get<int64_t>()) + "\n" + *replay);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string digest;
+    for (uint8_t b : hash) (digest += kHex[b >> 4]) += kHex[b & 15];
+    auto answerOrConflict = [&](const RunAnswer& a) {
+      if (!a.digest.empty() && a.digest != digest) {
+        store_.CountRefusal("run id reused");
+        return Fail(res, 409, "run id reused");
+      }
+      answer(a);
+    };
     // A resend (its answer was lost) is answered from the store without a second replay.
-    if (auto seen = store_.FindRun(*name, *runId)) return answer(*seen);
+    if (auto seen = store_.FindRun(*name, *runId)) return answerOrConflict(*seen);
     if (int wait = runsByPlayer_.Take(NameKey(*name), RateLimiter::Clock::now())) {
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "rate limited");
@@ -498,7 +515,7 @@ void ScoreServer::Routes() {
     // The run ended before its input did: the recording is not of this run.
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
-    answer(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today()));
+    answerOrConflict(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest));
   });
 
   s.Get(R"(/v1/leaderboards/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {

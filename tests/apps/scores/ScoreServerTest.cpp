@@ -363,6 +363,30 @@ TEST_F(ScoreServerTest, ARunIdSentAgainGetsTheFirstAnswerAndIsNotCountedTwice) {
   auto [s3, other] = Submit(bob, run);
   EXPECT_EQ(other["duplicate"], false);
   EXPECT_EQ(store->Top("classic", 10).size(), 2u);
+  // Another run under an id already used is refused, without a replay, and counted.
+  for (const json& changed : {Run("same-run-id-0000001", "classic", rec.result.score, Long().script.Serialize()),
+                              Run("same-run-id-0000001", "classic", rec.result.score + 1, rec.script.Serialize())}) {
+    auto [s4, conflict] = Submit(ann, changed);
+    EXPECT_EQ(s4, 409) << conflict;
+    EXPECT_EQ(conflict["error"], "run id reused");
+  }
+  EXPECT_EQ(store->Refusals()["run id reused"], 2);
+  EXPECT_EQ(store->Best("Ann", "classic")->score, rec.result.score);
+}
+
+// A blocked player's token is refused with 403 for every write; what they set is gone from the boards.
+TEST_F(ScoreServerTest, ABlockedPlayerIsRefusedAndOffTheBoard) {
+  Start();
+  const std::string ann = SignUp("Ann"), bob = SignUp("Bob");
+  const Recorded& rec = Classic();
+  ASSERT_EQ(Submit(ann, Run("blocked-run-000000001", "classic", rec.result.score, rec.script.Serialize())).first, 200);
+  ASSERT_TRUE(store->Block("Ann"));
+  auto [status, body] = Submit(ann, Run("blocked-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 403) << body;
+  EXPECT_EQ(body["error"], "player blocked");
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 1}}, ann)->status, 403);
+  EXPECT_EQ(json::parse(client->Get("/v1/leaderboards/classic")->body)["entries"].size(), 0u);
+  EXPECT_EQ(Submit(bob, Run("blocked-run-000000003", "classic", rec.result.score, rec.script.Serialize())).first, 200);
 }
 
 TEST_F(ScoreServerTest, NamesAreCheckedTrimmedAndUnique) {
@@ -376,6 +400,9 @@ TEST_F(ScoreServerTest, NamesAreCheckedTrimmedAndUnique) {
       {"a<b", 400},       {"quote\"", 400},     {"tab\there", 400},         {"\xc3\x85sa", 400},
       {"a/b", 400},       {"new\nline", 400},   {"Ann", 201},               {"ann", 409},
       {" ANN ", 409},     {"x", 201},           {"Jo_e-1.2 Z", 201},        {"ABCDEFGHIJKLMNOP", 201},
+      {"AnnI", 201},      {"Annl", 409},        {"Ann1", 409},              {"A nn", 201},
+      {"A  nn", 409},     {"...", 400},         {"-.-", 400},               {"_", 400},
+      {"Mom", 201},       {"Morn", 409},        {"B0b", 201},               {"BOB", 409},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(json(c.name).dump());

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "PlayerToken.h"
+#include "SqliteStore.h"
 #include "TestSupport.h"
 
 extern char** environ;
@@ -58,6 +60,34 @@ TEST(ScoresOptionsTest, TheServerRefusesAnAddressBeyondLoopbackWithoutPublic) {
   ASSERT_TRUE(err);
   EXPECT_NE(std::string(err->begin(), err->end()).find("--public"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("scores.sqlite")));
+}
+
+// The command that blocks a cheater works on the store the server uses, and says when there is no such
+// player.
+TEST(ScoresOptionsTest, TheBlockCommandTakesAPlayerOffTheBoards) {
+  test::TempDir dir;
+  {
+    SqliteStore store(dir.File("scores.sqlite"));
+    ASSERT_TRUE(store.ok()) << store.error();
+    ASSERT_TRUE(store.CreatePlayer("Ann", PlayerToken::Hash("a"), "2026-12-01"));
+    ASSERT_TRUE(store.CreatePlayer("Bob", PlayerToken::Hash("b"), "2026-12-01"));
+    store.SubmitRun("Ann", "classic", "cheat-run-000000001", 9999, "2026-12-01", "d");
+    store.SubmitRun("Bob", "classic", "fair-run-0000000001", 12, "2026-12-01", "d");
+  }
+  auto run = [&](const std::string& name) {
+    const std::string cmd = std::string(HM_SCORES_BIN) + " --data-dir " + dir.path() + " --block '" + name + "' >" +
+                            dir.File("out.txt") + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("Ann"), 0);
+  EXPECT_EQ(run("Nobody"), 1);
+  SqliteStore store(dir.File("scores.sqlite"));
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_TRUE(store.Blocked("Ann"));
+  const std::vector<ScoreEntry> top = store.Top("classic", 10);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].name, "Bob");
 }
 
 // The README's command: the program listens on loopback with its SQLite file in the data folder, answers,
