@@ -342,6 +342,20 @@ void RedisStore::CountRefusal(const std::string& reason) {
   Command(c, {"HINCRBY", Key("refusals"), reason, "1"});
 }
 
+std::string RedisStore::Problem() {
+  Lease c(*this);
+  try {
+    const std::string text = Command(c, {"INFO", "persistence"}).Str();
+    for (const char* failed : {"rdb_last_bgsave_status:err", "aof_last_write_status:err", "aof_last_bgrewrite_status:err"})
+      if (text.find(failed) != std::string::npos) return std::string("Redis cannot persist (") + failed + ")";
+    // A write as a run's is: refused when Redis is out of memory or stops writes on a failed save.
+    Command(c, {"INCR", Key("health")});
+  } catch (const StoreError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 std::string RedisStore::DurabilityWarning() {
   Lease c(*this);
   const std::string where = "Redis at " + host_ + ":" + std::to_string(port_);

@@ -47,6 +47,7 @@ class RedisStore final : public ScoreStore {
                       const std::string& date, const std::string& digest) override;
   bool Blocked(const std::string& name) override;
   bool Block(const std::string& name) override;
+  std::string Problem() override;
   std::vector<ScoreEntry> Top(const std::string& mode, int limit) override;
   std::optional<ScoreEntry> Best(const std::string& name, const std::string& mode) override;
   void RaiseAchievement(const std::string& name, const std::string& id, double progress,

@@ -403,8 +403,12 @@ void ScoreServer::Routes() {
 
   s.Get("/v1/health", [this](const httplib::Request&, httplib::Response& res) {
     const auto [replaying, waiting] = verifier_.Load();
-    Answer(res, 200, {{"ok", true}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
-                      {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}});
+    // A store that cannot take a run answers 503, so a balancer sends players elsewhere.
+    const std::string problem = store_.Problem();
+    json body{{"ok", problem.empty()}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
+              {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}};
+    if (!problem.empty()) body["problem"] = problem;
+    Answer(res, problem.empty() ? 200 : 503, body);
   });
 
   // A write's body, read here whether it comes sized or chunked: the library holds only a sized one to

@@ -83,6 +83,10 @@ class ScoreStore {
                                 const std::string& date) = 0;
   virtual std::vector<AchievementEntry> Achievements(const std::string& name) = 0;
 
+  /// Empty while the store can take writes; otherwise what stops it (a disk nearly full, a write that
+  /// fails, Redis out of memory or unable to persist), for the health check to report.
+  virtual std::string Problem() = 0;
+
   /// Counts one refused run under `reason` ("score differs", ...).
   virtual void CountRefusal(const std::string& reason) = 0;
   virtual std::map<std::string, int64_t> Refusals() = 0;

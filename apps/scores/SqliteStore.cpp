@@ -1,6 +1,9 @@
 #include "SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
 
 #include "NameKey.h"
 #include "PlayerToken.h"
@@ -91,7 +94,7 @@ struct Transaction {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, Sync sync) : sync_(sync) {
+SqliteStore::SqliteStore(const std::string& path, Sync sync) : path_(path), sync_(sync) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     error_ = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -361,6 +364,24 @@ bool SqliteStore::Block(const std::string& name) {
   sqlite3_reset(stmts_[kCommit]);
   tx.done = true;
   return true;
+}
+
+std::string SqliteStore::Problem() {
+  const std::string folder = std::filesystem::path(path_).parent_path().string();
+  struct statvfs fs {};
+  if (statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0) {
+    const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (free < minFreeBytes) return "the disk is nearly full: " + std::to_string(free >> 20) + " MiB free";
+  }
+  // A write that goes all the way to the disk, as an accepted run's does.
+  std::lock_guard lock(mutex_);
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(db_, "INSERT INTO counters (name, value) VALUES ('health', 1) "
+                                   "ON CONFLICT (name) DO UPDATE SET value = value + 1", nullptr, nullptr, &msg);
+  std::string problem;
+  if (rc != SQLITE_OK) problem = std::string("the store cannot be written: ") + (msg ? msg : sqlite3_errstr(rc));
+  sqlite3_free(msg);
+  return problem;
 }
 
 std::vector<ScoreEntry> SqliteStore::Top(const std::string& mode, int limit) {

@@ -5,6 +5,7 @@
 // is a few index lookups, far below the cost of verifying a run.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -45,6 +46,9 @@ class SqliteStore final : public ScoreStore {
                       const std::string& date, const std::string& digest) override;
   bool Blocked(const std::string& name) override;
   bool Block(const std::string& name) override;
+  std::string Problem() override;
+  /// Free space on the file's disk below which Problem reports it nearly full.
+  uint64_t minFreeBytes = 64ull << 20;
   std::vector<ScoreEntry> Top(const std::string& mode, int limit) override;
   std::optional<ScoreEntry> Best(const std::string& name, const std::string& mode) override;
   void RaiseAchievement(const std::string& name, const std::string& id, double progress,
@@ -67,6 +71,7 @@ class SqliteStore final : public ScoreStore {
   std::optional<RunAnswer> FindRunLocked(const std::string& key, const std::string& runId);
 
   std::mutex mutex_;
+  std::string path_;
   Sync sync_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmts_[kStmtCount] = {};

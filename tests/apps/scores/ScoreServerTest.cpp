@@ -1,7 +1,9 @@
 // The server over HTTP on loopback: sign-up, runs verified by the real worker program, boards, limits.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -691,6 +693,55 @@ TEST_F(ScoreServerTest, OverRedisRunsCountAndALostStoreIsUnavailable) {
   EXPECT_EQ(lost->status, 503);
   EXPECT_EQ(json::parse(lost->body)["error"], "store unavailable");
   EXPECT_EQ(lost->get_header_value("Retry-After"), "30");
+}
+
+// Health answers 503 with the reason while the store cannot take a run: a disk nearly full, a file
+// another process holds locked, a Redis out of memory.
+TEST_F(ScoreServerTest, HealthReportsAStoreThatCannotBeWritten) {
+  Start();
+  auto health = [&] {
+    auto r = client->Get("/v1/health");
+    return r ? std::make_pair(r->status, json::parse(r->body, nullptr, false)) : std::make_pair(0, json());
+  };
+  EXPECT_EQ(health().first, 200);
+  auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
+  ASSERT_TRUE(sqlite);
+  sqlite->minFreeBytes = ~0ull;  // more than any disk holds
+  auto [status, body] = health();
+  EXPECT_EQ(status, 503);
+  EXPECT_EQ(body["ok"], false);
+  EXPECT_NE(body.value("problem", "").find("nearly full"), std::string::npos) << body;
+  sqlite->minFreeBytes = 0;
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("scores.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::tie(status, body) = health();
+    EXPECT_EQ(status, 503);
+    EXPECT_NE(body.value("problem", "").find("cannot be written"), std::string::npos) << body;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_EQ(health().first, 200);
+
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  Close();
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  auto redisStore = std::make_unique<RedisStore>(redis.address(), "h");
+  ASSERT_TRUE(redisStore->ok()) << redisStore->error();
+  Start({}, {}, std::move(redisStore));
+  EXPECT_EQ(health().first, 200);
+  redisContext* c = redisConnect("127.0.0.1", std::atoi(redis.address().substr(10).c_str()));
+  ASSERT_TRUE(c && !c->err);
+  freeReplyObject(redisCommand(c, "CONFIG SET maxmemory 1"));
+  std::tie(status, body) = health();
+  EXPECT_EQ(status, 503);
+  EXPECT_NE(body.value("problem", "").find("OOM"), std::string::npos) << body;
+  freeReplyObject(redisCommand(c, "CONFIG SET maxmemory 0"));
+  redisFree(c);
+  EXPECT_EQ(health().first, 200);
+  Close();
 }
 
 TEST(ScoreServerLoopbackTest, OnlyThisMachinesAddressesCountAsLoopback) {
