@@ -22,6 +22,7 @@
 #include "NameKey.h"
 #include "RequestChecks.h"
 #include "platform/RunSettings.h"
+#include "scene/ServiceScene.h"
 #include "platform/InputScript.h"
 
 namespace hm {
@@ -519,7 +520,13 @@ void ScoreServer::Routes() {
     // The run ended before its input did: the recording is not of this run.
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
-    answerOrConflict(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest));
+    const RunAnswer accepted = store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest);
+    // The hundred-point achievements come from verified runs only: progress is the run's share of 100.
+    if (!accepted.duplicate && accepted.digest == digest) {
+      const char* id = *mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
+      if (run->score > 0) store_.RaiseAchievement(*name, id, std::min(100.0, static_cast<double>(run->score)), settings_.today());
+    }
+    answerOrConflict(accepted);
   });
 
   s.Get(R"(/v1/leaderboards/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -558,6 +565,11 @@ void ScoreServer::Routes() {
     if (progress == body->end() || !progress->is_number() || !std::isfinite(progress->get<double>()) ||
         progress->get<double>() < 0 || progress->get<double>() > 100)
       return Fail(res, 400, "progress wants 0 to 100");
+    // Only the game's own achievements; the hundred-point ones are earned by verified runs, so what a
+    // client says of them is taken as said and changes nothing.
+    if (*id == AppConfig::kClassic100Achievement || *id == AppConfig::kHardcore100Achievement)
+      return Answer(res, 200, {{"ok", true}, {"from", "verified runs"}});
+    if (*id != AppConfig::kRiftAchievement) return Fail(res, 404, "no such achievement");
     store_.RaiseAchievement(*name, *id, progress->get<double>(), settings_.today());
     Answer(res, 200, {{"ok", true}});
   });

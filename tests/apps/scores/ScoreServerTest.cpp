@@ -659,15 +659,25 @@ TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
   EXPECT_EQ(client->Get("/v1/leaderboards/classic?limit=100")->status, 200);
   EXPECT_EQ(client->Get("/v1/leaderboards/sideways")->status, 404);
 
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 40}}, ann)->status, 200);
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 10}}, ann)->status, 200);
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 101}}, ann)->status, 400);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 40}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 10}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 101}}, ann)->status, 400);
   EXPECT_EQ(Post("/v1/achievements", {{"id", "bad id!"}, {"progress", 1}}, ann)->status, 400);
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 1}})->status, 401);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "made.up"}, {"progress", 1}}, ann)->status, 404);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 1}})->status, 401);
+  // Said by the client, changing nothing: the hundred-point ones come from the verified run above.
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.classic100"}, {"progress", 100}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.hardcore100"}, {"progress", 100}}, ann)->status, 200);
   auto list = client->Get("/v1/players/Ann/achievements");
   ASSERT_TRUE(list);
+  const double share = std::min(100.0, static_cast<double>(rec.result.score));
   EXPECT_EQ(json::parse(list->body),
-            json::parse(R"({"achievements":[{"id":"first_climb","progress":40.0,"date":"2026-12-23"}]})"));
+            json({{"achievements", {{{"id", "hollowmere.classic100"}, {"progress", share}, {"date", "2026-12-23"}},
+                                    {{"id", "hollowmere.rift"}, {"progress", 40.0}, {"date", "2026-12-23"}}}}}));
+  // A run of over a hundred points completes it.
+  ASSERT_EQ(Submit(ann, Run("read-run-000000002", "classic", Long().result.score, Long().script.Serialize())).first, 200);
+  list = client->Get("/v1/players/Ann/achievements");
+  EXPECT_EQ(json::parse(list->body)["achievements"][0]["progress"], 100.0);
   auto health = client->Get("/v1/health");
   EXPECT_EQ(json::parse(health->body)["store"], "sqlite");
 }
