@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <ctime>
 #include <list>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -192,6 +194,41 @@ class ScoreServer::Connections {
 thread_local std::list<ScoreServer::Connections::Connection>::iterator ScoreServer::Connections::current_;
 thread_local bool ScoreServer::Connections::active_ = false;
 
+// Board answers as sent, for a while: most requests are reads of the same few boards, and each
+// answer otherwise costs a query and a JSON text of up to 100 lines. An accepted run here renews them;
+// one accepted by another server (on the same Redis) shows within the time they are kept.
+struct ScoreServer::BoardCache {
+  using Clock = std::chrono::steady_clock;
+  struct Entry {
+    Clock::time_point made;
+    uint64_t generation = 0;
+    std::string body;
+  };
+  std::mutex mutex;
+  uint64_t generation = 0;
+  std::map<std::pair<std::string, int>, Entry> entries;
+
+  std::optional<std::string> Find(const std::string& mode, int limit, Clock::duration keep) {
+    std::lock_guard lock(mutex);
+    auto it = entries.find({mode, limit});
+    if (it == entries.end() || it->second.generation != generation || Clock::now() - it->second.made > keep)
+      return std::nullopt;
+    return it->second.body;
+  }
+  void Keep(const std::string& mode, int limit, uint64_t madeIn, std::string body) {
+    std::lock_guard lock(mutex);
+    if (madeIn == generation) entries[{mode, limit}] = Entry{Clock::now(), madeIn, std::move(body)};
+  }
+  uint64_t Generation() {
+    std::lock_guard lock(mutex);
+    return generation;
+  }
+  void Renew() {
+    std::lock_guard lock(mutex);
+    ++generation;
+  }
+};
+
 namespace {
 // The library's own connection loop. 0.11.4 keeps it private and virtual; it is exported from the
 // shared library, so the override below calls it by its symbol instead of through the vtable (which
@@ -247,6 +284,7 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
       settings_(std::move(settings)),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
+      boards_(std::make_unique<BoardCache>()),
       connections_(std::make_unique<Connections>(settings_)),
       http_(std::make_unique<Http>(*connections_, settings_.trustedProxies)) {
   if (!settings_.today) settings_.today = &UtcToday;
@@ -521,6 +559,7 @@ void ScoreServer::Routes() {
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
     const RunAnswer accepted = store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest);
+    boards_->Renew();
     // The hundred-point achievements come from verified runs only: progress is the run's share of 100.
     if (!accepted.duplicate && accepted.digest == digest) {
       const char* id = *mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
@@ -539,9 +578,14 @@ void ScoreServer::Routes() {
           (limit = std::stoi(text)) < 1 || limit > 100)
         return Fail(res, 400, "limit wants 1 to 100");
     }
+    const auto keep = std::chrono::duration_cast<BoardCache::Clock::duration>(
+        std::chrono::duration<double>(settings_.boardCacheSeconds));
+    if (auto kept = boards_->Find(mode, limit, keep)) return res.set_content(*kept, "application/json");
+    const uint64_t generation = boards_->Generation();
     json entries = json::array();
     for (const ScoreEntry& e : store_.Top(mode, limit)) entries.push_back(EntryJson(e));
     Answer(res, 200, {{"mode", mode}, {"entries", std::move(entries)}});
+    if (settings_.boardCacheSeconds > 0) boards_->Keep(mode, limit, generation, res.body);
   });
 
   s.Get(R"(/v1/players/([^/]+)/best)", [this](const httplib::Request& req, httplib::Response& res) {

@@ -643,6 +643,19 @@ TEST_F(ScoreServerTest, WritesTakeOnlyJson) {
   EXPECT_EQ(r->status, 201) << r->body;
 }
 
+// A board's answer is kept for a while, but an accepted run shows on the next read.
+TEST_F(ScoreServerTest, AKeptBoardIsRenewedByAnAcceptedRun) {
+  ScoreServer::Settings s;
+  s.boardCacheSeconds = 600;
+  Start(s);
+  const std::string ann = SignUp("Ann");
+  auto entries = [&] { return json::parse(client->Get("/v1/leaderboards/classic?limit=5")->body)["entries"].size(); };
+  EXPECT_EQ(entries(), 0u);
+  EXPECT_EQ(entries(), 0u);
+  ASSERT_EQ(Submit(ann, Run("cache-run-000000001", "classic", Classic().result.score, Classic().script.Serialize())).first, 200);
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
   Start();
   const std::string ann = SignUp("Ann");
