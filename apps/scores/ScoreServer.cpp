@@ -269,9 +269,11 @@ class ScoreServer::Http final : public httplib::Server {
       close(sock);
       return false;
     }
-    const bool ok = HttplibProcessAndCloseSocket(this, sock);
-    connections_.Close();
-    return ok;
+    struct Closing {
+      Connections& c;
+      ~Closing() { c.Close(); }
+    } closing{connections_};
+    return HttplibProcessAndCloseSocket(this, sock);
   }
 
   Connections& connections_;
