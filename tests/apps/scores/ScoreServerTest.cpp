@@ -603,15 +603,16 @@ TEST_F(ScoreServerTest, AnAddressHoldsAtMostItsOpenConnections) {
   ScoreServer::Settings s;
   s.connectionsPerAddress = 2;
   s.keepAliveSeconds = 30;  // the idle ones stay open for the whole test
+  s.addressPerSecond = s.addressBurst = 1e9;  // the tries below are not what is limited
   Start(s);
   auto a = std::make_unique<RawConnection>(port);
   RawConnection b(port);
   // A third is refused once the server has taken the first two up (each on a thread of its own).
   std::string refused;
-  for (int i = 0; i < 500 && refused.find("429") == std::string::npos; ++i) {
+  for (int i = 0; i < 500 && refused.find("too many connections") == std::string::npos; ++i) {
     RawConnection c(port);
     refused = c.Send("GET /v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") ? c.ReadToEnd() : "";
-    if (refused.find("429") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (refused.find("too many connections") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_NE(refused.find("429"), std::string::npos) << refused;
   EXPECT_NE(refused.find("too many connections"), std::string::npos) << refused;
