@@ -33,6 +33,13 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"10.0.0.5", "::1"}));
   EXPECT_TRUE(ParseScoresOptions({"--store", "redis"}).error.empty()) << "Redis needs no data folder";
+  o = ParseScoresOptions({"--data-dir", "d", "--connections-per-address", "4", "--header-seconds", "2.5",
+                          "--body-seconds", "7", "--block", "Ann"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.connectionsPerAddress, 4);
+  EXPECT_EQ(o.headerSeconds, 2.5);
+  EXPECT_EQ(o.bodySeconds, 7);
+  EXPECT_EQ(o.block, "Ann");
   struct Case {
     std::vector<std::string> args;
     const char* why;
@@ -42,7 +49,9 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--max-frames", "100000001"}, "past the headless frame limit"},
                         Case{{"--data-dir", "d", "--port", "70000"}, "no such port"},
                         Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"},
-                        Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"}}) {
+                        Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"},
+                        Case{{"--data-dir", "d", "--connections-per-address", "0"}, "no connection at all"},
+                        Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"}}) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(ParseScoresOptions(c.args).error, "");
   }
