@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -106,6 +107,13 @@ struct RawConnection {
     const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) answer.append(buf, static_cast<size_t>(n));
     return n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+  }
+  /// One answer of a kept-alive connection: read until its JSON body has ended (or 30 s pass).
+  std::string ReadOne() {
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && answer.find('}') == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+      answer.append(buf, static_cast<size_t>(n));
+    return std::exchange(answer, "");
   }
   /// What the server sends until it closes the connection (or 30 s pass).
   std::string ReadToEnd() {
@@ -605,9 +613,20 @@ TEST_F(ScoreServerTest, AnAddressHoldsAtMostItsOpenConnections) {
   s.keepAliveSeconds = 30;  // the idle ones stay open for the whole test
   s.addressPerSecond = s.addressBurst = 1e9;  // the tries below are not what is limited
   Start(s);
-  auto a = std::make_unique<RawConnection>(port);
-  RawConnection b(port);
-  // A third is refused once the server has taken the first two up (each on a thread of its own).
+  // Two connections the server has taken up and keeps open (one may find the place of the fixture's
+  // own first connection still taken, and is opened again).
+  auto held = [&] {
+    for (int i = 0; i < 500; ++i) {
+      auto c = std::make_unique<RawConnection>(port);
+      if (c->Send("GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n") && c->ReadOne().rfind("HTTP/1.1 200", 0) == 0) return c;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no connection was taken up";
+    return std::make_unique<RawConnection>(port);
+  };
+  auto a = held();
+  auto b = held();
+  // A third is refused.
   std::string refused;
   for (int i = 0; i < 500 && refused.find("too many connections") == std::string::npos; ++i) {
     RawConnection c(port);
