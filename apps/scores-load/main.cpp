@@ -3,8 +3,15 @@
 //      over HTTP to a server with --workers replaying processes (run under `taskset -c 0` with one worker
 //      for a per-core figure: the workers inherit the affinity).
 //   2. A top-100 read with --players players stored: p50 and p99 over HTTP and straight from the store.
+//   3. The same read from 1, 16 and 64 clients at once, on kept-alive connections and on a new connection
+//      per read, then at 16 while 20 slow clients trickle header lines (one address stands in for all).
+//   4. For SQLite, what syncing each commit costs: a run's commit with and without it.
 // For SQLite and for Redis (a throwaway redis-server of its own). Prints one JSON line per figure.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -16,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <atomic>
 #include <thread>
 
 #include "HeadlessRun.h"
@@ -74,7 +82,7 @@ void FillThroughStore(ScoreStore& store, int players) {
     rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
     const std::string name = "p" + std::to_string(i);
     store.CreatePlayer(name, PlayerToken::Hash(name), "2026-12-01");
-    store.SubmitRun(name, "classic", "fill-run-00000000", static_cast<int64_t>((rng >> 33) % 5000), "2026-12-01");
+    store.SubmitRun(name, "classic", "fill-run-00000000", static_cast<int64_t>((rng >> 33) % 5000), "2026-12-01", "d");
   }
 }
 
@@ -86,7 +94,7 @@ void FillSqlite(const std::string& path, int players) {
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt *player = nullptr, *best = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO players (key, name, token, created) VALUES (?1, ?1, ?2, '2026-12-01')", -1, &player, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO bests (mode, key, name, score, date) VALUES ('classic', ?1, ?1, ?2, '2026-12-01')", -1,
+  sqlite3_prepare_v2(db, "INSERT INTO bests (mode, key, name, score, date, seq) VALUES ('classic', ?1, ?1, ?2, '2026-12-01', ?3)", -1,
                      &best, nullptr);
   uint64_t rng = 12345;
   for (int i = 0; i < players; ++i) {
@@ -99,6 +107,7 @@ void FillSqlite(const std::string& path, int players) {
     sqlite3_reset(player);
     sqlite3_bind_text(best, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(best, 2, static_cast<int64_t>((rng >> 33) % 5000));
+    sqlite3_bind_int64(best, 3, i + 1);
     sqlite3_step(best);
     sqlite3_reset(best);
   }
@@ -106,9 +115,74 @@ void FillSqlite(const std::string& path, int players) {
   sqlite3_finalize(best);
   sqlite3_exec(db,
                "DELETE FROM score_counts; INSERT INTO score_counts (mode, score, players) "
-               "SELECT mode, score, COUNT(*) FROM bests GROUP BY mode, score; COMMIT",
+               "SELECT mode, score, COUNT(*) FROM bests GROUP BY mode, score; "
+               "UPDATE counters SET value = (SELECT MAX(seq) FROM bests) WHERE name = 'seq'; COMMIT",
                nullptr, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+// Top-100 reads from `clients` threads at once, `reads` in all: kept-alive connections or a new one per
+// read. Milliseconds per read.
+std::vector<double> ConcurrentReads(int port, int clients, bool keepAlive, int reads) {
+  std::vector<std::vector<double>> each(static_cast<size_t>(clients));
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      httplib::Client cli("127.0.0.1", port);
+      cli.set_keep_alive(keepAlive);
+      cli.set_read_timeout(30, 0);
+      for (int i = c; i < reads; i += clients) {
+        const auto t0 = Clock::now();
+        auto r = cli.Get("/v1/leaderboards/classic?limit=100");
+        each[static_cast<size_t>(c)].push_back(Ms(Clock::now() - t0));
+        if (!r || r->status != 200) std::fprintf(stderr, "hollowmere-scores-load: a concurrent read failed\n");
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::vector<double> all;
+  for (auto& v : each) all.insert(all.end(), v.begin(), v.end());
+  return all;
+}
+
+// Clients that send a request line and then one header line a second, never finishing; each starts
+// again when the server cuts it off. They run until `stop`.
+std::vector<std::thread> SlowClients(int port, int count, const std::atomic<bool>& stop) {
+  std::vector<std::thread> out;
+  for (int i = 0; i < count; ++i)
+    out.emplace_back([port, &stop] {
+      while (!stop) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            send(fd, "GET /v1/health HTTP/1.1\r\n", 25, MSG_NOSIGNAL) == 25) {
+          for (int line = 0; !stop; ++line) {
+            for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::string h = "X-Slow-" + std::to_string(line) + ": 1\r\n";
+            if (send(fd, h.data(), h.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(h.size())) break;
+          }
+        }
+        close(fd);
+      }
+    });
+  return out;
+}
+
+void PrintReads(const std::string& kind, const char* connections, int clients, int slow, const std::vector<double>& ms) {
+  std::printf("%s\n", json({{"store", kind},
+                            {"figure", "top-100 read under concurrency, ms"},
+                            {"connections", connections},
+                            {"clients", clients},
+                            {"slow_clients", slow},
+                            {"reads", ms.size()},
+                            {"p50", Percentile(ms, 0.5)},
+                            {"p99", Percentile(ms, 0.99)},
+                            {"max", Percentile(ms, 1.0)}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
 }
 
 int Measure(const std::string& kind, ScoreStore& store, const Options& o, const std::string& workerProgram,
@@ -124,7 +198,8 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
   ScoreServer::Settings ss;
   ss.addressPerSecond = ss.addressBurst = 1e9;
   ss.playerRunsPerSecond = ss.playerRunsBurst = 1e9;
-  ss.threads = o.clients + 8;
+  ss.threads = std::max(ss.threads, o.clients + 8);
+  ss.connectionsPerAddress = 100000;  // every client here comes from loopback
   ScoreServer server(store, verifier, ss);
   const int port = server.Bind("127.0.0.1", 0);
   std::thread serving([&] { server.Serve(); });
@@ -239,6 +314,22 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
                           .dump()
                           .c_str());
   std::fflush(stdout);
+
+  // 3. Reads at once, then beside slow clients.
+  for (const bool keepAlive : {true, false})
+    for (const int clients : {1, 16, 64})
+      PrintReads(kind, keepAlive ? "kept alive" : "new per read", clients, 0,
+                 ConcurrentReads(port, clients, keepAlive, std::max(o.reads, clients * 20)));
+  {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> slow = SlowClients(port, 20, stop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // all of them connected and trickling
+    for (const bool keepAlive : {true, false})
+      PrintReads(kind, keepAlive ? "kept alive" : "new per read", 16, 20,
+                 ConcurrentReads(port, 16, keepAlive, std::max(o.reads, 320)));
+    stop = true;
+    for (auto& t : slow) t.join();
+  }
   server.Stop();
   serving.join();
   return submitted;
@@ -300,6 +391,26 @@ int main(int argc, char** argv) {
           return bytes;
         }, [&] { FillSqlite(pattern + "/scores.sqlite", o.players); });
         PrintReplayCpu(kind, runs, ChildCpuSeconds() - cpu0);
+      }
+      // 4. A run's commit through the store, synced and not.
+      for (const auto sync : {SqliteStore::Sync::Full, SqliteStore::Sync::Normal}) {
+        SqliteStore store(pattern + (sync == SqliteStore::Sync::Full ? "/full.sqlite" : "/normal.sqlite"), sync);
+        store.CreatePlayer("c", PlayerToken::Hash("c"), "2026-12-01");
+        std::vector<double> ms;
+        for (int i = 0; i < 500; ++i) {
+          const auto t0 = Clock::now();
+          store.SubmitRun("c", "classic", "commit-run-" + std::to_string(i) + "-0000000", i, "2026-12-01", "d");
+          ms.push_back(Ms(Clock::now() - t0));
+        }
+        std::printf("%s\n", json({{"store", kind},
+                                  {"figure", "an accepted run's commit, ms"},
+                                  {"synchronous", sync == SqliteStore::Sync::Full ? "FULL" : "NORMAL"},
+                                  {"commits", ms.size()},
+                                  {"p50", Percentile(ms, 0.5)},
+                                  {"p99", Percentile(ms, 0.99)}})
+                                .dump()
+                                .c_str());
+        std::fflush(stdout);
       }
       std::error_code ec;
       std::filesystem::remove_all(pattern, ec);

@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,28 +14,63 @@
 namespace hm {
 namespace {
 
-// KEYS: player, token. ARGV: name, token hash, date, player key.
+// KEYS: player, token, skeleton. ARGV: name, token hash, date, player key.
 constexpr const char* kCreatePlayer = R"lua(
-if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end
+if redis.call('EXISTS', KEYS[1]) == 1 or redis.call('EXISTS', KEYS[3]) == 1 then return 0 end
 redis.call('HSET', KEYS[1], 'name', ARGV[1], 'token', ARGV[2], 'created', ARGV[3])
 redis.call('SET', KEYS[2], ARGV[4])
+redis.call('SET', KEYS[3], ARGV[4])
 return 1
 )lua";
 
-// KEYS: the run, the mode's board, the mode's dates. ARGV: name, score, date, seconds the run is kept.
-// Answers {1, answer} for a run seen before, else {0, answer}; the answer is "score best rank".
+// A board's score is the best times 2^32 plus what is left of 2^32 after the order it was reached in,
+// so that equal bests rank the earlier first; every value stays an exact integer in a double while a
+// best is under 2^21.
+// KEYS: the run, the mode's board, the mode's dates, the order's counter. ARGV: name, score, date,
+// seconds the run is kept, the run's digest.
+// Answers {1, answer} for a run seen before, else {0, answer}; the answer is "score best rank digest".
 constexpr const char* kSubmitRun = R"lua(
 local seen = redis.call('GET', KEYS[1])
 if seen then return {1, seen} end
-if redis.call('ZADD', KEYS[2], 'GT', 'CH', ARGV[2], ARGV[1]) == 1 then
+local seq = redis.call('INCR', KEYS[4])
+local ordered = tonumber(ARGV[2]) * 4294967296 + (4294967295 - (seq % 4294967296))
+if redis.call('ZADD', KEYS[2], 'GT', 'CH', ordered, ARGV[1]) == 1 then
   redis.call('HSET', KEYS[3], ARGV[1], ARGV[3])
 end
-local best = redis.call('ZSCORE', KEYS[2], ARGV[1])
+local best = math.floor(tonumber(redis.call('ZSCORE', KEYS[2], ARGV[1])) / 4294967296)
 local rank = redis.call('ZREVRANK', KEYS[2], ARGV[1])
-local answer = ARGV[2] .. ' ' .. best .. ' ' .. (rank + 1)
+local answer = ARGV[2] .. ' ' .. string.format('%d', best) .. ' ' .. (rank + 1) .. ' ' .. ARGV[5]
 redis.call('SET', KEYS[1], answer, 'EX', ARGV[4])
 return {0, answer}
 )lua";
+
+// Boards of plain bests (before the order was folded in) get the order of their ranks.
+// KEYS: the boards, then the order's counter.
+constexpr const char* kOrderBoards = R"lua(
+for i = 1, #KEYS - 1 do
+  local all = redis.call('ZREVRANGE', KEYS[i], 0, -1, 'WITHSCORES')
+  for j = 1, #all, 2 do
+    local seq = redis.call('INCR', KEYS[#KEYS])
+    redis.call('ZADD', KEYS[i], 'XX', tonumber(all[j + 1]) * 4294967296 + (4294967295 - seq), all[j])
+  end
+end
+return 1
+)lua";
+
+// KEYS: player, classic board, hardcore board, classic dates, hardcore dates, progress, progress dates.
+// ARGV: name.
+constexpr const char* kBlock = R"lua(
+if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
+redis.call('HSET', KEYS[1], 'blocked', '1')
+redis.call('ZREM', KEYS[2], ARGV[1])
+redis.call('ZREM', KEYS[3], ARGV[1])
+redis.call('HDEL', KEYS[4], ARGV[1])
+redis.call('HDEL', KEYS[5], ARGV[1])
+redis.call('DEL', KEYS[6], KEYS[7])
+return 1
+)lua";
+
+int64_t BestOf(const std::string& ordered) { return static_cast<int64_t>(std::floor(std::strtod(ordered.c_str(), nullptr) / 4294967296.0)); }
 
 // KEYS: progress, dates. ARGV: id, progress, date.
 constexpr const char* kRaise = R"lua(
@@ -90,6 +126,22 @@ RedisStore::RedisStore(const std::string& address, const std::string& prefix, in
         major * 100 + minor < 602) {
       error_ = "Redis at " + address + " is older than 6.2 (no ZADD GT)";
       return;
+    }
+    // Keys written before schema 2: the boards get their order, the players their skeletons.
+    if (Command(c, {"GET", Key("schema")}).Nil()) {
+      Command(c, {"EVAL", kOrderBoards, "3", Key("board:classic"), Key("board:hardcore"), Key("order")});
+      std::string cursor = "0";
+      do {
+        Reply page = Command(c, {"SCAN", cursor, "MATCH", Key("player:*"), "COUNT", "1000"});
+        if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) break;
+        cursor = Reply::Str(page->element[0]);
+        for (size_t i = 0; i < page->element[1]->elements; ++i) {
+          const std::string player = Reply::Str(page->element[1]->element[i]);
+          const std::string name = Command(c, {"HGET", player, "name"}).Str();
+          if (!name.empty()) Command(c, {"SET", Key("skeleton:" + NameSkeleton(name)), NameKey(name), "NX"});
+        }
+      } while (cursor != "0");
+      Command(c, {"SET", Key("schema"), "2"});
     }
     ok_ = true;
   } catch (const StoreError& e) {
@@ -158,8 +210,8 @@ RedisStore::Reply RedisStore::Command(Lease& c, const std::vector<std::string>& 
 bool RedisStore::CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) {
   Lease c(*this);
   const std::string key = NameKey(name);
-  Reply r = Command(c, {"EVAL", kCreatePlayer, "2", Key("player:" + key), Key("token:" + Hex(token)), name,
-                     std::string(token.begin(), token.end()), date, key});
+  Reply r = Command(c, {"EVAL", kCreatePlayer, "3", Key("player:" + key), Key("token:" + Hex(token)),
+                        Key("skeleton:" + NameSkeleton(name)), name, std::string(token.begin(), token.end()), date, key});
   return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
 }
 
@@ -176,25 +228,50 @@ std::optional<std::string> RedisStore::PlayerByToken(const TokenHash& token) {
   return Reply::Str(r->element[0]);
 }
 
+namespace {
+// "score best rank digest" (no digest for runs kept before digests) into an answer.
+std::optional<RunAnswer> ReadAnswer(const std::string& text, bool duplicate) {
+  long long score, best, rank;
+  char digest[65] = "";
+  const int n = std::sscanf(text.c_str(), "%lld %lld %lld %64s", &score, &best, &rank, digest);
+  if (n < 3) return std::nullopt;
+  return RunAnswer{score, best, rank, duplicate, digest};
+}
+}  // namespace
+
 std::optional<RunAnswer> RedisStore::FindRun(const std::string& name, const std::string& runId) {
   Lease c(*this);
   Reply r = Command(c, {"GET", Key("run:" + NameKey(name) + ":" + runId)});
-  RunAnswer a;
-  long long score, best, rank;
-  if (r.Nil() || std::sscanf(r.Str().c_str(), "%lld %lld %lld", &score, &best, &rank) != 3) return std::nullopt;
-  return RunAnswer{score, best, rank, true};
+  if (r.Nil()) return std::nullopt;
+  return ReadAnswer(r.Str(), true);
 }
 
 RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
-                                int64_t score, const std::string& date) {
+                                int64_t score, const std::string& date, const std::string& digest) {
   Lease c(*this);
-  Reply r = Command(c, {"EVAL", kSubmitRun, "3", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
-                     Key("dates:" + mode), name, std::to_string(score), date, std::to_string(kRunMemorySeconds)});
-  long long s = 0, best = 0, rank = 0;
-  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 ||
-      std::sscanf(Reply::Str(r->element[1]).c_str(), "%lld %lld %lld", &s, &best, &rank) != 3)
-    throw StoreError("Redis: an unexpected answer to a run");
-  return RunAnswer{s, best, rank, r->element[0]->integer == 1};
+  Reply r = Command(c, {"EVAL", kSubmitRun, "4", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
+                        Key("dates:" + mode), Key("order"), name, std::to_string(score), date,
+                        std::to_string(kRunMemorySeconds), digest});
+  std::optional<RunAnswer> a;
+  if (r->type == REDIS_REPLY_ARRAY && r->elements == 2) a = ReadAnswer(Reply::Str(r->element[1]), r->element[0]->integer == 1);
+  if (!a) throw StoreError("Redis: an unexpected answer to a run");
+  return *a;
+}
+
+bool RedisStore::Blocked(const std::string& name) {
+  Lease c(*this);
+  return Command(c, {"HGET", Key("player:" + NameKey(name)), "blocked"}).Str() == "1";
+}
+
+bool RedisStore::Block(const std::string& name) {
+  Lease c(*this);
+  const std::string key = NameKey(name);
+  const std::string shown = Command(c, {"HGET", Key("player:" + key), "name"}).Str();
+  if (shown.empty()) return false;
+  Reply r = Command(c, {"EVAL", kBlock, "7", Key("player:" + key), Key("board:classic"), Key("board:hardcore"),
+                        Key("dates:classic"), Key("dates:hardcore"), Key("progress:" + key), Key("progress-dates:" + key),
+                        shown});
+  return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
 }
 
 std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {
@@ -207,7 +284,7 @@ std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {
     ScoreEntry e;
     e.rank = static_cast<int64_t>(out.size()) + 1;
     e.name = Reply::Str(r->element[i]);
-    e.score = std::atoll(Reply::Str(r->element[i + 1]).c_str());
+    e.score = BestOf(Reply::Str(r->element[i + 1]));
     hmget.push_back(e.name);
     out.push_back(std::move(e));
   }
@@ -225,7 +302,7 @@ std::optional<ScoreEntry> RedisStore::Best(const std::string& name, const std::s
   e.name = shown.Str();
   Reply score = Command(c, {"ZSCORE", Key("board:" + mode), e.name});
   if (score.Nil()) return std::nullopt;
-  e.score = std::atoll(score.Str().c_str());
+  e.score = BestOf(score.Str());
   Reply rank = Command(c, {"ZREVRANK", Key("board:" + mode), e.name});
   e.rank = rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0;
   e.date = Command(c, {"HGET", Key("dates:" + mode), e.name}).Str();
@@ -263,6 +340,20 @@ std::vector<AchievementEntry> RedisStore::Achievements(const std::string& name) 
 void RedisStore::CountRefusal(const std::string& reason) {
   Lease c(*this);
   Command(c, {"HINCRBY", Key("refusals"), reason, "1"});
+}
+
+std::string RedisStore::Problem() {
+  Lease c(*this);
+  try {
+    const std::string text = Command(c, {"INFO", "persistence"}).Str();
+    for (const char* failed : {"rdb_last_bgsave_status:err", "aof_last_write_status:err", "aof_last_bgrewrite_status:err"})
+      if (text.find(failed) != std::string::npos) return std::string("Redis cannot persist (") + failed + ")";
+    // A write as a run's is: refused when Redis is out of memory or stops writes on a failed save.
+    Command(c, {"INCR", Key("health")});
+  } catch (const StoreError& e) {
+    return e.what();
+  }
+  return "";
 }
 
 std::string RedisStore::DurabilityWarning() {

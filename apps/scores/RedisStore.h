@@ -1,5 +1,6 @@
 // The store for more than one server: Redis or Valkey through hiredis. A mode's board is one sorted set
-// (member: the player's name, score: the best), raised with ZADD GT so a worse run never lowers it;
+// (member: the player's name, score: the best with the order it was reached in folded in, so that ties
+// go to the earlier), raised with ZADD GT so a worse run never lowers it;
 // ranks and pages are ZREVRANK and ZREVRANGE. Writes that must be atomic (a run and its answer, a new
 // player and its token) are one Lua script each. A small pool of connections, each call holding one for
 // its commands, so that concurrent reads do not queue behind one round trip; a lost connection is opened
@@ -43,7 +44,10 @@ class RedisStore final : public ScoreStore {
   std::optional<std::string> PlayerByToken(const TokenHash& token) override;
   std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) override;
   RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
-                      const std::string& date) override;
+                      const std::string& date, const std::string& digest) override;
+  bool Blocked(const std::string& name) override;
+  bool Block(const std::string& name) override;
+  std::string Problem() override;
   std::vector<ScoreEntry> Top(const std::string& mode, int limit) override;
   std::optional<ScoreEntry> Best(const std::string& name, const std::string& mode) override;
   void RaiseAchievement(const std::string& name, const std::string& id, double progress,

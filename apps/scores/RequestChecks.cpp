@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace hm {
@@ -24,6 +26,8 @@ std::optional<std::string> RequestChecks::Name(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (!All(text, 1, kMaxNameChars, [](char c) { return Alnum(c) || c == ' ' || c == '_' || c == '-' || c == '.'; }))
     return std::nullopt;
+  // A name of dots or dashes alone is no name to tell a player by.
+  if (std::none_of(text.begin(), text.end(), Alnum)) return std::nullopt;
   return std::string(text);
 }
 

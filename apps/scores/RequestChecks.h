@@ -20,7 +20,7 @@ class RequestChecks {
   static constexpr size_t kMaxAchievementIdChars = 64;
 
   /// The name with surrounding spaces trimmed, when it then holds 1-16 letters, digits, spaces, `_`,
-  /// `-` or `.`; nullopt otherwise.
+  /// `-` or `.`, at least one a letter or digit; nullopt otherwise.
   static std::optional<std::string> Name(std::string_view text);
   /// 16-64 characters of letters, digits and `-`.
   static bool RunId(std::string_view text);

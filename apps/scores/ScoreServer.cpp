@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <ctime>
 #include <list>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "NameKey.h"
 #include "RequestChecks.h"
 #include "platform/RunSettings.h"
+#include "scene/ServiceScene.h"
 #include "platform/InputScript.h"
 
 namespace hm {
@@ -191,6 +194,41 @@ class ScoreServer::Connections {
 thread_local std::list<ScoreServer::Connections::Connection>::iterator ScoreServer::Connections::current_;
 thread_local bool ScoreServer::Connections::active_ = false;
 
+// Board answers as sent, for a while: most requests are reads of the same few boards, and each
+// answer otherwise costs a query and a JSON text of up to 100 lines. An accepted run here renews them;
+// one accepted by another server (on the same Redis) shows within the time they are kept.
+struct ScoreServer::BoardCache {
+  using Clock = std::chrono::steady_clock;
+  struct Entry {
+    Clock::time_point made;
+    uint64_t generation = 0;
+    std::string body;
+  };
+  std::mutex mutex;
+  uint64_t generation = 0;
+  std::map<std::pair<std::string, int>, Entry> entries;
+
+  std::optional<std::string> Find(const std::string& mode, int limit, Clock::duration keep) {
+    std::lock_guard lock(mutex);
+    auto it = entries.find({mode, limit});
+    if (it == entries.end() || it->second.generation != generation || Clock::now() - it->second.made > keep)
+      return std::nullopt;
+    return it->second.body;
+  }
+  void Keep(const std::string& mode, int limit, uint64_t madeIn, std::string body) {
+    std::lock_guard lock(mutex);
+    if (madeIn == generation) entries[{mode, limit}] = Entry{Clock::now(), madeIn, std::move(body)};
+  }
+  uint64_t Generation() {
+    std::lock_guard lock(mutex);
+    return generation;
+  }
+  void Renew() {
+    std::lock_guard lock(mutex);
+    ++generation;
+  }
+};
+
 namespace {
 // The library's own connection loop. 0.11.4 keeps it private and virtual; it is exported from the
 // shared library, so the override below calls it by its symbol instead of through the vtable (which
@@ -231,9 +269,11 @@ class ScoreServer::Http final : public httplib::Server {
       close(sock);
       return false;
     }
-    const bool ok = HttplibProcessAndCloseSocket(this, sock);
-    connections_.Close();
-    return ok;
+    struct Closing {
+      Connections& c;
+      ~Closing() { c.Close(); }
+    } closing{connections_};
+    return HttplibProcessAndCloseSocket(this, sock);
   }
 
   Connections& connections_;
@@ -246,6 +286,7 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
       settings_(std::move(settings)),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
+      boards_(std::make_unique<BoardCache>()),
       connections_(std::make_unique<Connections>(settings_)),
       http_(std::make_unique<Http>(*connections_, settings_.trustedProxies)) {
   if (!settings_.today) settings_.today = &UtcToday;
@@ -392,14 +433,23 @@ void ScoreServer::Routes() {
     if (auth.size() > kBearer.size() && auth.compare(0, kBearer.size(), kBearer) == 0 &&
         PlayerToken::WellFormed(std::string_view(auth).substr(kBearer.size())))
       name = store_.PlayerByToken(PlayerToken::Hash(std::string_view(auth).substr(kBearer.size())));
-    if (!name) Fail(res, 401, "bad token");
+    if (!name) {
+      Fail(res, 401, "bad token");
+    } else if (store_.Blocked(*name)) {
+      Fail(res, 403, "player blocked");
+      name.reset();
+    }
     return name;
   };
 
   s.Get("/v1/health", [this](const httplib::Request&, httplib::Response& res) {
     const auto [replaying, waiting] = verifier_.Load();
-    Answer(res, 200, {{"ok", true}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
-                      {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}});
+    // A store that cannot take a run answers 503, so a balancer sends players elsewhere.
+    const std::string problem = store_.Problem();
+    json body{{"ok", problem.empty()}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
+              {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}};
+    if (!problem.empty()) body["problem"] = problem;
+    Answer(res, problem.empty() ? 200 : 503, body);
   });
 
   // A write's body, read here whether it comes sized or chunked: the library holds only a sized one to
@@ -470,8 +520,20 @@ void ScoreServer::Routes() {
       res.set_header("Retry-After", std::to_string(seconds));
       Fail(res, 503, error);
     };
+    // What was sent under the id: a resend must be the same run, not another under an id seen before.
+    const TokenHash hash = PlayerToken::Hash(*mode + "\n" + std::to_string(claimed->get<int64_t>()) + "\n" + *replay);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string digest;
+    for (uint8_t b : hash) (digest += kHex[b >> 4]) += kHex[b & 15];
+    auto answerOrConflict = [&](const RunAnswer& a) {
+      if (!a.digest.empty() && a.digest != digest) {
+        store_.CountRefusal("run id reused");
+        return Fail(res, 409, "run id reused");
+      }
+      answer(a);
+    };
     // A resend (its answer was lost) is answered from the store without a second replay.
-    if (auto seen = store_.FindRun(*name, *runId)) return answer(*seen);
+    if (auto seen = store_.FindRun(*name, *runId)) return answerOrConflict(*seen);
     if (int wait = runsByPlayer_.Take(NameKey(*name), RateLimiter::Clock::now())) {
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "rate limited");
@@ -498,7 +560,14 @@ void ScoreServer::Routes() {
     // The run ended before its input did: the recording is not of this run.
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
-    answer(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today()));
+    const RunAnswer accepted = store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest);
+    boards_->Renew();
+    // The hundred-point achievements come from verified runs only: progress is the run's share of 100.
+    if (!accepted.duplicate && accepted.digest == digest) {
+      const char* id = *mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
+      if (run->score > 0) store_.RaiseAchievement(*name, id, std::min(100.0, static_cast<double>(run->score)), settings_.today());
+    }
+    answerOrConflict(accepted);
   });
 
   s.Get(R"(/v1/leaderboards/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -511,9 +580,14 @@ void ScoreServer::Routes() {
           (limit = std::stoi(text)) < 1 || limit > 100)
         return Fail(res, 400, "limit wants 1 to 100");
     }
+    const auto keep = std::chrono::duration_cast<BoardCache::Clock::duration>(
+        std::chrono::duration<double>(settings_.boardCacheSeconds));
+    if (auto kept = boards_->Find(mode, limit, keep)) return res.set_content(*kept, "application/json");
+    const uint64_t generation = boards_->Generation();
     json entries = json::array();
     for (const ScoreEntry& e : store_.Top(mode, limit)) entries.push_back(EntryJson(e));
     Answer(res, 200, {{"mode", mode}, {"entries", std::move(entries)}});
+    if (settings_.boardCacheSeconds > 0) boards_->Keep(mode, limit, generation, res.body);
   });
 
   s.Get(R"(/v1/players/([^/]+)/best)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -537,6 +611,11 @@ void ScoreServer::Routes() {
     if (progress == body->end() || !progress->is_number() || !std::isfinite(progress->get<double>()) ||
         progress->get<double>() < 0 || progress->get<double>() > 100)
       return Fail(res, 400, "progress wants 0 to 100");
+    // Only the game's own achievements; the hundred-point ones are earned by verified runs, so what a
+    // client says of them is taken as said and changes nothing.
+    if (*id == AppConfig::kClassic100Achievement || *id == AppConfig::kHardcore100Achievement)
+      return Answer(res, 200, {{"ok", true}, {"from", "verified runs"}});
+    if (*id != AppConfig::kRiftAchievement) return Fail(res, 404, "no such achievement");
     store_.RaiseAchievement(*name, *id, progress->get<double>(), settings_.today());
     Answer(res, 200, {{"ok", true}});
   });

@@ -43,6 +43,8 @@ class ScoreServer {
     double bodySeconds = 10;                ///< the longest a request's body may take to arrive
     int keepAliveSeconds = 2;               ///< how long an idle connection is kept for its next request
     int listenBacklog = 1024;               ///< connections the system queues before they are accepted
+    double boardCacheSeconds = 1;           ///< how long a board's answer is served again unchanged (an
+                                            ///< accepted run here renews it at once; 0: never kept)
     std::function<std::string()> today;     ///< the UTC day, "2026-12-23" (tests pin it)
   };
 
@@ -72,6 +74,8 @@ class ScoreServer {
   Settings settings_;
   RateLimiter byAddress_;
   RateLimiter runsByPlayer_;
+  struct BoardCache;
+  std::unique_ptr<BoardCache> boards_;
   std::unique_ptr<Connections> connections_;
   std::unique_ptr<httplib::Server> http_;
   int listenSocket_ = -1;

@@ -26,7 +26,7 @@ using TokenHash = std::array<uint8_t, 32>;
 
 /// One line of a leaderboard, or a player's own best.
 struct ScoreEntry {
-  int64_t rank = 0;  ///< 1 for the best; equal scores are ordered by name, the later name first
+  int64_t rank = 0;  ///< 1 for the best; of equal scores the one reached first ranks first
   std::string name;
   int64_t score = 0;
   std::string date;  ///< UTC day the best was set, "2026-12-23"
@@ -38,6 +38,7 @@ struct RunAnswer {
   int64_t best = 0;
   int64_t rank = 0;
   bool duplicate = false;
+  std::string digest;  ///< of the run that was sent under the id (empty for runs kept before digests)
 };
 
 struct AchievementEntry {
@@ -53,7 +54,8 @@ class ScoreStore {
   /// "sqlite" or "redis".
   virtual const char* Kind() const = 0;
 
-  /// False when the name (compared without regard to case) is taken already.
+  /// False when the name is taken already: compared without regard to case, and by its skeleton, so
+  /// that a look-alike of a name is taken too.
   virtual bool CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) = 0;
   /// The player whose token hashes to `token`; the stored hash is compared in constant time.
   virtual std::optional<std::string> PlayerByToken(const TokenHash& token) = 0;
@@ -62,9 +64,15 @@ class ScoreStore {
   virtual std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) = 0;
   /// Records an accepted run: raises the player's best of `mode` when `score` beats it and answers with
   /// the best and its rank. Atomic: of two submissions of one run id, one is counted and the other gets
-  /// the first one's answer as a duplicate.
+  /// the first one's answer as a duplicate (with the first one's digest). `digest` names the run sent.
   virtual RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
-                              int64_t score, const std::string& date) = 0;
+                              int64_t score, const std::string& date, const std::string& digest) = 0;
+
+  /// Whether the player has been blocked (their token is refused with 403).
+  virtual bool Blocked(const std::string& name) = 0;
+  /// Blocks a player and removes their bests from every board and their achievements; false when there
+  /// is no such player. The name stays taken.
+  virtual bool Block(const std::string& name) = 0;
 
   /// The best `limit` players of `mode`, best first.
   virtual std::vector<ScoreEntry> Top(const std::string& mode, int limit) = 0;
@@ -74,6 +82,10 @@ class ScoreStore {
   virtual void RaiseAchievement(const std::string& name, const std::string& id, double progress,
                                 const std::string& date) = 0;
   virtual std::vector<AchievementEntry> Achievements(const std::string& name) = 0;
+
+  /// Empty while the store can take writes; otherwise what stops it (a disk nearly full, a write that
+  /// fails, Redis out of memory or unable to persist), for the health check to report.
+  virtual std::string Problem() = 0;
 
   /// Counts one refused run under `reason` ("score differs", ...).
   virtual void CountRefusal(const std::string& reason) = 0;

@@ -57,6 +57,11 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
       ->check(CLI::PositiveNumber);
   app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")
       ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--block", o.block,
+                 "Block the player NAME in the store (given as for serving) and remove their bests and\n"
+                 "achievements from every board, then exit; their name stays taken (a server running on the\n"
+                 "store answers their requests 403 from then on)")
+      ->type_name("NAME");
   app.add_flag("--verify-worker", o.worker, "(internal) replay runs sent by a server on stdin");
   o.usage = app.help();
   std::vector<std::string> reversed(args.rbegin(), args.rend());

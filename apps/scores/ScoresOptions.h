@@ -28,6 +28,7 @@ struct ScoresOptions {
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
+  std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit
   bool help = false;
   std::string usage;
   std::string error;

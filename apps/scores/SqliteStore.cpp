@@ -1,6 +1,9 @@
 #include "SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
 
 #include "NameKey.h"
 #include "PlayerToken.h"
@@ -25,19 +28,35 @@ CREATE TABLE IF NOT EXISTS score_counts (
   mode TEXT NOT NULL, score INTEGER NOT NULL, players INTEGER NOT NULL, PRIMARY KEY (mode, score)) WITHOUT ROWID;
 )sql";
 
-// Ranks order equal scores by name, the later name first, as a sorted set's reverse range does, so both
-// stores give one answer.
+// Schema 2: a run's digest (a resent id must carry the same run), the order bests were set in (ties go
+// to the earlier), the name's skeleton (look-alikes are one name) and blocked players.
+constexpr const char* kSchema2 = R"sql(
+ALTER TABLE runs ADD COLUMN digest TEXT NOT NULL DEFAULT '';
+ALTER TABLE bests ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+UPDATE bests SET seq = rowid;
+DROP INDEX IF EXISTS bests_by_rank;
+CREATE INDEX bests_by_rank ON bests (mode, score DESC, seq);
+ALTER TABLE players ADD COLUMN skeleton TEXT NOT NULL DEFAULT '';
+ALTER TABLE players ADD COLUMN blocked INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX players_by_skeleton ON players (skeleton);
+CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+INSERT INTO counters (name, value) VALUES ('seq', (SELECT COALESCE(MAX(rowid), 0) FROM bests));
+)sql";
+
+// Equal scores rank in the order they were reached, the earlier first (in Redis the same order is
+// folded into the sorted set's score), so both stores give one answer.
 constexpr const char* kSql[] = {
-    "INSERT INTO players (key, name, token, created) VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING",
+    "INSERT INTO players (key, name, token, created, skeleton) SELECT ?1, ?2, ?3, ?4, ?5 "
+    "WHERE NOT EXISTS (SELECT 1 FROM players WHERE skeleton = ?5) ON CONFLICT DO NOTHING",
     "SELECT name, token FROM players WHERE token = ?1",
-    "SELECT score, best, rank FROM runs WHERE key = ?1 AND run_id = ?2",
-    "SELECT name, score, date FROM bests WHERE mode = ?1 AND key = ?2",
-    "INSERT INTO bests (mode, key, name, score, date) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (mode, key) "
-    "DO UPDATE SET score = excluded.score, date = excluded.date WHERE excluded.score > bests.score",
+    "SELECT score, best, rank, digest FROM runs WHERE key = ?1 AND run_id = ?2",
+    "SELECT name, score, date, seq FROM bests WHERE mode = ?1 AND key = ?2",
+    "INSERT INTO bests (mode, key, name, score, date, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (mode, key) "
+    "DO UPDATE SET score = excluded.score, date = excluded.date, seq = excluded.seq WHERE excluded.score > bests.score",
     "SELECT 1 + COALESCE((SELECT SUM(players) FROM score_counts WHERE mode = ?1 AND score > ?2), 0) + "
-    "(SELECT COUNT(*) FROM bests WHERE mode = ?1 AND score = ?2 AND name > ?3)",
-    "INSERT INTO runs (key, run_id, score, best, rank) VALUES (?1, ?2, ?3, ?4, ?5)",
-    "SELECT name, score, date FROM bests WHERE mode = ?1 ORDER BY score DESC, name DESC LIMIT ?2",
+    "(SELECT COUNT(*) FROM bests WHERE mode = ?1 AND score = ?2 AND seq < ?3)",
+    "INSERT INTO runs (key, run_id, score, best, rank, digest) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+    "SELECT name, score, date FROM bests WHERE mode = ?1 ORDER BY score DESC, seq LIMIT ?2",
     "INSERT INTO achievements (key, id, progress, date) VALUES (?1, ?2, ?3, ?4) ON CONFLICT (key, id) "
     "DO UPDATE SET progress = excluded.progress, date = excluded.date WHERE excluded.progress > achievements.progress",
     "SELECT id, progress, date FROM achievements WHERE key = ?1 ORDER BY id",
@@ -48,6 +67,8 @@ constexpr const char* kSql[] = {
     "ROLLBACK",
     "INSERT INTO score_counts (mode, score, players) VALUES (?1, ?2, ?3) ON CONFLICT (mode, score) "
     "DO UPDATE SET players = players + excluded.players",
+    "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value",
+    "SELECT blocked FROM players WHERE key = ?1",
 };
 
 void Bind(sqlite3_stmt* s, int i, const std::string& v) {
@@ -73,7 +94,7 @@ struct Transaction {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, Sync sync) : sync_(sync) {
+SqliteStore::SqliteStore(const std::string& path, Sync sync) : path_(path), sync_(sync) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     error_ = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -107,9 +128,10 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync) : sync_(sync) {
   // "accepted" (or a player given a token) outlives a power cut; NORMAL would only sync at checkpoints.
   const std::string level = sync_ == Sync::Full ? "FULL" : "NORMAL";
   fine = fine && exec(("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + level + "; PRAGMA foreign_keys=ON;").c_str()) &&
-         exec(("BEGIN; " + std::string(kSchema) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;")
+         exec(("BEGIN; " + std::string(kSchema) + (version < 2 ? kSchema2 : "") + "PRAGMA user_version=" +
+               std::to_string(kSchemaVersion) + "; COMMIT;")
                   .c_str()) &&
-         Prepare();
+         Prepare() && (version >= 2 || Skeletons());
   if (!fine) {
     for (auto*& s : stmts_) sqlite3_finalize(s), s = nullptr;
     sqlite3_close(db_);
@@ -120,6 +142,26 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync) : sync_(sync) {
 SqliteStore::~SqliteStore() {
   for (auto* s : stmts_) sqlite3_finalize(s);
   sqlite3_close(db_);
+}
+
+// The players of a file older than skeletons get theirs (existing look-alikes keep their names).
+bool SqliteStore::Skeletons() {
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* write = nullptr;
+  bool fine = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db_, "SELECT key, name FROM players WHERE skeleton = ''", -1, &read, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db_, "UPDATE players SET skeleton = ?2 WHERE key = ?1", -1, &write, nullptr) == SQLITE_OK;
+  while (fine && sqlite3_step(read) == SQLITE_ROW) {
+    Bind(write, 1, Text(read, 0));
+    Bind(write, 2, NameSkeleton(Text(read, 1)));
+    fine = sqlite3_step(write) == SQLITE_DONE;
+    sqlite3_reset(write);
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(write);
+  fine = fine && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!fine) error_ = std::string("cannot give players their skeletons: ") + sqlite3_errmsg(db_);
+  return fine;
 }
 
 bool SqliteStore::SyncsEachCommit() {
@@ -161,6 +203,7 @@ bool SqliteStore::CreatePlayer(const std::string& name, const TokenHash& token, 
   Bind(s, 2, name);
   sqlite3_bind_blob(s, 3, token.data(), static_cast<int>(token.size()), SQLITE_TRANSIENT);
   Bind(s, 4, date);
+  Bind(s, 5, NameSkeleton(name));
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) Throw("a new player");
@@ -185,7 +228,7 @@ std::optional<RunAnswer> SqliteStore::FindRunLocked(const std::string& key, cons
   Bind(s, 2, runId);
   std::optional<RunAnswer> a;
   if (sqlite3_step(s) == SQLITE_ROW)
-    a = RunAnswer{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), true};
+    a = RunAnswer{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), true, Text(s, 3)};
   sqlite3_reset(s);
   return a;
 }
@@ -200,20 +243,24 @@ std::optional<ScoreEntry> SqliteStore::BestLocked(const std::string& key, const 
   Bind(s, 1, mode);
   Bind(s, 2, key);
   std::optional<ScoreEntry> e;
-  if (sqlite3_step(s) == SQLITE_ROW) e = ScoreEntry{0, Text(s, 0), sqlite3_column_int64(s, 1), Text(s, 2)};
+  int64_t seq = 0;
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    e = ScoreEntry{0, Text(s, 0), sqlite3_column_int64(s, 1), Text(s, 2)};
+    seq = sqlite3_column_int64(s, 3);
+  }
   sqlite3_reset(s);
   if (!e) return e;
   s = Use(kRankOf);
   Bind(s, 1, mode);
   Bind(s, 2, e->score);
-  Bind(s, 3, e->name);
+  Bind(s, 3, seq);
   if (sqlite3_step(s) == SQLITE_ROW) e->rank = sqlite3_column_int64(s, 0);
   sqlite3_reset(s);
   return e;
 }
 
 RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
-                                 int64_t score, const std::string& date) {
+                                 int64_t score, const std::string& date, const std::string& digest) {
   std::lock_guard lock(mutex_);
   const std::string key = NameKey(name);
   auto step = [this](sqlite3_stmt* s) {
@@ -236,12 +283,20 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
   if (sqlite3_step(s) == SQLITE_ROW) before = sqlite3_column_int64(s, 1);
   sqlite3_reset(s);
   if (!before || score > *before) {
+    s = Use(kNextSeq);
+    if (sqlite3_step(s) != SQLITE_ROW) {
+      sqlite3_reset(s);
+      Throw("a run");
+    }
+    const int64_t seq = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
     s = Use(kUpsertBest);
     Bind(s, 1, mode);
     Bind(s, 2, key);
     Bind(s, 3, name);
     Bind(s, 4, score);
     Bind(s, 5, date);
+    Bind(s, 6, seq);
     step(s);
     auto count = [&](int64_t at, int64_t change) {
       sqlite3_stmt* c = Use(kCountScore);
@@ -254,17 +309,79 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
     count(score, 1);
   }
   const ScoreEntry best = BestLocked(key, mode).value_or(ScoreEntry{});
-  RunAnswer a{score, best.score, best.rank, false};
+  RunAnswer a{score, best.score, best.rank, false, digest};
   s = Use(kInsertRun);
   Bind(s, 1, key);
   Bind(s, 2, runId);
   Bind(s, 3, a.score);
   Bind(s, 4, a.best);
   Bind(s, 5, a.rank);
+  Bind(s, 6, digest);
   step(s);
   step(Use(kCommit));
   tx.done = true;
   return a;
+}
+
+bool SqliteStore::Blocked(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* s = Use(kIsBlocked);
+  Bind(s, 1, NameKey(name));
+  const bool blocked = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+  sqlite3_reset(s);
+  return blocked;
+}
+
+bool SqliteStore::Block(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  const std::string key = NameKey(name);
+  // One transaction: the player is blocked, their bests leave every board (and the counts ranks are
+  // summed from), their achievements go. Their runs stay, so a resend is still known as theirs.
+  const char* sql[] = {
+      "UPDATE players SET blocked = 1 WHERE key = ?1",
+      "UPDATE score_counts SET players = players - 1 WHERE (mode, score) IN (SELECT mode, score FROM bests WHERE key = ?1)",
+      "DELETE FROM bests WHERE key = ?1",
+      "DELETE FROM achievements WHERE key = ?1",
+  };
+  if (sqlite3_step(Use(kBegin)) != SQLITE_DONE) {
+    sqlite3_reset(stmts_[kBegin]);
+    Throw("a block");
+  }
+  sqlite3_reset(stmts_[kBegin]);
+  Transaction tx{stmts_[kRollback]};
+  bool found = false;
+  for (const char* q : sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, q, -1, &s, nullptr) != SQLITE_OK) Throw("a block");
+    Bind(s, 1, key);
+    const int rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) Throw("a block");
+    if (q == sql[0]) found = sqlite3_changes(db_) == 1;
+    if (!found) return false;
+  }
+  if (sqlite3_step(Use(kCommit)) != SQLITE_DONE) Throw("a block");
+  sqlite3_reset(stmts_[kCommit]);
+  tx.done = true;
+  return true;
+}
+
+std::string SqliteStore::Problem() {
+  const std::string folder = std::filesystem::path(path_).parent_path().string();
+  struct statvfs fs {};
+  if (statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0) {
+    const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (free < minFreeBytes) return "the disk is nearly full: " + std::to_string(free >> 20) + " MiB free";
+  }
+  // A write that goes all the way to the disk, as an accepted run's does.
+  std::lock_guard lock(mutex_);
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(db_, "INSERT INTO counters (name, value) VALUES ('health', 1) "
+                                   "ON CONFLICT (name) DO UPDATE SET value = value + 1", nullptr, nullptr, &msg);
+  std::string problem;
+  if (rc != SQLITE_OK) problem = std::string("the store cannot be written: ") + (msg ? msg : sqlite3_errstr(rc));
+  sqlite3_free(msg);
+  return problem;
 }
 
 std::vector<ScoreEntry> SqliteStore::Top(const std::string& mode, int limit) {

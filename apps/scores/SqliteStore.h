@@ -5,6 +5,7 @@
 // is a few index lookups, far below the cost of verifying a run.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -18,7 +19,7 @@ namespace hm {
 class SqliteStore final : public ScoreStore {
  public:
   /// The schema this build writes; a file of a newer one is refused rather than misread.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
   /// How long a call waits for another process's lock before it fails.
   static constexpr int kBusyTimeoutMs = 5000;
 
@@ -42,7 +43,12 @@ class SqliteStore final : public ScoreStore {
   std::optional<std::string> PlayerByToken(const TokenHash& token) override;
   std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) override;
   RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
-                      const std::string& date) override;
+                      const std::string& date, const std::string& digest) override;
+  bool Blocked(const std::string& name) override;
+  bool Block(const std::string& name) override;
+  std::string Problem() override;
+  /// Free space on the file's disk below which Problem reports it nearly full.
+  uint64_t minFreeBytes = 64ull << 20;
   std::vector<ScoreEntry> Top(const std::string& mode, int limit) override;
   std::optional<ScoreEntry> Best(const std::string& name, const std::string& mode) override;
   void RaiseAchievement(const std::string& name, const std::string& id, double progress,
@@ -55,15 +61,17 @@ class SqliteStore final : public ScoreStore {
   enum Stmt {
     kInsertPlayer, kPlayerByToken, kFindRun, kBestOf, kUpsertBest, kRankOf, kInsertRun, kTop,
     kRaiseAchievement, kAchievements, kCountRefusal, kRefusals, kBegin, kCommit, kRollback, kCountScore,
-    kStmtCount
+    kNextSeq, kIsBlocked, kStmtCount
   };
   bool Prepare();
+  bool Skeletons();
   sqlite3_stmt* Use(Stmt s);  // reset, bindings cleared
   [[noreturn]] void Throw(const char* what);
   std::optional<ScoreEntry> BestLocked(const std::string& key, const std::string& mode);
   std::optional<RunAnswer> FindRunLocked(const std::string& key, const std::string& runId);
 
   std::mutex mutex_;
+  std::string path_;
   Sync sync_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmts_[kStmtCount] = {};

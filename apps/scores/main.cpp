@@ -66,6 +66,20 @@ int main(int argc, char** argv) {
     store = std::move(redis);
   }
 
+  if (!opt.block.empty()) {
+    try {
+      if (!store->Block(opt.block)) {
+        std::fprintf(stderr, "hollowmere-scores: no player is named %s\n", opt.block.c_str());
+        return 1;
+      }
+    } catch (const StoreError& e) {
+      std::fprintf(stderr, "hollowmere-scores: %s\n", e.what());
+      return 1;
+    }
+    std::printf("hollowmere-scores: %s is blocked and off every board\n", opt.block.c_str());
+    return 0;
+  }
+
   RunVerifier::Settings vs;
   vs.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
   vs.workers = opt.workers;

@@ -1,7 +1,9 @@
 // The server over HTTP on loopback: sign-up, runs verified by the real worker program, boards, limits.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -104,6 +107,13 @@ struct RawConnection {
     const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) answer.append(buf, static_cast<size_t>(n));
     return n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+  }
+  /// One answer of a kept-alive connection: read until its JSON body has ended (or 30 s pass).
+  std::string ReadOne() {
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && answer.find('}') == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+      answer.append(buf, static_cast<size_t>(n));
+    return std::exchange(answer, "");
   }
   /// What the server sends until it closes the connection (or 30 s pass).
   std::string ReadToEnd() {
@@ -363,6 +373,30 @@ TEST_F(ScoreServerTest, ARunIdSentAgainGetsTheFirstAnswerAndIsNotCountedTwice) {
   auto [s3, other] = Submit(bob, run);
   EXPECT_EQ(other["duplicate"], false);
   EXPECT_EQ(store->Top("classic", 10).size(), 2u);
+  // Another run under an id already used is refused, without a replay, and counted.
+  for (const json& changed : {Run("same-run-id-0000001", "classic", rec.result.score, Long().script.Serialize()),
+                              Run("same-run-id-0000001", "classic", rec.result.score + 1, rec.script.Serialize())}) {
+    auto [s4, conflict] = Submit(ann, changed);
+    EXPECT_EQ(s4, 409) << conflict;
+    EXPECT_EQ(conflict["error"], "run id reused");
+  }
+  EXPECT_EQ(store->Refusals()["run id reused"], 2);
+  EXPECT_EQ(store->Best("Ann", "classic")->score, rec.result.score);
+}
+
+// A blocked player's token is refused with 403 for every write; what they set is gone from the boards.
+TEST_F(ScoreServerTest, ABlockedPlayerIsRefusedAndOffTheBoard) {
+  Start();
+  const std::string ann = SignUp("Ann"), bob = SignUp("Bob");
+  const Recorded& rec = Classic();
+  ASSERT_EQ(Submit(ann, Run("blocked-run-000000001", "classic", rec.result.score, rec.script.Serialize())).first, 200);
+  ASSERT_TRUE(store->Block("Ann"));
+  auto [status, body] = Submit(ann, Run("blocked-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 403) << body;
+  EXPECT_EQ(body["error"], "player blocked");
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 1}}, ann)->status, 403);
+  EXPECT_EQ(json::parse(client->Get("/v1/leaderboards/classic")->body)["entries"].size(), 0u);
+  EXPECT_EQ(Submit(bob, Run("blocked-run-000000003", "classic", rec.result.score, rec.script.Serialize())).first, 200);
 }
 
 TEST_F(ScoreServerTest, NamesAreCheckedTrimmedAndUnique) {
@@ -376,6 +410,9 @@ TEST_F(ScoreServerTest, NamesAreCheckedTrimmedAndUnique) {
       {"a<b", 400},       {"quote\"", 400},     {"tab\there", 400},         {"\xc3\x85sa", 400},
       {"a/b", 400},       {"new\nline", 400},   {"Ann", 201},               {"ann", 409},
       {" ANN ", 409},     {"x", 201},           {"Jo_e-1.2 Z", 201},        {"ABCDEFGHIJKLMNOP", 201},
+      {"AnnI", 201},      {"Annl", 409},        {"Ann1", 409},              {"A nn", 201},
+      {"A  nn", 409},     {"...", 400},         {"-.-", 400},               {"_", 400},
+      {"Mom", 201},       {"Morn", 409},        {"B0b", 201},               {"BOB", 409},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(json(c.name).dump());
@@ -574,14 +611,22 @@ TEST_F(ScoreServerTest, AnAddressHoldsAtMostItsOpenConnections) {
   ScoreServer::Settings s;
   s.connectionsPerAddress = 2;
   s.keepAliveSeconds = 30;  // the idle ones stay open for the whole test
-  // A loaded machine may take many tries before the server holds the first two: no request limit may
-  // answer 429 for it first.
-  s.addressPerSecond = 1e6;
-  s.addressBurst = 1e6;
+  s.addressPerSecond = s.addressBurst = 1e9;  // the tries below are not what is limited
   Start(s);
-  auto a = std::make_unique<RawConnection>(port);
-  RawConnection b(port);
-  // A third is refused once the server has taken the first two up (each on a thread of its own).
+  // Two connections the server has taken up and keeps open (one may find the place of the fixture's
+  // own first connection still taken, and is opened again).
+  auto held = [&] {
+    for (int i = 0; i < 500; ++i) {
+      auto c = std::make_unique<RawConnection>(port);
+      if (c->Send("GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n") && c->ReadOne().rfind("HTTP/1.1 200", 0) == 0) return c;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no connection was taken up";
+    return std::make_unique<RawConnection>(port);
+  };
+  auto a = held();
+  auto b = held();
+  // A third is refused.
   std::string refused;
   for (int i = 0; i < 500 && refused.find("too many connections") == std::string::npos; ++i) {
     RawConnection c(port);
@@ -618,6 +663,19 @@ TEST_F(ScoreServerTest, WritesTakeOnlyJson) {
   EXPECT_EQ(r->status, 201) << r->body;
 }
 
+// A board's answer is kept for a while, but an accepted run shows on the next read.
+TEST_F(ScoreServerTest, AKeptBoardIsRenewedByAnAcceptedRun) {
+  ScoreServer::Settings s;
+  s.boardCacheSeconds = 600;
+  Start(s);
+  const std::string ann = SignUp("Ann");
+  auto entries = [&] { return json::parse(client->Get("/v1/leaderboards/classic?limit=5")->body)["entries"].size(); };
+  EXPECT_EQ(entries(), 0u);
+  EXPECT_EQ(entries(), 0u);
+  ASSERT_EQ(Submit(ann, Run("cache-run-000000001", "classic", Classic().result.score, Classic().script.Serialize())).first, 200);
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
   Start();
   const std::string ann = SignUp("Ann");
@@ -634,15 +692,25 @@ TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
   EXPECT_EQ(client->Get("/v1/leaderboards/classic?limit=100")->status, 200);
   EXPECT_EQ(client->Get("/v1/leaderboards/sideways")->status, 404);
 
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 40}}, ann)->status, 200);
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 10}}, ann)->status, 200);
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 101}}, ann)->status, 400);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 40}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 10}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 101}}, ann)->status, 400);
   EXPECT_EQ(Post("/v1/achievements", {{"id", "bad id!"}, {"progress", 1}}, ann)->status, 400);
-  EXPECT_EQ(Post("/v1/achievements", {{"id", "first_climb"}, {"progress", 1}})->status, 401);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "made.up"}, {"progress", 1}}, ann)->status, 404);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 1}})->status, 401);
+  // Said by the client, changing nothing: the hundred-point ones come from the verified run above.
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.classic100"}, {"progress", 100}}, ann)->status, 200);
+  EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.hardcore100"}, {"progress", 100}}, ann)->status, 200);
   auto list = client->Get("/v1/players/Ann/achievements");
   ASSERT_TRUE(list);
+  const double share = std::min(100.0, static_cast<double>(rec.result.score));
   EXPECT_EQ(json::parse(list->body),
-            json::parse(R"({"achievements":[{"id":"first_climb","progress":40.0,"date":"2026-12-23"}]})"));
+            json({{"achievements", {{{"id", "hollowmere.classic100"}, {"progress", share}, {"date", "2026-12-23"}},
+                                    {{"id", "hollowmere.rift"}, {"progress", 40.0}, {"date", "2026-12-23"}}}}}));
+  // A run of over a hundred points completes it.
+  ASSERT_EQ(Submit(ann, Run("read-run-000000002", "classic", Long().result.score, Long().script.Serialize())).first, 200);
+  list = client->Get("/v1/players/Ann/achievements");
+  EXPECT_EQ(json::parse(list->body)["achievements"][0]["progress"], 100.0);
   auto health = client->Get("/v1/health");
   EXPECT_EQ(json::parse(health->body)["store"], "sqlite");
 }
@@ -668,6 +736,55 @@ TEST_F(ScoreServerTest, OverRedisRunsCountAndALostStoreIsUnavailable) {
   EXPECT_EQ(lost->status, 503);
   EXPECT_EQ(json::parse(lost->body)["error"], "store unavailable");
   EXPECT_EQ(lost->get_header_value("Retry-After"), "30");
+}
+
+// Health answers 503 with the reason while the store cannot take a run: a disk nearly full, a file
+// another process holds locked, a Redis out of memory.
+TEST_F(ScoreServerTest, HealthReportsAStoreThatCannotBeWritten) {
+  Start();
+  auto health = [&] {
+    auto r = client->Get("/v1/health");
+    return r ? std::make_pair(r->status, json::parse(r->body, nullptr, false)) : std::make_pair(0, json());
+  };
+  EXPECT_EQ(health().first, 200);
+  auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
+  ASSERT_TRUE(sqlite);
+  sqlite->minFreeBytes = ~0ull;  // more than any disk holds
+  auto [status, body] = health();
+  EXPECT_EQ(status, 503);
+  EXPECT_EQ(body["ok"], false);
+  EXPECT_NE(body.value("problem", "").find("nearly full"), std::string::npos) << body;
+  sqlite->minFreeBytes = 0;
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("scores.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::tie(status, body) = health();
+    EXPECT_EQ(status, 503);
+    EXPECT_NE(body.value("problem", "").find("cannot be written"), std::string::npos) << body;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_EQ(health().first, 200);
+
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  Close();
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  auto redisStore = std::make_unique<RedisStore>(redis.address(), "h");
+  ASSERT_TRUE(redisStore->ok()) << redisStore->error();
+  Start({}, {}, std::move(redisStore));
+  EXPECT_EQ(health().first, 200);
+  redisContext* c = redisConnect("127.0.0.1", std::atoi(redis.address().substr(10).c_str()));
+  ASSERT_TRUE(c && !c->err);
+  freeReplyObject(redisCommand(c, "CONFIG SET maxmemory 1"));
+  std::tie(status, body) = health();
+  EXPECT_EQ(status, 503);
+  EXPECT_NE(body.value("problem", "").find("OOM"), std::string::npos) << body;
+  freeReplyObject(redisCommand(c, "CONFIG SET maxmemory 0"));
+  redisFree(c);
+  EXPECT_EQ(health().first, 200);
+  Close();
 }
 
 TEST(ScoreServerLoopbackTest, OnlyThisMachinesAddressesCountAsLoopback) {

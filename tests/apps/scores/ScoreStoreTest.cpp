@@ -68,19 +68,19 @@ TYPED_TEST(ScoreStoreTest, NamesAreUniqueWithoutRegardToCaseAndTokensFindTheirPl
 TYPED_TEST(ScoreStoreTest, ABestOnlyRisesAndKeepsTheDayItWasSet) {
   this->Player("Ann");
   ScoreStore& s = *this->store;
-  RunAnswer first = s.SubmitRun("Ann", "classic", "run-0000000000001", 50, "2026-12-01");
+  RunAnswer first = s.SubmitRun("Ann", "classic", "run-0000000000001", 50, "2026-12-01", "d");
   EXPECT_EQ(first.score, 50);
   EXPECT_EQ(first.best, 50);
   EXPECT_EQ(first.rank, 1);
   EXPECT_FALSE(first.duplicate);
-  RunAnswer worse = s.SubmitRun("Ann", "classic", "run-0000000000002", 20, "2026-12-02");
+  RunAnswer worse = s.SubmitRun("Ann", "classic", "run-0000000000002", 20, "2026-12-02", "d");
   EXPECT_EQ(worse.score, 20);
   EXPECT_EQ(worse.best, 50);
   auto best = s.Best("Ann", "classic");
   ASSERT_TRUE(best);
   EXPECT_EQ(best->score, 50);
   EXPECT_EQ(best->date, "2026-12-01");
-  s.SubmitRun("Ann", "classic", "run-0000000000003", 80, "2026-12-03");
+  s.SubmitRun("Ann", "classic", "run-0000000000003", 80, "2026-12-03", "d");
   best = s.Best("ann", "classic");
   ASSERT_TRUE(best) << "names are looked up without regard to case";
   EXPECT_EQ(best->name, "Ann");
@@ -95,9 +95,9 @@ TYPED_TEST(ScoreStoreTest, ARunIdIsCountedOnceAndAnsweredAgainAsADuplicate) {
   this->Player("Bob");
   ScoreStore& s = *this->store;
   EXPECT_EQ(s.FindRun("Ann", "run-0000000000001"), std::nullopt);
-  RunAnswer a = s.SubmitRun("Ann", "classic", "run-0000000000001", 30, "2026-12-01");
+  RunAnswer a = s.SubmitRun("Ann", "classic", "run-0000000000001", 30, "2026-12-01", "d");
   // The same id again, even with another score, changes nothing and gets the first answer.
-  RunAnswer again = s.SubmitRun("Ann", "classic", "run-0000000000001", 99, "2026-12-02");
+  RunAnswer again = s.SubmitRun("Ann", "classic", "run-0000000000001", 99, "2026-12-02", "d");
   EXPECT_TRUE(again.duplicate);
   EXPECT_EQ(again.score, a.score);
   EXPECT_EQ(again.best, a.best);
@@ -108,7 +108,7 @@ TYPED_TEST(ScoreStoreTest, ARunIdIsCountedOnceAndAnsweredAgainAsADuplicate) {
   EXPECT_TRUE(found->duplicate);
   EXPECT_EQ(found->score, 30);
   // Run ids are each player's own.
-  EXPECT_FALSE(s.SubmitRun("Bob", "classic", "run-0000000000001", 10, "2026-12-01").duplicate);
+  EXPECT_FALSE(s.SubmitRun("Bob", "classic", "run-0000000000001", 10, "2026-12-01", "d").duplicate);
 }
 
 TYPED_TEST(ScoreStoreTest, RacingSubmissionsOfOneRunCountItOnce) {
@@ -117,7 +117,7 @@ TYPED_TEST(ScoreStoreTest, RacingSubmissionsOfOneRunCountItOnce) {
   std::vector<RunAnswer> answers(8);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < answers.size(); ++i)
-    threads.emplace_back([&, i] { answers[i] = s.SubmitRun("Ann", "classic", "run-race-000000001", 40, "2026-12-01"); });
+    threads.emplace_back([&, i] { answers[i] = s.SubmitRun("Ann", "classic", "run-race-000000001", 40, "2026-12-01", "d"); });
   for (auto& t : threads) t.join();
   int counted = 0;
   for (const RunAnswer& a : answers) counted += !a.duplicate;
@@ -130,7 +130,7 @@ TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree
   const std::vector<std::pair<std::string, int64_t>> runs{{"Cid", 70}, {"Ann", 90}, {"Bob", 70}, {"Dee", 10}, {"Eve", 95}};
   for (const auto& [name, score] : runs) {
     this->Player(name);
-    s.SubmitRun(name, "hardcore", "run-" + name + "-000000000001", score, "2026-12-05");
+    s.SubmitRun(name, "hardcore", "run-" + name + "-000000000001", score, "2026-12-05", "d");
   }
   const std::vector<std::pair<std::string, int64_t>> expected{{"Eve", 95}, {"Ann", 90}, {"Cid", 70}, {"Bob", 70}, {"Dee", 10}};
   std::vector<ScoreEntry> top = s.Top("hardcore", 10);
@@ -146,12 +146,12 @@ TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree
   EXPECT_EQ(s.Top("hardcore", 2).size(), 2u);
   EXPECT_TRUE(s.Top("classic", 10).empty());
   // A run's answer carries the rank of the best after it.
-  EXPECT_EQ(s.SubmitRun("Dee", "hardcore", "run-Dee-000000000002", 96, "2026-12-06").rank, 1);
+  EXPECT_EQ(s.SubmitRun("Dee", "hardcore", "run-Dee-000000000002", 96, "2026-12-06", "d").rank, 1);
   // Bests that rise past others, onto a tie and off it, and one that does not rise: every rank still
   // matches the board.
-  s.SubmitRun("Bob", "hardcore", "run-Bob-000000000002", 90, "2026-12-06");
-  s.SubmitRun("Cid", "hardcore", "run-Cid-000000000002", 50, "2026-12-06");
-  s.SubmitRun("Ann", "hardcore", "run-Ann-000000000002", 91, "2026-12-06");
+  s.SubmitRun("Bob", "hardcore", "run-Bob-000000000002", 90, "2026-12-06", "d");
+  s.SubmitRun("Cid", "hardcore", "run-Cid-000000000002", 50, "2026-12-06", "d");
+  s.SubmitRun("Ann", "hardcore", "run-Ann-000000000002", 91, "2026-12-06", "d");
   top = s.Top("hardcore", 10);
   const std::vector<std::string> order{"Dee", "Eve", "Ann", "Bob", "Cid"};
   ASSERT_EQ(top.size(), order.size());
@@ -160,6 +160,81 @@ TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree
     EXPECT_EQ(top[i].name, order[i]);
     EXPECT_EQ(s.Best(order[i], "hardcore")->rank, static_cast<int64_t>(i) + 1);
   }
+}
+
+// Equal bests rank in the order they were reached, whatever the names; a later run of the same score
+// does not move a player back.
+TYPED_TEST(ScoreStoreTest, TiesGoToTheEarlierBest) {
+  ScoreStore& s = *this->store;
+  for (const char* name : {"Bob", "Ann", "Cid", "Dee"}) this->Player(name);
+  s.SubmitRun("Bob", "classic", "tie-run-Bob-00000001", 50, "2026-12-05", "d");
+  s.SubmitRun("Ann", "classic", "tie-run-Ann-00000001", 50, "2026-12-05", "d");
+  s.SubmitRun("Cid", "classic", "tie-run-Cid-00000001", 50, "2026-12-05", "d");
+  s.SubmitRun("Bob", "classic", "tie-run-Bob-00000002", 50, "2026-12-06", "d");
+  s.SubmitRun("Dee", "classic", "tie-run-Dee-00000001", 40, "2026-12-06", "d");
+  s.SubmitRun("Dee", "classic", "tie-run-Dee-00000002", 50, "2026-12-07", "d");
+  const std::vector<std::string> order{"Bob", "Ann", "Cid", "Dee"};
+  const std::vector<ScoreEntry> top = s.Top("classic", 10);
+  ASSERT_EQ(top.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    EXPECT_EQ(top[i].name, order[i]);
+    EXPECT_EQ(top[i].score, 50);
+    EXPECT_EQ(s.Best(order[i], "classic")->rank, static_cast<int64_t>(i) + 1);
+  }
+  EXPECT_EQ(s.Best("Bob", "classic")->date, "2026-12-05") << "the day the best was first reached";
+}
+
+// A run's answer keeps the digest of the run sent under its id, for the server to tell a resend from
+// another run.
+TYPED_TEST(ScoreStoreTest, ARunsDigestIsKeptWithItsAnswer) {
+  ScoreStore& s = *this->store;
+  this->Player("Ann");
+  EXPECT_EQ(s.SubmitRun("Ann", "classic", "digest-run-00000001", 30, "2026-12-01", "abc123").digest, "abc123");
+  EXPECT_EQ(s.FindRun("Ann", "digest-run-00000001")->digest, "abc123");
+  const RunAnswer again = s.SubmitRun("Ann", "classic", "digest-run-00000001", 30, "2026-12-01", "other");
+  EXPECT_TRUE(again.duplicate);
+  EXPECT_EQ(again.digest, "abc123") << "the first run's, for the caller to compare";
+}
+
+// Look-alike names are one name.
+TYPED_TEST(ScoreStoreTest, ALookAlikeOfANameIsTaken) {
+  ScoreStore& s = *this->store;
+  struct Case {
+    const char* name;
+    bool created;
+  };
+  const Case cases[] = {{"AnnI", true}, {"Annl", false}, {"Ann1", false}, {"annl", false}, {"A nn", true},
+                        {"A  nn", false}, {"B0b", true},   {"Bob", false},  {"Mom", true},   {"Morn", false},
+                        {"Ann", true},   {"A.nn", true},  {"A..nn", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(s.CreatePlayer(c.name, this->Token(c.name), "2026-12-01"), c.created) << c.name;
+}
+
+// Blocking a cheater takes them off every board (the others move up), removes their achievements,
+// and keeps their name taken.
+TYPED_TEST(ScoreStoreTest, ABlockedPlayerLeavesEveryBoard) {
+  ScoreStore& s = *this->store;
+  for (const char* name : {"Ann", "Bob", "Cid"}) this->Player(name);
+  s.SubmitRun("Ann", "classic", "block-run-Ann-000001", 900, "2026-12-01", "d");
+  s.SubmitRun("Ann", "hardcore", "block-run-Ann-000002", 300, "2026-12-01", "d");
+  s.SubmitRun("Bob", "classic", "block-run-Bob-000001", 50, "2026-12-01", "d");
+  s.SubmitRun("Cid", "classic", "block-run-Cid-000001", 40, "2026-12-01", "d");
+  s.RaiseAchievement("Ann", "first_climb", 100, "2026-12-01");
+  EXPECT_FALSE(s.Blocked("Ann"));
+  EXPECT_TRUE(s.Block("ann"));
+  EXPECT_TRUE(s.Blocked("Ann"));
+  EXPECT_FALSE(s.Blocked("Bob"));
+  EXPECT_FALSE(s.Block("Nobody"));
+  const std::vector<ScoreEntry> top = s.Top("classic", 10);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].name, "Bob");
+  EXPECT_EQ(s.Best("Bob", "classic")->rank, 1);
+  EXPECT_EQ(s.Best("Cid", "classic")->rank, 2);
+  EXPECT_TRUE(s.Top("hardcore", 10).empty());
+  EXPECT_FALSE(s.Best("Ann", "classic"));
+  EXPECT_TRUE(s.Achievements("Ann").empty());
+  EXPECT_FALSE(s.CreatePlayer("ANN", this->Token("x"), "2026-12-02")) << "the name stays taken";
 }
 
 TYPED_TEST(ScoreStoreTest, AchievementProgressOnlyRises) {
@@ -193,7 +268,7 @@ TYPED_TEST(ScoreStoreTest, RefusalsAreCountedPerReason) {
 
 TYPED_TEST(ScoreStoreTest, WhatIsStoredOutlivesTheConnection) {
   this->Player("Ann");
-  this->store->SubmitRun("Ann", "classic", "run-0000000000001", 12, "2026-12-01");
+  this->store->SubmitRun("Ann", "classic", "run-0000000000001", 12, "2026-12-01", "d");
   this->store.reset();
   std::unique_ptr<ScoreStore> again = this->backend.Open();
   EXPECT_EQ(again->Best("Ann", "classic")->score, 12);
@@ -244,6 +319,82 @@ TEST(RedisStoreTest, ARedisWithoutAnAppendOnlyFileIsWarnedOf) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (c) redisFree(c);
+}
+
+// A file of the first schema opens as the current one: its players keep their bests, ranks and tokens,
+// and get skeletons, so that a look-alike of an old name is taken.
+TEST(SqliteStoreTest, AFileOfTheFirstSchemaIsCarriedForward) {
+  test::TempDir dir;
+  const std::string path = dir.File("v1.sqlite");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const TokenHash ann = PlayerToken::Hash("ann-token");
+  const char* v1 = R"sql(
+CREATE TABLE players (key TEXT PRIMARY KEY, name TEXT NOT NULL, token BLOB NOT NULL UNIQUE, created TEXT NOT NULL);
+CREATE TABLE bests (mode TEXT NOT NULL, key TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,
+  date TEXT NOT NULL, PRIMARY KEY (mode, key));
+CREATE INDEX bests_by_rank ON bests (mode, score DESC, name DESC);
+CREATE TABLE runs (key TEXT NOT NULL, run_id TEXT NOT NULL, score INTEGER NOT NULL, best INTEGER NOT NULL,
+  rank INTEGER NOT NULL, PRIMARY KEY (key, run_id));
+CREATE TABLE achievements (key TEXT NOT NULL, id TEXT NOT NULL, progress REAL NOT NULL, date TEXT NOT NULL,
+  PRIMARY KEY (key, id));
+CREATE TABLE refusals (reason TEXT PRIMARY KEY, count INTEGER NOT NULL);
+CREATE TABLE score_counts (mode TEXT NOT NULL, score INTEGER NOT NULL, players INTEGER NOT NULL,
+  PRIMARY KEY (mode, score)) WITHOUT ROWID;
+INSERT INTO players VALUES ('bob', 'Bob', x'00', '2026-12-01');
+INSERT INTO bests VALUES ('classic', 'bob', 'Bob', 70, '2026-12-01');
+INSERT INTO bests VALUES ('classic', 'ann', 'Ann', 90, '2026-12-01');
+INSERT INTO score_counts VALUES ('classic', 70, 1), ('classic', 90, 1);
+INSERT INTO runs VALUES ('ann', 'old-run-0000000001', 90, 90, 1);
+PRAGMA user_version=1;
+)sql";
+  ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO players VALUES ('ann', 'Ann', ?1, '2026-12-01')", -1, &st, nullptr);
+  sqlite3_bind_blob(st, 1, ann.data(), static_cast<int>(ann.size()), SQLITE_TRANSIENT);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  SqliteStore s(path);
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(s.PlayerByToken(ann), "Ann");
+  EXPECT_EQ(s.Best("Ann", "classic")->rank, 1);
+  EXPECT_EQ(s.Best("Bob", "classic")->rank, 2);
+  EXPECT_FALSE(s.CreatePlayer("B0b", PlayerToken::Hash("x"), "2026-12-02")) << "a look-alike of an old name";
+  const auto old = s.FindRun("Ann", "old-run-0000000001");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->digest, "") << "a run kept before digests matches any resend";
+  // Bests after the change still rank after the ones before at an equal score.
+  ASSERT_TRUE(s.CreatePlayer("Cid", PlayerToken::Hash("c"), "2026-12-02"));
+  EXPECT_EQ(s.SubmitRun("Cid", "classic", "new-run-0000000001", 90, "2026-12-02", "d").rank, 2);
+}
+
+// Keys of the first Redis layout (plain bests on the boards, no skeletons) are carried forward when a
+// store opens on them.
+TEST(RedisStoreTest, KeysOfTheFirstLayoutAreCarriedForward) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  redisContext* c = redisConnect("127.0.0.1", std::atoi(redis.address().substr(10).c_str()));
+  ASSERT_TRUE(c && !c->err);
+  for (const char* cmd : {"ZADD m:board:classic 70 Bob 90 Ann 70 Cid", "HSET m:player:bob name Bob",
+                          "HSET m:player:ann name Ann", "HSET m:player:cid name Cid"}) {
+    auto* r = static_cast<redisReply*>(redisCommand(c, cmd));
+    ASSERT_TRUE(r && r->type != REDIS_REPLY_ERROR) << cmd;
+    freeReplyObject(r);
+  }
+  redisFree(c);
+  RedisStore s(redis.address(), "m");
+  ASSERT_TRUE(s.ok()) << s.error();
+  const std::vector<ScoreEntry> top = s.Top("classic", 10);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0].name, "Ann");
+  EXPECT_EQ(top[0].score, 90);
+  EXPECT_EQ(top[1].name, "Cid") << "the old order of a tie is kept";
+  EXPECT_EQ(top[2].score, 70);
+  EXPECT_FALSE(s.CreatePlayer("B0b", PlayerToken::Hash("x"), "2026-12-02")) << "a look-alike of an old name";
+  EXPECT_EQ(s.SubmitRun("Ann", "classic", "after-run-00000001", 95, "2026-12-02", "d").best, 95);
 }
 
 // The file says which schema it holds; a newer one than this build writes is refused, not misread.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "PlayerToken.h"
+#include "SqliteStore.h"
 #include "TestSupport.h"
 
 extern char** environ;
@@ -31,6 +33,13 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.trustedProxies, (std::vector<std::string>{"10.0.0.5", "::1"}));
   EXPECT_TRUE(ParseScoresOptions({"--store", "redis"}).error.empty()) << "Redis needs no data folder";
+  o = ParseScoresOptions({"--data-dir", "d", "--connections-per-address", "4", "--header-seconds", "2.5",
+                          "--body-seconds", "7", "--block", "Ann"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.connectionsPerAddress, 4);
+  EXPECT_EQ(o.headerSeconds, 2.5);
+  EXPECT_EQ(o.bodySeconds, 7);
+  EXPECT_EQ(o.block, "Ann");
   struct Case {
     std::vector<std::string> args;
     const char* why;
@@ -40,7 +49,9 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--max-frames", "100000001"}, "past the headless frame limit"},
                         Case{{"--data-dir", "d", "--port", "70000"}, "no such port"},
                         Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"},
-                        Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"}}) {
+                        Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"},
+                        Case{{"--data-dir", "d", "--connections-per-address", "0"}, "no connection at all"},
+                        Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"}}) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(ParseScoresOptions(c.args).error, "");
   }
@@ -58,6 +69,34 @@ TEST(ScoresOptionsTest, TheServerRefusesAnAddressBeyondLoopbackWithoutPublic) {
   ASSERT_TRUE(err);
   EXPECT_NE(std::string(err->begin(), err->end()).find("--public"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("scores.sqlite")));
+}
+
+// The command that blocks a cheater works on the store the server uses, and says when there is no such
+// player.
+TEST(ScoresOptionsTest, TheBlockCommandTakesAPlayerOffTheBoards) {
+  test::TempDir dir;
+  {
+    SqliteStore store(dir.File("scores.sqlite"));
+    ASSERT_TRUE(store.ok()) << store.error();
+    ASSERT_TRUE(store.CreatePlayer("Ann", PlayerToken::Hash("a"), "2026-12-01"));
+    ASSERT_TRUE(store.CreatePlayer("Bob", PlayerToken::Hash("b"), "2026-12-01"));
+    store.SubmitRun("Ann", "classic", "cheat-run-000000001", 9999, "2026-12-01", "d");
+    store.SubmitRun("Bob", "classic", "fair-run-0000000001", 12, "2026-12-01", "d");
+  }
+  auto run = [&](const std::string& name) {
+    const std::string cmd = std::string(HM_SCORES_BIN) + " --data-dir " + dir.path() + " --block '" + name + "' >" +
+                            dir.File("out.txt") + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("Ann"), 0);
+  EXPECT_EQ(run("Nobody"), 1);
+  SqliteStore store(dir.File("scores.sqlite"));
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_TRUE(store.Blocked("Ann"));
+  const std::vector<ScoreEntry> top = store.Top("classic", 10);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].name, "Bob");
 }
 
 // The command in docs/score-server.md: the program listens on loopback with its SQLite file in the data
