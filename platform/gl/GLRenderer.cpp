@@ -152,7 +152,8 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenTextures(1, &spriteTexture_);
   glBindTexture(GL_TEXTURE_2D, spriteTexture_);
-  // Mipmapped: sprites are drawn at many sizes, mostly well below the atlas's density.
+  // Mipmapped: sprites are drawn at many sizes, mostly well below the atlas's density. The atlas makes
+  // the levels.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -167,12 +168,20 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
 void GLRenderer::Render() {
   builder_.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), frame_);
   if (atlas_.version() != uploadedAtlas_) {
-    // Sprites seen for the first time were baked: upload the atlas again (start-up frames only).
+    // Sprites seen for the first time were baked: the whole atlas with its levels the first time, then
+    // only the rows they changed in each level.
+    const SpriteAtlas::Rows changed = atlas_.UpdateMipmaps();
     glBindTexture(GL_TEXTURE_2D, spriteTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 atlas_.pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (int level = 0; level < SpriteAtlas::kLevels; ++level) {
+      const int size = SpriteAtlas::LevelSize(level);
+      const SpriteAtlas::Rows rows = SpriteAtlas::LevelRows(changed, level);
+      if (uploadedAtlas_ < 0)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas_.Level(level));
+      else if (!rows.empty())
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, rows.begin, size, rows.end - rows.begin, GL_RGBA, GL_UNSIGNED_BYTE,
+                        atlas_.Level(level) + static_cast<size_t>(rows.begin) * size * 4);
+    }
     uploadedAtlas_ = atlas_.version();
   }
   Submit(frame_);

@@ -17,9 +17,49 @@ uint32_t NextAtlasId() {
 
 float Edge(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
+/// Where level `level` starts in the chain of levels from 1.
+size_t MipOffset(int level) {
+  size_t offset = 0;
+  for (int l = 1; l < level; ++l) offset += static_cast<size_t>(SpriteAtlas::LevelSize(l)) * SpriteAtlas::LevelSize(l) * 4;
+  return offset;
+}
+
 }  // namespace
 
-SpriteAtlas::SpriteAtlas() : id_(NextAtlasId()), pixels_(static_cast<size_t>(kSize) * kSize * 4, 0) {}
+SpriteAtlas::SpriteAtlas()
+    : id_(NextAtlasId()), pixels_(static_cast<size_t>(kSize) * kSize * 4, 0), mips_(MipOffset(kLevels), 0) {}
+
+const uint8_t* SpriteAtlas::Level(int level) const {
+  return level == 0 ? pixels_.data() : mips_.data() + MipOffset(level);
+}
+
+SpriteAtlas::Rows SpriteAtlas::LevelRows(Rows rows, int level) {
+  if (rows.empty()) return {};
+  return {rows.begin >> level, (rows.end + (1 << level) - 1) >> level};
+}
+
+SpriteAtlas::Rows SpriteAtlas::UpdateMipmaps() {
+  const Rows changed = dirty_;
+  dirty_ = {};
+  if (changed.empty()) return changed;
+  for (int level = 1; level < kLevels; ++level) {
+    const int size = LevelSize(level), above = LevelSize(level - 1);
+    const uint8_t* src = Level(level - 1);
+    uint8_t* dst = mips_.data() + MipOffset(level);
+    const Rows rows = LevelRows(changed, level);
+    for (int y = rows.begin; y < rows.end; ++y) {
+      const uint8_t* top = src + static_cast<size_t>(2 * y) * above * 4;
+      const uint8_t* bottom = top + static_cast<size_t>(above) * 4;
+      uint8_t* out = dst + static_cast<size_t>(y) * size * 4;
+      for (int x = 0; x < size * 4; x += 4) {
+        const int l = 2 * x;  // the left texel of the pair under this one, in bytes
+        for (int c = 0; c < 4; ++c)
+          out[x + c] = static_cast<uint8_t>((top[l + c] + top[l + 4 + c] + bottom[l + c] + bottom[l + 4 + c] + 2) >> 2);
+      }
+    }
+  }
+  return changed;
+}
 
 const AtlasRegion* SpriteAtlas::Find(const Sprite& sprite) {
   if (sprite.atlasId != id_) {
@@ -134,6 +174,7 @@ bool SpriteAtlas::Bake(const Sprite& sprite, AtlasRegion& region) {
             dx = dy = 2;  // first neighbour wins
           }
       }
+  dirty_ = dirty_.empty() ? Rows{y0, y0 + h} : Rows{std::min(dirty_.begin, y0), std::max(dirty_.end, y0 + h)};
   ++version_;
   return true;
 }
