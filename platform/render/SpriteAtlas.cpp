@@ -98,62 +98,108 @@ bool SpriteAtlas::Bake(const Sprite& sprite, AtlasRegion& region) {
   region.uvMin = {static_cast<float>(x0) / kSize, static_cast<float>(y0) / kSize};
   region.uvMax = {static_cast<float>(x0 + w) / kSize, static_cast<float>(y0 + h) / kSize};
 
-  // Rasterise the triangles in order, blending each over the ones before (premultiplied).
+  // Rasterise the triangles in order, blending each over the ones before (premultiplied), one band of
+  // texel rows at a time so the samples stay few; within a row only the span a triangle may cover is
+  // visited. Which samples a triangle covers is decided by the same test at the same sample whatever the
+  // span, so the span only saves the samples it could never cover.
   const int sw = w * kSub, sh = h * kSub;
-  // Premultiplied RGBA per sample; only while baking (start-up), so not kept.
-  std::vector<float> samples(static_cast<size_t>(sw) * sh * 4, 0.0f);
   const float scale = kTexelsPerUnit * kSub;
-  for (size_t t = 0; t + 2 < sprite.indices.size(); t += 3) {
-    const SpriteVertex* v[3] = {&sprite.vertices[sprite.indices[t]], &sprite.vertices[sprite.indices[t + 1]],
-                                &sprite.vertices[sprite.indices[t + 2]]};
+  struct Triangle {
     Vec2 p[3];
-    for (int i = 0; i < 3; ++i) p[i] = (v[i]->position - origin) * scale;
-    float area = Edge(p[0], p[1], p[2]);
-    if (area == 0) continue;
-    if (area < 0) {
-      std::swap(p[1], p[2]);
-      std::swap(v[1], v[2]);
-      area = -area;
+    const SpriteVertex* v[3];
+    float area;
+    int minX, maxX, minY, maxY;
+  };
+  std::vector<Triangle> triangles;
+  triangles.reserve(sprite.indices.size() / 3);
+  for (size_t t = 0; t + 2 < sprite.indices.size(); t += 3) {
+    Triangle tri{};
+    for (int i = 0; i < 3; ++i) {
+      tri.v[i] = &sprite.vertices[sprite.indices[t + static_cast<size_t>(i)]];
+      tri.p[i] = (tri.v[i]->position - origin) * scale;
     }
-    const int minX = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-    const int maxX = std::min(sw - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-    const int minY = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-    const int maxY = std::min(sh - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
-    for (int y = minY; y <= maxY; ++y)
-      for (int x = minX; x <= maxX; ++x) {
-        const Vec2 q{x + 0.5f, y + 0.5f};
-        const float b0 = Edge(p[1], p[2], q), b1 = Edge(p[2], p[0], q), b2 = Edge(p[0], p[1], q);
-        if (b0 < 0 || b1 < 0 || b2 < 0) continue;
-        const float l0 = b0 / area, l1 = b1 / area, l2 = b2 / area;
-        const Rgba c{l0 * v[0]->color.r + l1 * v[1]->color.r + l2 * v[2]->color.r,
-                     l0 * v[0]->color.g + l1 * v[1]->color.g + l2 * v[2]->color.g,
-                     l0 * v[0]->color.b + l1 * v[1]->color.b + l2 * v[2]->color.b,
-                     Mathf::Clamp01(l0 * v[0]->color.a + l1 * v[1]->color.a + l2 * v[2]->color.a)};
-        float* d = &samples[(static_cast<size_t>(y) * sw + x) * 4];
-        const float keep = 1 - c.a;
-        d[0] = c.r * c.a + d[0] * keep;
-        d[1] = c.g * c.a + d[1] * keep;
-        d[2] = c.b * c.a + d[2] * keep;
-        d[3] = c.a + d[3] * keep;
-      }
+    tri.area = Edge(tri.p[0], tri.p[1], tri.p[2]);
+    if (tri.area == 0) continue;
+    if (tri.area < 0) {
+      std::swap(tri.p[1], tri.p[2]);
+      std::swap(tri.v[1], tri.v[2]);
+      tri.area = -tri.area;
+    }
+    const Vec2* p = tri.p;
+    tri.minX = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+    tri.maxX = std::min(sw - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+    tri.minY = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+    tri.maxY = std::min(sh - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+    triangles.push_back(tri);
   }
+  // The samples x of row y where Edge(a, b, q) may be >= 0: the edge is linear along the row, and the
+  // margin covers any rounding of its float evaluation (a few units in the last place of its two products).
+  const double extent = static_cast<double>(std::max(sw, sh)) + 2;
+  auto span = [extent](Vec2 a, Vec2 b, float qy, int& lo, int& hi) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double margin = 1e-5 * (std::abs(dx) + std::abs(dy)) * extent + 1e-3;
+    const double c = dx * (static_cast<double>(qy) - a.y) + margin;  // Edge + margin = c - dy * (qx - a.x)
+    if (dy == 0) {
+      if (c < 0) hi = lo - 1;
+      return;
+    }
+    // In x, the sample's index (q.x = x + 0.5); kept within int range for a nearly level edge.
+    const double bound = std::clamp(a.x + c / dy - 0.5, -2.0, 1e9);
+    if (dy > 0) hi = std::min(hi, static_cast<int>(std::floor(bound + 1e-6)));
+    else lo = std::max(lo, static_cast<int>(std::ceil(bound - 1e-6)));
+  };
 
-  // Average each texel's samples; store straight alpha.
+  constexpr int kBandTexels = 16, kBandRows = kBandTexels * kSub;
+  band_.resize(static_cast<size_t>(sw) * kBandRows * 4);
   auto texel = [&](int x, int y) { return &pixels_[(static_cast<size_t>(y0 + y) * kSize + (x0 + x)) * 4]; };
   auto byte = [](float f) { return static_cast<uint8_t>(static_cast<int>(Mathf::Clamp01(f) * 255.0f + 0.5f)); };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float sum[4] = {0, 0, 0, 0};
-      for (int sy = 0; sy < kSub; ++sy)
-        for (int sx = 0; sx < kSub; ++sx) {
-          const float* s = &samples[(static_cast<size_t>(y * kSub + sy) * sw + (x * kSub + sx)) * 4];
-          for (int i = 0; i < 4; ++i) sum[i] += s[i];
+  for (int bandY = 0; bandY < sh; bandY += kBandRows) {
+    const int bandEnd = std::min(sh, bandY + kBandRows);
+    std::fill(band_.begin(), band_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(bandEnd - bandY) * sw * 4), 0.0f);
+    for (const Triangle& tri : triangles) {
+      const Vec2* p = tri.p;
+      const SpriteVertex* const* v = tri.v;
+      const float area = tri.area;
+      for (int y = std::max(tri.minY, bandY); y <= tri.maxY && y < bandEnd; ++y) {
+        const float qy = y + 0.5f;
+        int lo = tri.minX, hi = tri.maxX;
+        span(p[1], p[2], qy, lo, hi);
+        span(p[2], p[0], qy, lo, hi);
+        span(p[0], p[1], qy, lo, hi);
+        float* row = &band_[static_cast<size_t>(y - bandY) * sw * 4];
+        for (int x = lo; x <= hi; ++x) {
+          const Vec2 q{x + 0.5f, qy};
+          const float b0 = Edge(p[1], p[2], q), b1 = Edge(p[2], p[0], q), b2 = Edge(p[0], p[1], q);
+          if (b0 < 0 || b1 < 0 || b2 < 0) continue;
+          const float l0 = b0 / area, l1 = b1 / area, l2 = b2 / area;
+          const Rgba c{l0 * v[0]->color.r + l1 * v[1]->color.r + l2 * v[2]->color.r,
+                       l0 * v[0]->color.g + l1 * v[1]->color.g + l2 * v[2]->color.g,
+                       l0 * v[0]->color.b + l1 * v[1]->color.b + l2 * v[2]->color.b,
+                       Mathf::Clamp01(l0 * v[0]->color.a + l1 * v[1]->color.a + l2 * v[2]->color.a)};
+          float* d = row + static_cast<size_t>(x) * 4;
+          const float keep = 1 - c.a;
+          d[0] = c.r * c.a + d[0] * keep;
+          d[1] = c.g * c.a + d[1] * keep;
+          d[2] = c.b * c.a + d[2] * keep;
+          d[3] = c.a + d[3] * keep;
         }
-      uint8_t* out = texel(x, y);
-      const float a = sum[3] / (kSub * kSub);
-      for (int i = 0; i < 3; ++i) out[i] = a > 0 ? byte(sum[i] / sum[3]) : 0;
-      out[3] = byte(a);
+      }
     }
+    // Average each texel's samples; store straight alpha.
+    for (int y = bandY / kSub; y < bandEnd / kSub; ++y)
+      for (int x = 0; x < w; ++x) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int sy = 0; sy < kSub; ++sy)
+          for (int sx = 0; sx < kSub; ++sx) {
+            const float* s = &band_[(static_cast<size_t>(y * kSub + sy - bandY) * sw + (x * kSub + sx)) * 4];
+            for (int i = 0; i < 4; ++i) sum[i] += s[i];
+          }
+        uint8_t* out = texel(x, y);
+        const float a = sum[3] / (kSub * kSub);
+        for (int i = 0; i < 3; ++i) out[i] = a > 0 ? byte(sum[i] / sum[3]) : 0;
+        out[3] = byte(a);
+      }
+  }
   // Spread colour into transparent texels next to covered ones, so bilinear filtering at the edge blends
   // towards the sprite's own colour rather than black.
   for (int pass = 0; pass < 2; ++pass)

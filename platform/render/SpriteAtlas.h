@@ -59,6 +59,7 @@ class SpriteAtlas {
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> mips_;  ///< levels 1 .. kLevels - 1, one after the other
   Rows dirty_;                 ///< rows of level 0 baked since the last UpdateMipmaps()
+  std::vector<float> band_;    ///< a bake's samples, one band of rows at a time
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
   int version_ = 0;
 };
