@@ -165,6 +165,11 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
   return true;
 }
 
+void GLRenderer::Prebake(std::span<const Sprite* const> sprites) {
+  for (const Sprite* s : sprites)
+    if (s) atlas_.Find(*s);
+}
+
 void GLRenderer::Render() {
   builder_.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), frame_);
   if (atlas_.version() != uploadedAtlas_) {
