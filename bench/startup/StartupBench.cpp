@@ -7,6 +7,8 @@
 // program's first frame is the moment its first swap has drawn: FirstFrameProbe, preloaded into it, takes
 // the time there and ends the process. Times run from just before the process is spawned; cpu is the
 // process's own CPU time up to then (all its threads: the GL driver rasterises on threads of its own).
+// An untimed start of each comes first: the timed ones find the GL driver's shader cache warm, as any
+// start but a player's very first does (a cold cache costs the game's first frame ~100 ms more).
 //   bench-StartupBench [--runs N] [--bin DIR] [--probe FILE]
 // Pin it to cores as any benchmark (taskset -c 4 for one core): the programs it starts inherit that.
 #include <fcntl.h>
@@ -171,6 +173,16 @@ int main(int argc, char** argv) {
   Program headless{"hollowmere-headless", {bin + "/hollowmere-headless", "--frames", "1"}, false, {}};
   Program* order[] = {&bare, &window, &headless};
   bool failed = false;
+  // One untimed start of each, to the end of a few frames: the GL driver's shader cache and the file
+  // cache then hold what every start of an installed game finds there.
+  {
+    Program warm = window;
+    warm.probed = false;
+    warm.args.insert(warm.args.end(), {"--frames", "10", "--data-dir", root + "/warm"});
+    Program bareWarm = bare;
+    bareWarm.probed = false;
+    for (const Program* p : {&bareWarm, &warm, &headless}) failed = failed || !RunOnce(*p, probe, root + "/log").ok;
+  }
   for (int r = 0; r < runs && !failed; ++r) {
     // In turns, each round starting with the next program, so none always runs first.
     for (int k = 0; k < 3 && !failed; ++k) {
