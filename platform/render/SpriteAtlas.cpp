@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Log.h"
 
@@ -16,6 +18,20 @@ uint32_t NextAtlasId() {
 }
 
 float Edge(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// Four floats at once (the compilers' own vector types: SSE here, scalar code where there is none).
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+F4 Splat(float f) { return F4{f, f, f, f}; }
+F4 ToFloat(I4 i) { return F4{static_cast<float>(i[0]), static_cast<float>(i[1]), static_cast<float>(i[2]), static_cast<float>(i[3])}; }
+F4 Select(I4 mask, F4 yes, F4 no) { return reinterpret_cast<F4>((reinterpret_cast<I4>(yes) & mask) | (reinterpret_cast<I4>(no) & ~mask)); }
+bool Any(I4 mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+F4 Load(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 /// Where level `level` starts in the chain of levels from 1.
 size_t MipOffset(int level) {
@@ -149,39 +165,58 @@ bool SpriteAtlas::Bake(const Sprite& sprite, AtlasRegion& region) {
     else lo = std::max(lo, static_cast<int>(std::ceil(bound - 1e-6)));
   };
 
+  // The band's samples are kept as four planes (r, g, b, a premultiplied), each row padded to whole
+  // groups of four, so four neighbouring samples go through the same steps at once: lane by lane the very
+  // operations, in the same order, of one sample at a time, so the same bits.
   constexpr int kBandTexels = 16, kBandRows = kBandTexels * kSub;
-  band_.resize(static_cast<size_t>(sw) * kBandRows * 4);
+  const int stride = (sw + 3) / 4 * 4 + 4;
+  const size_t plane = static_cast<size_t>(stride) * kBandRows;
+  band_.resize(plane * 4);
   auto texel = [&](int x, int y) { return &pixels_[(static_cast<size_t>(y0 + y) * kSize + (x0 + x)) * 4]; };
   auto byte = [](float f) { return static_cast<uint8_t>(static_cast<int>(Mathf::Clamp01(f) * 255.0f + 0.5f)); };
+  const F4 lanes{0, 1, 2, 3}, zero{0, 0, 0, 0}, one{1, 1, 1, 1};
   for (int bandY = 0; bandY < sh; bandY += kBandRows) {
     const int bandEnd = std::min(sh, bandY + kBandRows);
-    std::fill(band_.begin(), band_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(bandEnd - bandY) * sw * 4), 0.0f);
+    std::fill(band_.begin(), band_.end(), 0.0f);
     for (const Triangle& tri : triangles) {
       const Vec2* p = tri.p;
       const SpriteVertex* const* v = tri.v;
-      const float area = tri.area;
+      const F4 area = Splat(tri.area);
       for (int y = std::max(tri.minY, bandY); y <= tri.maxY && y < bandEnd; ++y) {
         const float qy = y + 0.5f;
         int lo = tri.minX, hi = tri.maxX;
         span(p[1], p[2], qy, lo, hi);
         span(p[2], p[0], qy, lo, hi);
         span(p[0], p[1], qy, lo, hi);
-        float* row = &band_[static_cast<size_t>(y - bandY) * sw * 4];
-        for (int x = lo; x <= hi; ++x) {
-          const Vec2 q{x + 0.5f, qy};
-          const float b0 = Edge(p[1], p[2], q), b1 = Edge(p[2], p[0], q), b2 = Edge(p[0], p[1], q);
-          if (b0 < 0 || b1 < 0 || b2 < 0) continue;
-          const float l0 = b0 / area, l1 = b1 / area, l2 = b2 / area;
-          const Rgba c{l0 * v[0]->color.r + l1 * v[1]->color.r + l2 * v[2]->color.r,
-                       l0 * v[0]->color.g + l1 * v[1]->color.g + l2 * v[2]->color.g,
-                       l0 * v[0]->color.b + l1 * v[1]->color.b + l2 * v[2]->color.b,
-                       Mathf::Clamp01(l0 * v[0]->color.a + l1 * v[1]->color.a + l2 * v[2]->color.a)};
-          float* d = row + static_cast<size_t>(x) * 4;
-          const float keep = 1 - c.a;
-          d[0] = c.r * c.a + d[0] * keep;
-          d[1] = c.g * c.a + d[1] * keep;
-          d[2] = c.b * c.a + d[2] * keep;
-          d[3] = c.a + d[3] * keep;
+        if (lo > hi) continue;
+        // Edge(a, b, q) = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x), the row's part first.
+        const float rows[3] = {(p[2].x - p[1].x) * (qy - p[1].y), (p[0].x - p[2].x) * (qy - p[2].y),
+                               (p[1].x - p[0].x) * (qy - p[0].y)};
+        const float slopes[3] = {p[2].y - p[1].y, p[0].y - p[2].y, p[1].y - p[0].y};
+        const float from[3] = {p[1].x, p[2].x, p[0].x};
+        float* r = &band_[static_cast<size_t>(y - bandY) * stride];
+        float* g = r + plane;
+        float* b = g + plane;
+        float* a = b + plane;
+        for (int x = lo; x <= hi; x += 4) {
+          const I4 xs{x, x + 1, x + 2, x + 3};
+          const F4 qx = ToFloat(xs) + Splat(0.5f);
+          const F4 b0 = Splat(rows[0]) - Splat(slopes[0]) * (qx - Splat(from[0]));
+          const F4 b1 = Splat(rows[1]) - Splat(slopes[1]) * (qx - Splat(from[1]));
+          const F4 b2 = Splat(rows[2]) - Splat(slopes[2]) * (qx - Splat(from[2]));
+          const I4 in = (b0 >= zero) & (b1 >= zero) & (b2 >= zero) & (lanes <= Splat(static_cast<float>(hi - x)));
+          if (!Any(in)) continue;
+          const F4 l0 = b0 / area, l1 = b1 / area, l2 = b2 / area;
+          const F4 cr = l0 * Splat(v[0]->color.r) + l1 * Splat(v[1]->color.r) + l2 * Splat(v[2]->color.r);
+          const F4 cg = l0 * Splat(v[0]->color.g) + l1 * Splat(v[1]->color.g) + l2 * Splat(v[2]->color.g);
+          const F4 cb = l0 * Splat(v[0]->color.b) + l1 * Splat(v[1]->color.b) + l2 * Splat(v[2]->color.b);
+          F4 ca = l0 * Splat(v[0]->color.a) + l1 * Splat(v[1]->color.a) + l2 * Splat(v[2]->color.a);
+          ca = Select(ca < zero, zero, Select(ca > one, one, ca));  // Mathf::Clamp01, lane by lane
+          const F4 keep = one - ca;
+          Store(r + x, Select(in, cr * ca + Load(r + x) * keep, Load(r + x)));
+          Store(g + x, Select(in, cg * ca + Load(g + x) * keep, Load(g + x)));
+          Store(b + x, Select(in, cb * ca + Load(b + x) * keep, Load(b + x)));
+          Store(a + x, Select(in, ca + Load(a + x) * keep, Load(a + x)));
         }
       }
     }
@@ -191,8 +226,8 @@ bool SpriteAtlas::Bake(const Sprite& sprite, AtlasRegion& region) {
         float sum[4] = {0, 0, 0, 0};
         for (int sy = 0; sy < kSub; ++sy)
           for (int sx = 0; sx < kSub; ++sx) {
-            const float* s = &band_[(static_cast<size_t>(y * kSub + sy - bandY) * sw + (x * kSub + sx)) * 4];
-            for (int i = 0; i < 4; ++i) sum[i] += s[i];
+            const size_t at = static_cast<size_t>(y * kSub + sy - bandY) * stride + static_cast<size_t>(x * kSub + sx);
+            for (int i = 0; i < 4; ++i) sum[i] += band_[plane * static_cast<size_t>(i) + at];
           }
         uint8_t* out = texel(x, y);
         const float a = sum[3] / (kSub * kSub);
