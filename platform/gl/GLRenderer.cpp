@@ -234,13 +234,23 @@ void GLRenderer::Submit(const DrawList& list) {
   glEnableVertexAttribArray(static_cast<GLuint>(aColor_));
 
   uint32_t boundBase = ~0u;
+  // While no mask has written the stencil since it was cleared, every pixel is outside all masks: a test
+  // against it is left out (outside) or the draw is (inside). The software driver builds a rasteriser
+  // for each state it meets, and the first frame, whose mask hides nothing yet, then needs one less.
+  bool masked = false;
   for (const DrawCommand& c : list.commands) {
     if (c.pass == DrawPass::ClearStencil) {
-      glStencilMask(0xFF);
-      glClear(GL_STENCIL_BUFFER_BIT);
+      if (masked) {
+        glStencilMask(0xFF);
+        glClear(GL_STENCIL_BUFFER_BIT);
+      }
+      masked = false;
       continue;
     }
     if (c.indexCount == 0) continue;
+    if (c.pass == DrawPass::Color && c.test == StencilTest::Inside && !masked) continue;
+    const StencilTest test = masked ? c.test : StencilTest::None;
+    if (c.pass == DrawPass::MaskWrite) masked = true;
     if (c.pass == DrawPass::MaskWrite) {
       glEnable(GL_STENCIL_TEST);
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -249,11 +259,11 @@ void GLRenderer::Submit(const DrawList& list) {
     } else {
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-      if (c.test == StencilTest::None) {
+      if (test == StencilTest::None) {
         glDisable(GL_STENCIL_TEST);
       } else {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(c.test == StencilTest::Inside ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
+        glStencilFunc(test == StencilTest::Inside ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
       }
     }
     if (c.baseVertex != boundBase) {
