@@ -43,9 +43,10 @@ size_t MipOffset(int level) {
 }  // namespace
 
 SpriteAtlas::SpriteAtlas()
-    : id_(NextAtlasId()), pixels_(static_cast<size_t>(kSize) * kSize * 4, 0), mips_(MipOffset(kLevels), 0) {}
+    : id_(NextAtlasId()) {}
 
 const uint8_t* SpriteAtlas::Level(int level) const {
+  if (pixels_.empty()) return nullptr;
   return level == 0 ? pixels_.data() : mips_.data() + MipOffset(level);
 }
 
@@ -103,6 +104,11 @@ bool SpriteAtlas::Bake(const Sprite& sprite, AtlasRegion& region) {
   if (shelfY_ + h > kSize) {
     Log::Write("Sprite atlas full: drawing the mesh");
     return false;
+  }
+  // The image is made at the first bake, on the thread that bakes: an atlas made early costs nothing.
+  if (pixels_.empty()) {
+    pixels_.assign(static_cast<size_t>(kSize) * kSize * 4, 0);
+    mips_.assign(MipOffset(kLevels), 0);
   }
   const int x0 = shelfX_, y0 = shelfY_;
   shelfX_ += w + 1;

@@ -37,7 +37,7 @@ class SpriteAtlas {
   /// mesh instead). Allocates only when it bakes.
   const AtlasRegion* Find(const Sprite& sprite);
 
-  /// RGBA bytes, row 0 at v = 0.
+  /// RGBA bytes, row 0 at v = 0 (none before the first bake).
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   /// Grows whenever a sprite is baked, so a backend knows when to upload again.
   int version() const { return version_; }
@@ -46,7 +46,7 @@ class SpriteAtlas {
   /// of level 0 that changed since then (empty when nothing did).
   Rows UpdateMipmaps();
   /// The RGBA bytes of mipmap `level` (0 is pixels()), LevelSize(level) texels square, row 0 at v = 0;
-  /// levels from 1 are as of the last UpdateMipmaps().
+  /// levels from 1 are as of the last UpdateMipmaps(); null before the first bake.
   const uint8_t* Level(int level) const;
   static constexpr int LevelSize(int level) { return kSize >> level; }
   /// The rows of `level` that rows `rows` of level 0 contribute to.
