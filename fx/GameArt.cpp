@@ -117,6 +117,8 @@ const Sprite& GameArt::Dot() {
   static const Sprite s = ShapeBuilder().Circle({0, 0}, 0.5f, {1, 1, 1, 1}, 12).Build();
   return s;
 }
+std::array<const Sprite*, 4> GameArt::FirstScreen() { return {&Sun(), &CatHead(), &BoxBody(), &BoxDetail()}; }
+
 const Sprite& GameArt::Square() {
   static const Sprite s = ShapeBuilder().RoundedRect({0, 0}, {1, 1}, 0, {1, 1, 1, 1}).Build();
   return s;

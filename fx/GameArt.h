@@ -4,6 +4,8 @@
 // object; the head's centre is its object's origin.
 #pragma once
 
+#include <array>
+
 #include "platform/Math.h"
 #include "platform/render/Sprite.h"
 
@@ -27,6 +29,9 @@ class GameArt {
   static const Sprite& Sun();
   /// A unit square, centred (masks, placeholders).
   static const Sprite& Square();
+  /// The sprites of the first screen (the sky's sun, the box and the cat's head), in the order it draws
+  /// them: an app can have them baked while its window opens.
+  static std::array<const Sprite*, 4> FirstScreen();
 
   // Colours of the look.
   static constexpr Rgba kSky{0.17f, 0.21f, 0.31f, 1};

@@ -23,6 +23,7 @@
 #include "platform/DataDir.h"
 #include "platform/services/GamesClient.h"
 #include "platform/services/online/OnlineGamesClient.h"
+#include "fx/GameArt.h"
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
@@ -166,21 +167,30 @@ int main(int argc, char** argv) {
   // nobody: no device, and nothing is made or mixed.
   const bool heard = opt.screenshot.empty() && !opt.offscreen;
   if (heard) SoundBank::Get().MakeInBackground();
-  GLWindow window;
+  // The font and the first screen's sprites need no GL: they are baked on a thread of their own while
+  // the window and its GL context open (the longest wait of a start), and are ready when it is.
+  GLWindow window;  // declared first, so it closes after the renderer is done with the context
+  Font font;
+  GLRenderer renderer;
+  bool fontBaked = false;
+  std::thread early([&] {
+    const std::string fontPath = DefaultFontPath();
+    fontBaked = !fontPath.empty() && BakeFont(fontPath, 64, font);
+    renderer.Prebake(GameArt::FirstScreen());
+  });
   WindowOptions wo;
   wo.width = opt.width;
   wo.height = opt.height;
   wo.offscreen = opt.offscreen;
   std::string error;
-  if (!window.Open(wo, &error)) {
+  const bool opened = window.Open(wo, &error);
+  early.join();
+  if (!opened) {
     std::fprintf(stderr, "hollowmere: no window: %s\n", error.c_str());
     return 1;
   }
-  Font font;
-  std::string fontPath = DefaultFontPath();
-  if (fontPath.empty() || !BakeFont(fontPath, 64, font)) Log::Write("No font: labels stay empty");
+  if (!fontBaked) Log::Write("No font: labels stay empty");
   else Font::Install(&font);
-  GLRenderer renderer;
   if (!renderer.Init(Font::Default(), &error)) {
     std::fprintf(stderr, "hollowmere: renderer: %s\n", error.c_str());
     return 1;

@@ -152,7 +152,8 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenTextures(1, &spriteTexture_);
   glBindTexture(GL_TEXTURE_2D, spriteTexture_);
-  // Mipmapped: sprites are drawn at many sizes, mostly well below the atlas's density.
+  // Mipmapped: sprites are drawn at many sizes, mostly well below the atlas's density. The atlas makes
+  // the levels.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -164,15 +165,28 @@ bool GLRenderer::Init(const Font* font, std::string* error) {
   return true;
 }
 
+void GLRenderer::Prebake(std::span<const Sprite* const> sprites) {
+  for (const Sprite* s : sprites)
+    if (s) atlas_.Find(*s);
+}
+
 void GLRenderer::Render() {
   builder_.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), frame_);
   if (atlas_.version() != uploadedAtlas_) {
-    // Sprites seen for the first time were baked: upload the atlas again (start-up frames only).
+    // Sprites seen for the first time were baked: the whole atlas with its levels the first time, then
+    // only the rows they changed in each level.
+    const SpriteAtlas::Rows changed = atlas_.UpdateMipmaps();
     glBindTexture(GL_TEXTURE_2D, spriteTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SpriteAtlas::kSize, SpriteAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 atlas_.pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (int level = 0; level < SpriteAtlas::kLevels; ++level) {
+      const int size = SpriteAtlas::LevelSize(level);
+      const SpriteAtlas::Rows rows = SpriteAtlas::LevelRows(changed, level);
+      if (uploadedAtlas_ < 0)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas_.Level(level));
+      else if (!rows.empty())
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, rows.begin, size, rows.end - rows.begin, GL_RGBA, GL_UNSIGNED_BYTE,
+                        atlas_.Level(level) + static_cast<size_t>(rows.begin) * size * 4);
+    }
     uploadedAtlas_ = atlas_.version();
   }
   Submit(frame_);
@@ -223,13 +237,23 @@ void GLRenderer::Submit(const DrawList& list) {
   glEnableVertexAttribArray(static_cast<GLuint>(aColor_));
 
   uint32_t boundBase = ~0u;
+  // While no mask has written the stencil since it was cleared, every pixel is outside all masks: a test
+  // against it is left out (outside) or the draw is (inside). The software driver builds a rasteriser
+  // for each state it meets, and the first frame, whose mask hides nothing yet, then needs one less.
+  bool masked = false;
   for (const DrawCommand& c : list.commands) {
     if (c.pass == DrawPass::ClearStencil) {
-      glStencilMask(0xFF);
-      glClear(GL_STENCIL_BUFFER_BIT);
+      if (masked) {
+        glStencilMask(0xFF);
+        glClear(GL_STENCIL_BUFFER_BIT);
+      }
+      masked = false;
       continue;
     }
     if (c.indexCount == 0) continue;
+    if (c.pass == DrawPass::Color && c.test == StencilTest::Inside && !masked) continue;
+    const StencilTest test = masked ? c.test : StencilTest::None;
+    if (c.pass == DrawPass::MaskWrite) masked = true;
     if (c.pass == DrawPass::MaskWrite) {
       glEnable(GL_STENCIL_TEST);
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -238,11 +262,11 @@ void GLRenderer::Submit(const DrawList& list) {
     } else {
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-      if (c.test == StencilTest::None) {
+      if (test == StencilTest::None) {
         glDisable(GL_STENCIL_TEST);
       } else {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(c.test == StencilTest::Inside ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
+        glStencilFunc(test == StencilTest::Inside ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
       }
     }
     if (c.baseVertex != boundBase) {

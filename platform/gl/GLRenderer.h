@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class GLRenderer : public SceneSystem {
 
   /// Needs a current GL ES 2 context. `font` (may be null) supplies the atlas; it must outlive the renderer.
   bool Init(const Font* font, std::string* error = nullptr);
+  /// Bakes `sprites` into the sprite atlas now rather than at their first sight. Needs no GL, so it may
+  /// run before Init on a thread of its own, while nothing else touches the renderer or these sprites.
+  void Prebake(std::span<const Sprite* const> sprites);
 
   /// Builds and draws the frame at the current Screen size, then fulfils capture requests.
   void Render() override;

@@ -144,6 +144,39 @@ TEST_F(RenderGL, MaskInteractionClipsInsideAndOutside) {
   }
 }
 
+TEST_F(RenderGL, WithoutAMaskNothingIsInsideOneAndEverythingOutside) {
+  // No mask clips these sprites (none at all, then one whose range leaves their order out), so the
+  // stencil holds nothing for them: one visible only inside a mask shows nowhere, one visible outside
+  // everywhere; a mask over them clips again.
+  struct Case {
+    MaskInteraction mode;
+    Rgba left, right;
+  } cases[] = {
+      {MaskInteraction::VisibleInsideMask, kBack, kBack},
+      {MaskInteraction::VisibleOutsideMask, kGreen, kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    SpriteRenderer& s = AddSprite({0, 0}, {2, 2}, kGreen, 0, c.mode);
+    Draw();
+    ExpectColor(At({-0.5f, 0}), c.left, "no mask in the scene");
+    ExpectColor(At({0.5f, 0}), c.right, "no mask in the scene");
+    SpriteMask& other = AddMask({-0.5f, 0}, {1, 2});
+    other.customRange = true;
+    other.backSortingOrder = 4;
+    other.frontSortingOrder = 5;
+    Draw();
+    ExpectColor(At({-0.5f, 0}), c.left, "a mask for other orders");
+    other.gameObject().SetActive(false);
+    s.gameObject().SetActive(false);
+  }
+  AddSprite({0, 0}, {2, 2}, kGreen, 0, MaskInteraction::VisibleOutsideMask);
+  AddMask({-0.5f, 0}, {1, 2});
+  Draw();
+  ExpectColor(At({-0.5f, 0}), kBack, "under a mask");
+  ExpectColor(At({0.5f, 0}), kGreen, "beside it");
+}
+
 TEST_F(RenderGL, CustomRangeMaskClipsOnlyItsOrders) {
   SpriteMask& m = AddMask({0, 0}, {1, 1});
   m.customRange = true;
