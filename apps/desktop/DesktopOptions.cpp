@@ -83,7 +83,8 @@ std::string DesktopUsage() {
   DesktopOptions o;
   CLI::App app(
       "Plays the game in a window. With --frames it quits after N frames; with --screenshot it writes the\n"
-      "last frame to FILE as a PNG (and steps at the fixed --dt, so the picture is reproducible). With --bot\n"
+      "last frame to FILE as a PNG (and steps at the fixed --dt, so the picture is reproducible); --dt alone\n"
+      "makes the window draw at that rate, as a display of that rate would. With --bot\n"
       "or --screenshot the game uses a fresh temporary data folder unless --data-dir or $HOLLOWMERE_DATA_DIR\n"
       "names one. Exit status: 0 done, 1 no window or renderer, or a file (a save, the screenshot) could not\n"
       "be written, 2 a bad command line.",

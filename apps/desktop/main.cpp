@@ -243,9 +243,10 @@ int main(int argc, char** argv) {
       GamesClient::Install(&*online);
       online->Activate();
     }
-    // Drawn frames of the fixed --dt when the picture must be reproducible (a screenshot); real time
-    // otherwise. The game ticks at its one rate either way, so every run can be replayed.
-    const bool fixedStep = !opt.screenshot.empty();
+    // Drawn frames of the fixed --dt when the picture must be reproducible (a screenshot) or when --dt
+    // asks the window to draw at that rate (a display of another rate, to try); real time otherwise. The
+    // game ticks at its one rate either way, so every run can be replayed.
+    const bool fixedStep = !opt.screenshot.empty() || opt.run.dtGiven;
     WallClock::time_point last = WallClock::now(), next = last;
     bool running = true;
     std::string shotError = "the game quit before frame " + std::to_string(opt.run.frames);
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
       // Pace to the requested rate; swap intervals are not honoured everywhere, so sleep ourselves.
       // A picture runs as fast as it can.
       int fps = scene.clock().targetFrameRate;
-      const double interval = fps > 0 ? 1.0 / fps : 0;
+      const double interval = opt.run.dtGiven ? opt.run.frameSeconds : fps > 0 ? 1.0 / fps : 0;
       if (interval > 0 && opt.screenshot.empty()) {
         next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(interval));
         WallClock::time_point after = WallClock::now();

@@ -129,6 +129,7 @@ void ParseOptions(CLI::App& app, const std::vector<std::string>& args, HeadlessO
   } catch (const CLI::ParseError& e) {
     o.error = e.what();
   }
+  o.dtGiven = app.count("--dt") > 0;
 }
 
 HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {

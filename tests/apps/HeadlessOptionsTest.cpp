@@ -156,6 +156,11 @@ TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
   for (const char* show : {"leaders", "achievements", "share"})
     EXPECT_EQ(ParseDesktopOptions({"--show", show, "--frames", "10"}).run.error, "") << show;
   EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
+  // --dt makes the window draw at that rate, as a display of another rate would; without it, its own.
+  const DesktopOptions at120 = ParseDesktopOptions({"--dt", "0.008333"});
+  EXPECT_TRUE(at120.run.dtGiven);
+  EXPECT_FLOAT_EQ(at120.run.frameSeconds, 0.008333f);
+  EXPECT_FALSE(ParseDesktopOptions({}).run.dtGiven);
 }
 
 // The score server is an address with its scheme; a player's name goes only with one.
