@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -105,10 +109,21 @@ class FakeServer {
   std::thread thread_;
 };
 
-// A port nothing listens on: one a server had, and gave back.
+// A port nothing listens on, so a connection is refused at once: one the kernel gave a socket that is
+// closed again without listening. (A server that only binds keeps its socket listening, unanswered, and a
+// client then waits for its whole timeout.)
 int ClosedPort() {
-  httplib::Server s;
-  return s.bind_to_any_port("127.0.0.1");
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) close(fd);
+  return port;
 }
 
 std::string Recording(float mode, int frames = 10) {
