@@ -1,5 +1,8 @@
 #include "core/Core.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "flow/GameManager.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
@@ -47,5 +50,31 @@ std::span<Vec2> Core::ToLocalSpace(std::span<Vec2> points, const Transform& t) {
 
 void Core::SetBool(std::string_view key, bool value) { Prefs::Current().SetInt(key, value ? 1 : 0); }
 bool Core::GetBool(std::string_view key) { return Prefs::Current().GetInt(key) == 1; }
+
+namespace {
+/// Relative luminance of an sRGB colour.
+float Luminance(Rgba c) {
+  auto lin = [](float v) {
+    v = Mathf::Clamp01(v);
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+/// Below this the complementary label blurs into its box. Lower than the 3 that rules ask of large
+/// text: the hue apart still helps, and most colours keep their complementary label.
+constexpr float kLeastLabelContrast = 1.5f;
+}  // namespace
+
+float Core::ContrastRatio(Rgba a, Rgba b) {
+  const float la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Rgba Core::LabelColor(Rgba background) {
+  const Rgba inverted = Invert(background);
+  if (ContrastRatio(background, inverted) >= kLeastLabelContrast) return inverted;
+  constexpr Rgba kBlack{0, 0, 0, 1}, kWhite{1, 1, 1, 1};
+  return ContrastRatio(background, kBlack) >= ContrastRatio(background, kWhite) ? kBlack : kWhite;
+}
 
 }  // namespace hm

@@ -49,6 +49,12 @@ class Core {
   static std::span<Vec2> ToLocalSpace(std::span<Vec2> points, const Transform& t);
   /// The complementary colour, fully opaque.
   static Rgba Invert(Rgba c) { return {1 - c.r, 1 - c.g, 1 - c.b, 1}; }
+  /// A label's colour on `background`: the complementary one, unless it is about as bright (a mid grey
+  /// inverts to itself) and the label could not be read; then black or white, whichever stands out more.
+  static Rgba LabelColor(Rgba background);
+  /// The contrast of two colours' brightness, 1 (none) to 21 (black on white), as readability rules
+  /// measure it.
+  static float ContrastRatio(Rgba a, Rgba b);
   /// The first four floats as r, g, b, a (the span must hold at least four).
   static Rgba FromArray(std::span<const float> a) { return {a[0], a[1], a[2], a[3]}; }
   static std::array<float, 4> ToArray(Rgba c) { return {c.r, c.g, c.b, c.a}; }

@@ -81,6 +81,8 @@ void GameManager::GameOver(bool skipShare) {
   // end a second time when the box's own death timer comes due.
   if (menu) return;
   gameOver = true;
+  // Kept at once: whatever follows (the share offer, a video) may be the last the app sees of this run.
+  StoreBest();
   if (!skipShare && OfferShare()) return;
   // The offers of a rewarded video, when one is ready.
   if (AdsController* ads = AdsController::instance; ads && AdService::Current().IsReady(AdsController::kRewarded)) {
@@ -114,7 +116,11 @@ bool GameManager::CoinAdInRange() {
 }
 
 void GameManager::ShowMenu() {
-  UpdateScores();
+  // The extra video calls this again when it ends: the run's scores are shown and reported once.
+  if (!scoresShown_) {
+    scoresShown_ = true;
+    UpdateScores();
+  }
   if (newRecordAd) {
     newRecordAd = false;
     // The first classic hundred while the hardcore mode is still locked: the extra video, which opens the
@@ -128,6 +134,12 @@ void GameManager::ShowMenu() {
 }
 
 void GameManager::ChooseScoreKey() { scoreKey_ = gameMode == 0 ? PrefKeys::best1 : PrefKeys::best2; }
+
+void GameManager::StoreBest() {
+  ChooseScoreKey();
+  Prefs& prefs = Prefs::Current();
+  if (!prefs.HasKey(scoreKey_) || prefs.GetInt(scoreKey_) < score_) prefs.SetInt(scoreKey_, score_);
+}
 
 void GameManager::UpdateScores() {
   // The mode is a plain static that others write: the run just ended was played in the mode of now.
@@ -187,6 +199,7 @@ void GameManager::RestartWithSeed(uint64_t runSeed) {
   gameOver = false;
   menu = false;
   newRecordAd = true;
+  scoresShown_ = false;
 }
 
 void GameManager::UpdateGamesCount() {

@@ -112,6 +112,8 @@ class GameManager : public Behaviour<GameManager> {
   /// The share offer of a new hardcore record: captures the screen and opens the dialog. False when the
   /// run earns none.
   bool OfferShare();
+  /// Stores the run's score as the mode's best when it beats the stored one.
+  void StoreBest();
 
   int score_ = 0;
   int bestScore_ = 0;
@@ -123,6 +125,8 @@ class GameManager : public Behaviour<GameManager> {
   uint64_t runSeed_ = 0;
   int restarts_ = 0;
   bool restartAsked_ = false;
+  /// This ending's scores have been shown and reported (ShowMenu may be called twice in one ending).
+  bool scoresShown_ = false;
 };
 
 }  // namespace hm

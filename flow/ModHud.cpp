@@ -24,6 +24,8 @@ void ModHud::OnEnable() { GameManager::gameMode = LoadMode(); }
 void ModHud::Start() { UpdateMode(); }
 
 void ModHud::SwitchMode(int direction) {
+  // A mode the command line chose holds for the whole process, and the player's stored choice stays.
+  if (forcedMode) return;
   if (MenuPanel::instance) MenuPanel::instance->SwitchMode(direction);
   Prefs::Current().SetFloat(PrefKeys::mode, GameManager::gameMode);
   UpdateMode();

@@ -35,7 +35,7 @@ class ModHud : public Behaviour<ModHud> {
   void OnEnable() override;
   void Start() override;
 
-  /// The selector's buttons, +1 or -1: switch, store under "mode", refresh.
+  /// The selector's buttons, +1 or -1: switch, store under "mode", refresh; nothing while a mode is forced.
   void SwitchMode(int direction);
   void UpdateMode();
 

@@ -23,13 +23,14 @@ class Scene;
 
 class RunRecorder {
  public:
-  /// For a scene made with `sceneSeed`, ticked with frames of `frameSeconds`.
+  /// For a scene made with `sceneSeed`; `frameSeconds` is the game's tick (Clock::kTickSeconds), which the
+  /// recordings keep.
   RunRecorder(uint64_t sceneSeed, float frameSeconds);
 
-  /// Before each Tick.
+  /// At the start of each game tick (a TickHooks begin, however many ticks a drawn frame holds).
   void BeforeFrame(const Scene& scene);
-  /// After each Tick: the frame (with the input the scene latched for it) joins the current run, or begins
-  /// the next one when a restart ran in it.
+  /// At the end of each game tick: the tick (with the input the scene latched for it) joins the current
+  /// run, or begins the next one when a restart ran in it.
   void AfterFrame(Scene& scene);
 
   /// The current run, or the last one once it has ended.

@@ -30,7 +30,7 @@ void LevelGenerator::OnDestroy() {
 }
 
 void LevelGenerator::OnApplicationFocus(bool focused) {
-  if (!focused || !GameManager::instance || !Player::instance) return;
+  if (!focused || !checkScore || !GameManager::instance || !Player::instance) return;
   if (GameManager::instance->GetScore() > static_cast<int>(Player::instance->positions().size())) {
     Log::Write("Score check failed");
     Application::Quit();

@@ -57,6 +57,9 @@ class LevelGenerator : public Behaviour<LevelGenerator> {
   float boxWidth = 0;
   /// The room beside the box a pit needs before the riser out of it can be climbed, world units.
   float pitClearance = 0;
+  /// The score check below. A developer's picture of a record, which raises the score by hand, turns it
+  /// off: else the share it shows would close the game on the way back from the share sheet.
+  bool checkScore = true;
 
   // ---- Handlers ----
   void OnEnable() override;

@@ -30,6 +30,7 @@ void WaterDrop::Update() {
     // Full size: it lets go, and the tap may start the next one.
     body->SetKinematic(false);
     tap->NextDrop();
+    tap->Drip();
   }
 }
 

@@ -3,7 +3,9 @@
 #include "core/Chance.h"
 #include "core/Core.h"
 #include "flow/GameManager.h"
+#include "platform/AudioSource.h"
 #include "platform/GameObject.h"
+#include "player/Player.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/render/SpriteRenderer.h"
@@ -56,8 +58,17 @@ void WaterTap::MakeDrop() {
   }
 }
 
+void WaterTap::Drip() {
+  if (!source || !dripSFX.clip || !Player::instance) return;
+  const float d = (Player::instance->Position() - transform().position()).Length();
+  const float near = 1 - d / hearingDistance;
+  if (near <= 0) return;
+  Core::PlaySound(*source, {dripSFX.clip, dripSFX.volume * near, dripSFX.pitch}, 0);
+}
+
 void WaterTap::RemapReferences(const CloneMap& map) {
   render.Remap(map);
+  source.Remap(map);
   spawner.Remap(map);
   for (Ref<Transform>& d : drops) d.Remap(map);
 }

@@ -13,6 +13,7 @@
 
 namespace hm {
 
+class AudioSource;
 class SpriteRenderer;
 
 class WaterTap : public Behaviour<WaterTap> {
@@ -40,6 +41,11 @@ class WaterTap : public Behaviour<WaterTap> {
   float rate = 0;
   /// How fast this tap's drops swell, scale units per second.
   float speed = 0;
+  /// The drip of a drop letting go, on `source`: at its volume beside the box, fading to nothing at
+  /// `hearingDistance` world units, so a tap far ahead or behind drips unheard.
+  SFX dripSFX;
+  Ref<AudioSource> source;
+  float hearingDistance = 6;
 
   void Start() override;
   void Update() override;
@@ -51,6 +57,8 @@ class WaterTap : public Behaviour<WaterTap> {
   void NextDrop();
   /// Starts a drop with the first free one of the pool; with none free, tries again next frame.
   void MakeDrop();
+  /// A drop lets go: its drip, as loud as the box is near.
+  void Drip();
 
   // ---- Read access for tests ----
   bool armed() const { return drop_; }

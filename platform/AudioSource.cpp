@@ -34,7 +34,7 @@ void AudioSource::SetLoop(bool on) {
 void AudioSource::Play() {
   playing_ = clip != nullptr;
   paused_ = false;
-  ++playCount_;
+  if (clip && clip->audible()) ++playCount_;
   if (playing_) AudioDevice::Current().Play(*this);
   else AudioDevice::Current().Stop(*this);
 }
@@ -46,7 +46,7 @@ void AudioSource::Queue(const AudioClip* next) {
     return;
   }
   clip = next;
-  ++playCount_;
+  if (next->audible()) ++playCount_;
   AudioDevice::Current().Queue(*this, *next);
 }
 

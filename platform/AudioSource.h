@@ -11,14 +11,46 @@
 
 namespace hm {
 
+struct AudioClip;
+
+/// Makes clips' samples when they are first wanted rather than all at start-up, so nobody waits for a
+/// sound that is never played. Any thread may ask; each clip is made once.
+class ClipMaker {
+ public:
+  virtual ~ClipMaker() = default;
+  /// Returns once `clip`'s samples are there: made now on the calling thread, or waited for when
+  /// another thread is making them.
+  virtual void Make(const AudioClip& clip) const = 0;
+  /// Whether the samples are there (never waits).
+  virtual bool Made(const AudioClip& clip) const = 0;
+  /// Whether a thread of its own is making every clip, so a clip not made yet will be without being asked.
+  virtual bool MakingInBackground() const { return false; }
+};
+
 /// A sound: mono 16-bit samples. Clips are owned by the app's sound bank and outlive every scene.
 struct AudioClip {
   std::string name;
   float length = 0;  ///< seconds
   int sampleRate = 44100;
+  /// Read only after Make(): a clip with a maker may not have them yet.
   std::vector<int16_t> samples;
+  /// Where the samples come from when they are made on demand; none: they are there already.
+  const ClipMaker* maker = nullptr;
+  /// Where the clip's beats fall, in samples from its start, when whoever made it knows (the game's own
+  /// music): the device then raises them from here instead of listening for them.
+  std::vector<int64_t> beats;
+
   /// Bytes the samples take (a device keeps one copy of its own).
   size_t bytes() const { return samples.size() * sizeof(int16_t); }
+  /// Makes the samples if they are not there yet.
+  void Make() const {
+    if (maker) maker->Make(*this);
+  }
+  bool ready() const { return !maker || maker->Made(*this); }
+  /// Not made yet, but being made in the background: it will be ready without anyone waiting for it.
+  bool coming() const { return maker && maker->MakingInBackground() && !maker->Made(*this); }
+  /// Something to hear: samples, or a maker of a clip with a length (checked without making it).
+  bool audible() const { return maker ? length > 0 : !samples.empty(); }
 };
 
 class AudioSource;
@@ -76,7 +108,8 @@ class AudioSource : public Behaviour<AudioSource> {
   bool isPaused() const { return paused_; }
   /// Whether Play was called last and nothing stopped or paused it since (the device may have finished).
   bool started() const { return playing_; }
-  /// How many times Play was called (diagnostics and tests).
+  /// How many times Play (or Queue) started a clip with something to hear: a missing or empty clip is
+  /// not counted, so a count that rises means a sound was really started.
   int playCount() const { return playCount_; }
 
   void OnDisable() override;

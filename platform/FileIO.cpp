@@ -1,7 +1,11 @@
 #include "platform/FileIO.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <dirent.h>
+#include <random>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -96,28 +100,103 @@ void FileIO::SetChangeObserver(ChangeObserver observer) { g_changeObserver = obs
 
 namespace {
 std::string g_scratchFolder;  // with a trailing "/"
+int g_failedWrites = 0;
 }  // namespace
+
+int FileIO::FailedWrites() { return g_failedWrites; }
 
 void FileIO::SetScratchFolder(const std::string& folder) { g_scratchFolder = folder.empty() ? "" : folder + "/"; }
 
-bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size, std::string* error, unsigned mode) {
-  // Unique per writer, in the target's folder so the rename stays within one file system.
-  std::string tmp = path + ".XXXXXX.tmp";
+namespace {
+
+// Our temporary files: "<target>.XXXXXX.tmp", the X's letters and digits.
+constexpr const char kTmpSuffix[] = ".tmp";
+constexpr size_t kTmpRandom = 6;
+constexpr const char kTmpLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+bool IsOurTemporary(std::string_view name) {
+  const size_t tail = 1 + kTmpRandom + sizeof kTmpSuffix - 1;  // ".XXXXXX.tmp"
+  if (name.size() <= tail || name.substr(name.size() - 4) != kTmpSuffix) return false;
+  const std::string_view random = name.substr(name.size() - tail + 1, kTmpRandom);
+  if (name[name.size() - tail] != '.') return false;
+  for (char c : random)
+    if (!std::strchr(kTmpLetters, c) || c == 0) return false;
+  return true;
+}
+
+// Creates "<path>.XXXXXX.tmp" exclusively (never through a link someone planted), readable as `mode`
+// allows after the umask, as any new file of this process would be.
+int CreateTemporary(const std::string& path, unsigned mode, std::string& tmp) {
+  static std::atomic<uint64_t> counter{0};
+  std::random_device device;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t bits = (static_cast<uint64_t>(device()) << 32) ^ device() ^ (counter++ * 0x9E3779B97F4A7C15ull) ^
+                    static_cast<uint64_t>(::getpid());
+    tmp = path + ".";
+    for (size_t i = 0; i < kTmpRandom; ++i, bits /= 62) tmp += kTmpLetters[bits % 62];
+    tmp += kTmpSuffix;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The file a path names once its symbolic links are followed, as a shell's redirection would (a link
+// to nothing names the file it would create). "" with errno set when the links go round.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return "";
+    target.resize(static_cast<size_t>(n));
+    if (target.empty() || target[0] != '/') {
+      const size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  errno = ELOOP;
+  return "";
+}
+
+}  // namespace
+
+bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t size, std::string* error, unsigned mode) {
   auto fail = [&](const char* what, const std::string& file, int err) {
+    ++g_failedWrites;
     if (error) *error = std::string(what) + " " + file + ": " + Why(err);
     return false;
   };
+  // Through a link to the file it names: the link stays a link, the file it points at is replaced.
+  const std::string path = FollowLinks(target);
+  if (path.empty()) return fail("cannot follow", target, errno);
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return fail("cannot write", path, errno);
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A FIFO or a device takes the bytes as they come; nothing can replace it, and nothing should.
+    if (!S_ISFIFO(old.st_mode) && !S_ISCHR(old.st_mode) && !S_ISBLK(old.st_mode)) {
+      ++g_failedWrites;
+      if (error) *error = "cannot write " + path + ": " + KindOf(old.st_mode);
+      return false;
+    }
+    return WriteThrough(path, bytes, size, error);
+  }
+  std::string tmp;
   auto abandon = [&](int fd, const char* what) {
     int err = errno;
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     return fail(what, tmp, err);
   };
-  int fd = ::mkstemps(tmp.data(), 4);
+  int fd = CreateTemporary(path, mode, tmp);
   if (fd < 0) return fail("cannot create", tmp, errno);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  // mkstemps makes the file private; a saved file is as readable as the one it replaces was made.
-  ::fchmod(fd, static_cast<mode_t>(mode));
+  // A file that is replaced keeps its permissions (never more than `mode` lets anyone read or write).
+  if (exists && ::fchmod(fd, old.st_mode & 0777 & (static_cast<mode_t>(mode) | 0111)) != 0)
+    return abandon(fd, "cannot set the permissions of");
   const char* p = static_cast<const char*>(bytes);
   size_t left = size;
   while (left > 0) {
@@ -144,8 +223,52 @@ bool FileIO::WriteAtomic(const std::string& path, const void* bytes, size_t size
     ::fsync(dfd);
     ::close(dfd);
   }
-  NotifyChange(path);
+  NotifyChange(target);
   return true;
+}
+
+bool FileIO::WriteThrough(const std::string& path, const void* bytes, size_t size, std::string* error) {
+  auto fail = [&](const char* what, int err) {
+    ++g_failedWrites;
+    if (error) *error = std::string(what) + " " + path + ": " + (err == ENXIO ? "a FIFO nobody reads" : Why(err));
+    return false;
+  };
+  // O_NONBLOCK: a FIFO with no reader is an error at once, not a wait for ever.
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot write", errno);
+  // Once open, the writes may wait for the reader as they would for a disk.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const char* p = static_cast<const char*>(bytes);
+  size_t left = size;
+  while (left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return fail("cannot write", err);
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0) return fail("cannot close", errno);
+  return true;
+}
+
+int FileIO::RemoveTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const std::string prefix = folder.empty() ? "" : folder + "/";
+  while (dirent* e = ::readdir(dir)) {
+    if (!IsOurTemporary(e->d_name)) continue;
+    const std::string path = prefix + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 std::string FileIO::KeepAside(const std::string& path, std::string* error) {
@@ -168,6 +291,15 @@ std::string FileIO::KeepAside(const std::string& path, std::string* error) {
   }
   if (error) *error = "cannot move " + path + " aside: every name is taken";
   return "";
+}
+
+bool FileIO::Move(const std::string& from, const std::string& to, std::string* error) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (error) *error = "cannot move " + from + " to " + to + ": " + Why(errno);
+    return false;
+  }
+  NotifyChange(to);
+  return true;
 }
 
 bool FileIO::MakeDirs(const std::string& path) {

@@ -11,7 +11,7 @@ class FolderLock {
  public:
   FolderLock() = default;
   ~FolderLock() { Release(); }
-  FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) noexcept;
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
@@ -26,11 +26,19 @@ class FolderLock {
   void Release();
   bool held() const { return fd_ >= 0; }
 
+  /// Whether a file in `folder` may be written now: Held when this process holds the folder or nobody
+  /// does, InUse when another holder has it. Claims nothing and creates no lock file.
+  static Result Check(const std::string& folder);
+  /// Whether anyone, this process included, holds `folder` now; false when it has no lock file.
+  static bool Held(const std::string& folder);
+
   /// The lock file's name inside the folder.
   static constexpr const char* kFileName = "hollowmere.lock";
 
  private:
   int fd_ = -1;
+  // The folder's identity while held, so that Check knows this process's own claims.
+  unsigned long long dev_ = 0, ino_ = 0;
 };
 
 }  // namespace hm

@@ -2,6 +2,8 @@
 
 #include "platform/Scene.h"
 
+#include <algorithm>
+
 namespace hm {
 
 bool Input::PointerDown() { return Scene::Current().input().frame_.down; }
@@ -12,21 +14,21 @@ bool Input::KeyDown(Key key) {
 }
 Vec2 Input::PointerPosition() { return Scene::Current().input().frame_.pointer; }
 
-void Input::FeedPointerDown(Vec2 screen) {
-  pending_.pointer = screen;
-  if (!buttonHeld_) pending_.down = true;
-  buttonHeld_ = true;
+void Input::Queue(bool down, Vec2 screen, float late) {
+  pointer_ = screen;
+  if (fedHeld_ == down) return;  // no change: a second press of a held button, a release of a free one
+  if (waitingCount_ == kMaxWaiting) return;  // full: dropped, and so is its counterpart, which changes nothing then
+  fedHeld_ = down;
+  waiting_[waitingCount_++] = Edge{frameTime_ + static_cast<double>(std::max(late, 0.0f)), screen, down};
 }
 
-void Input::FeedPointerUp(Vec2 screen) {
-  pending_.pointer = screen;
-  if (buttonHeld_) pending_.up = true;
-  buttonHeld_ = false;
-}
+void Input::FeedPointerDown(Vec2 screen, float late) { Queue(true, screen, late); }
 
-void Input::FeedPointerMove(Vec2 screen) { pending_.pointer = screen; }
+void Input::FeedPointerUp(Vec2 screen, float late) { Queue(false, screen, late); }
 
-void Input::FeedKey(Key key) { pending_.keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(key)); }
+void Input::FeedPointerMove(Vec2 screen) { pointer_ = screen; }
+
+void Input::FeedKey(Key key) { keys_ |= static_cast<uint8_t>(1u << static_cast<unsigned>(key)); }
 
 void Input::Override(const InputFrame& frame) {
   override_ = frame;
@@ -36,16 +38,35 @@ void Input::Override(const InputFrame& frame) {
 void Input::Latch() {
   if (overridden_) {
     frame_ = override_;
-    buttonHeld_ = frame_.held;
     overridden_ = false;
-  } else {
-    frame_ = pending_;
-    // A press and release within one frame still counts as a tap: down and up are both set, held is not.
-    frame_.held = buttonHeld_;
+    // What was fed meanwhile is ignored: the button is where the override leaves it.
+    waitingCount_ = 0;
+    keys_ = 0;
+    fedHeld_ = frame_.held;
+    pointer_ = frame_.pointer;
+    return;
   }
-  Vec2 pointer = frame_.pointer;
-  pending_ = InputFrame{};
-  pending_.pointer = pointer;
+  const bool wasHeld = frame_.held;
+  const Vec2 lastPointer = frame_.pointer;
+  frame_ = InputFrame{};
+  frame_.keys = keys_;
+  keys_ = 0;
+  // A hair of slack: an event fed at a frame that fell on this tick's start belongs to it.
+  const double due = tickStart_ + 1e-7;
+  size_t used = 0;
+  // At most a release then a press: a button let go and pressed again between two ticks shows both, held.
+  if (used < waitingCount_ && !waiting_[used].down && waiting_[used].at <= due) {
+    frame_.up = true;
+    frame_.pointer = waiting_[used++].pointer;
+  }
+  if (used < waitingCount_ && waiting_[used].down && waiting_[used].at <= due) {
+    frame_.down = true;
+    frame_.pointer = waiting_[used++].pointer;
+  }
+  frame_.held = frame_.down || (wasHeld && !frame_.up);
+  if (used == 0) frame_.pointer = waitingCount_ == 0 ? pointer_ : lastPointer;
+  std::copy(waiting_ + used, waiting_ + waitingCount_, waiting_);
+  waitingCount_ -= used;
 }
 
 }  // namespace hm

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/FloatBits.h"
 #include "platform/RunSettings.h"
@@ -242,7 +243,13 @@ bool InputScript::Parse(std::string_view text, InputScript& out, std::string& er
   if (!(why = RunSettings::CheckMode(s.mode)).empty()) return fail(why);
   if (!field("dt", value) || !ParseBits(value, bits)) return fail("a dt line with 8 hex digits was expected");
   s.frameSeconds = BitsFloat(bits);
-  if (!(why = RunSettings::CheckFrameSeconds(s.frameSeconds)).empty()) return fail(why);
+  // One rate decides every run: a recording at another never played this game's rules.
+  if (bits != FloatBits(Clock::kTickSeconds)) {
+    char why[128];
+    std::snprintf(why, sizeof why, "the dt line wants %08" PRIx32 " (the game's tick of 1/60 s), not %08" PRIx32,
+                  FloatBits(Clock::kTickSeconds), bits);
+    return fail(why);
+  }
   int declared = 0;
   if (!field("frames", value)) return fail("a frames line was expected");
   if (!(why = RunSettings::ParseFrames(value, declared)).empty()) return fail(why);

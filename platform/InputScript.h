@@ -1,4 +1,5 @@
-// A recorded run: the seed, the mode, the frame time and the input of every frame. Replaying it through
+// A recorded run: the seed, the mode, the tick (always the game's one, Clock::kTickSeconds) and the input
+// of every tick. Replaying it through
 // Input::Override reproduces the run exactly, because the game reads nothing else from outside. The input
 // is kept as the file holds it, runs of equal frames, so a long held stretch costs one entry.
 #pragma once
@@ -54,7 +55,7 @@ struct RunStart {
 struct InputScript {
   uint64_t seed = 1;
   float mode = 0;                 ///< the game mode the run was played in
-  float frameSeconds = 1.0f / 60; ///< the fixed frame time of the run
+  float frameSeconds = 1.0f / 60; ///< the tick the run was played at: the game's one, the only one read
   /// The ad service the run had, when it had one (older recordings: none): "on", "off" or "fail" for
   /// the game's own, or "results " and the letters f (finished), s (skipped), x (failed) of a scripted
   /// one's results, in order. Valid(ads) tells.

@@ -7,6 +7,7 @@
 #include "platform/FileIO.h"
 #include "platform/FloatBits.h"
 #include "platform/Log.h"
+#include "platform/SealedText.h"
 
 namespace hm {
 namespace {
@@ -15,17 +16,8 @@ namespace {
 //   hollowmere-prefs 1
 //   i best1 12
 //   f mode 3f800000        (floats as IEEE-754 bits, so they come back exactly)
-//   end 2 9ae0daaf         (entry count, CRC-32)
+//   end 2 9ae0daaf         (entry count, CRC-32: SealedText)
 constexpr const char* kHeader = "hollowmere-prefs 1";
-
-uint32_t Crc32(std::string_view data) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char ch : data) {
-    crc ^= ch;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 // Keys are written as they are, so they must not break the line format.
 bool ValidKey(std::string_view key) {
@@ -91,19 +83,19 @@ std::string Prefs::Encode(const Entries& values) {
       std::snprintf(line, sizeof line, "i %s %d\n", key.c_str(), v.i);
     body += line;
   }
-  std::snprintf(line, sizeof line, "end %zu %08" PRIx32 "\n", values.size(), Crc32(body));
-  return body + line;
+  return SealedText::Seal(std::move(body), values.size());
 }
 
 bool Prefs::Decode(std::string_view text, Entries& out) {
+  size_t count = 0;
+  const std::optional<std::string_view> body = SealedText::Open(text, count);
+  if (!body) return false;  // cut, changed, or never closed
   Entries parsed;
   size_t pos = 0;
   bool sawHeader = false;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) return false;  // every line ends with a newline; a cut file does not
-    std::string_view line = text.substr(pos, nl - pos);
-    size_t lineStart = pos;
+  while (pos < body->size()) {
+    const size_t nl = body->find('\n', pos);
+    const std::string_view line = body->substr(pos, nl - pos);
     pos = nl + 1;
     if (!sawHeader) {
       if (line != kHeader) return false;
@@ -111,15 +103,6 @@ bool Prefs::Decode(std::string_view text, Entries& out) {
       continue;
     }
     char kind[8], key[260];
-    if (line.substr(0, 4) == "end ") {
-      size_t count = 0;
-      uint32_t crc = 0;
-      std::string l(line);
-      if (std::sscanf(l.c_str(), "end %zu %" SCNx32, &count, &crc) != 2) return false;
-      if (pos != text.size() || count != parsed.size() || crc != Crc32(text.substr(0, lineStart))) return false;
-      out = std::move(parsed);
-      return true;
-    }
     std::string l(line);
     char valueText[32];
     if (line.size() > 300 || std::sscanf(l.c_str(), "%7s %259s %31s", kind, key, valueText) != 3) return false;
@@ -139,18 +122,29 @@ bool Prefs::Decode(std::string_view text, Entries& out) {
     }
     parsed[key] = v;
   }
-  return false;  // no end line
+  if (!sawHeader || count != parsed.size()) return false;
+  out = std::move(parsed);
+  return true;
 }
 
 void Prefs::Load() {
   values_.clear();
   const std::string folder = FileIO::Parent(path_);
   FileIO::MakeDirs(folder);
+  file_ = SaveFile(path_, kMaxFileBytes, "Prefs");
   std::string error;
   switch (lock_.Acquire(folder, &error)) {
-    case FolderLock::Result::Held: break;
+    case FolderLock::Result::Held: {
+      // Ours alone now: what a killed save left behind can go.
+      const int removed = FileIO::RemoveTemporaries(folder);
+      if (removed > 0)
+        Log::Write("Prefs: removed " + std::to_string(removed) + " temporary file" + (removed == 1 ? "" : "s") +
+                   " an interrupted save left in " + (folder.empty() ? std::string(".") : folder));
+      break;
+    }
     case FolderLock::Result::InUse:
       readOnly_ = true;
+      file_.Keep();  // another store in this process may hold it: this one never writes
       Log::Write("Prefs: " + (folder.empty() ? std::string(".") : folder) +
                  " is in use by another instance of the game; changes are kept in memory");
       break;
@@ -159,36 +153,27 @@ void Prefs::Load() {
       Log::Write("Prefs: " + error);
       break;
   }
-  FileRead file = FileIO::Read(path_, kMaxFileBytes);
-  if (file.status == FileRead::Status::Missing) return;  // first launch: no file yet
-  if (file.status == FileRead::Status::Unreadable) {
-    // It may hold every key: never replace what could not be seen.
-    readOnly_ = true;
-    Log::Write("Prefs: " + file.error + "; changes are kept in memory");
+  if (readOnly_) {
+    // The folder's holder deals with a damaged file; this store only reads.
+    FileRead file = FileIO::Read(path_, kMaxFileBytes);
+    std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+    if (file.ok() && !Decode(text, values_)) values_.clear();
     return;
   }
+  FileRead file = file_.Load();  // an unreadable file is said there, and never saved over
+  if (file.status == FileRead::Status::Missing || file.status == FileRead::Status::Unreadable) return;
   std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
   if (file.ok() && Decode(text, values_)) return;
   values_.clear();
-  const std::string why = file.ok() ? path_ + " is damaged" : file.error;
-  if (readOnly_) {
-    Log::Write("Prefs: " + why + "; starting with defaults");  // the folder's holder deals with it
-    return;
-  }
-  std::string aside = FileIO::KeepAside(path_, &error);
-  if (aside.empty()) {
-    readOnly_ = true;
-    Log::Write("Prefs: " + why + " and " + error + "; starting with defaults, changes are kept in memory");
-  } else {
-    Log::Write("Prefs: " + why + "; kept as " + aside + "; starting with defaults");
-  }
+  if (file.ok()) file_.Refuse("damaged");  // too large: already kept aside by the load; defaults either way
 }
 
-void Prefs::Save() const {
+void Prefs::Save() {
   if (!writable()) return;
   FileIO::MakeDirs(FileIO::Parent(path_));
-  std::string error;
-  if (!FileIO::WriteAtomic(path_, Encode(values_), &error)) Log::Write("Prefs: " + error);
+  file_.Save(Encode(values_));
 }
+
+bool Prefs::writable() const { return !path_.empty() && !readOnly_ && file_.writable(); }
 
 }  // namespace hm

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/FolderLock.h"
+#include "platform/SaveFile.h"
 
 namespace hm {
 
@@ -32,7 +33,7 @@ class Prefs {
 
   const std::string& path() const { return path_; }
   /// False when changes stay in memory: the file could not be read, or another store holds the folder.
-  bool writable() const { return !path_.empty() && !readOnly_; }
+  bool writable() const;
 
   /// The store game code uses.
   static Prefs& Current();
@@ -58,11 +59,12 @@ class Prefs {
 
  private:
   void Load();
-  void Save() const;
+  void Save();
 
   std::string path_;
   bool readOnly_ = false;
   FolderLock lock_;
+  SaveFile file_;
   Entries values_;
 };
 

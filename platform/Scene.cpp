@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/LooksRandom.h"
 #include "platform/Random.h"
@@ -38,6 +39,7 @@ Scene::Scene(uint64_t seed) {
   startScratch_.reserve(256);
   routines_.reserve(64);
   invokes_.reserve(64);
+  drawnSaved_.reserve(1024);
 }
 
 Scene::~Scene() {
@@ -311,15 +313,78 @@ void Scene::RunHandler(std::vector<Component*>& list, void (Component::*handler)
   if (learnt) std::erase_if(list, [unused](const Component* c) { return (c->unusedHandlers_ & unused) != 0; });
 }
 
-void Scene::Tick(float frameSeconds) {
+void Scene::Tick(float displaySeconds) {
   if (!loaded_) Load();
+  // A. The display's clock: a long frame counts as at most maximumDeltaTime, so the ticks catch up in a
+  //    bounded number.
+  const float shown = std::min(std::max(displaySeconds, 0.0f), clock_.maximumDeltaTime);
+  clock_.displayDeltaTime = shown;
+  //    A frame within a tenth of a tick of a whole number of ticks counts as that many, the difference
+  //    kept aside: a display that keeps time with the ticks (60 Hz, 30 Hz) but whose frames come a
+  //    little late or early (a timer's noise, a sleep's overshoot) runs the same ticks every frame and
+  //    draws each at once, rather than now none and now two. What is kept aside is paid out once it
+  //    reaches half a tick, so a display a little off the rate (59 Hz) still keeps real time.
+  const double tick = Clock::kTickSeconds;
+  const double inTicks = shown / tick, whole = std::round(inTicks);
+  double frame = shown;
+  if (whole >= 1 && std::fabs(inTicks - whole) < 0.1) {
+    frame = whole * tick;
+    keptAside_ += shown - frame;
+    if (std::fabs(keptAside_) >= 0.5 * tick) {
+      frame += keptAside_;
+      keptAside_ = 0;
+    }
+  }
+  displayTime_ += frame;
+
+  // B. Game ticks of exactly kTickSeconds until they reach the display's time: zero, one or several per
+  //    frame, the same ticks whatever the display's rate. Each is phases 1 to 10 below, everything that
+  //    decides a run. The ticks run ahead of the display by less than one, so a display that keeps time
+  //    with them draws each tick as soon as it is made, and a faster one draws between the last two.
+  //    A hair of slack keeps float frame times (1/120, 1/144) from running a tick a hair early.
+  const double slack = tick * 1e-4;
+  int due = 0;
+  for (double t = tickTime_; t + slack < displayTime_; t += tick) ++due;
+  // The drawn frame falls before the last tick's end: where things stood as it began is noted.
+  const bool between = due > 0 && tickTime_ + due * tick - displayTime_ > tick * 1e-4;
+  for (int i = 0; i < due && !stopTicks_; ++i) {
+    for (SceneSystem* s : systems_) s->BeginTick();
+    if (stopTicks_) break;
+    ++tickSerial_;
+    if (between && i == due - 1) NoteTickStartPoses();
+    input_.SetTickStart(tickTime_);
+    RunTick();
+    tickTime_ += tick;
+    for (SceneSystem* s : systems_) s->EndTick();
+  }
+  if (stopTicks_) {
+    stopTicks_ = false;
+    displayTime_ = std::min(displayTime_, tickTime_);
+  }
+  // Events fed from now on count their lateness from this frame.
+  input_.SetFrameTime(displayTime_);
+
+  // C. Drawing, once per displayed frame: what only looks follows the display. Each object is drawn
+  //    between where the last two ticks drew it, by how far the display's time lies between their ends
+  //    (1: at the last tick, as at 60 Hz), then put back: no tick ever sees it.
+  clock_.drawFraction =
+      static_cast<float>(std::clamp(1.0 - (tickTime_ - displayTime_) / tick, 0.0, 1.0));
+  const bool lerp = clock_.drawFraction < 1.0f - 1e-4f;
+  if (lerp) PlaceBetweenTicks(clock_.drawFraction);
+  inTick_ = true;
+  for (SceneSystem* s : systems_) s->Render();
+  inTick_ = false;
+  if (lerp) RestoreDrawnPoses();
+}
+
+void Scene::RunTick() {
   inTick_ = true;
   // Whether a component's frame handlers run: isActiveAndEnabled, inlined for the loops over every one.
   auto ready = [](const Component* c) {
     return c->started_ && !c->destroyed_ && c->enabled_ && c->owner_ && c->owner_->activeInHierarchy();
   };
-  // 1. Clocks: a long frame counts as at most maximumDeltaTime.
-  float unscaled = std::min(std::max(frameSeconds, 0.0f), clock_.maximumDeltaTime);
+  // 1. Clocks: one tick of unscaled time.
+  const float unscaled = Clock::kTickSeconds;
   if (paused_) {
     TickPaused(unscaled);
     return;
@@ -331,11 +396,13 @@ void Scene::Tick(float frameSeconds) {
   clock_.deltaTime = clock_.frameDelta;
   clock_.time = clock_.frameTime;
 
-  // 2. Input: this frame's pointer and key flags, the same for every component.
+  // 2. Input: the tick's pointer and key flags, the same for every component. Presses and releases fed
+  //    since the last tick are latched here, each into the first tick that starts after it came; a press
+  //    is never latched with its own release, so a tap of any length is held for a tick at least.
   input_.Latch();
 
-  // 3. First-frame handlers of components that became ready since the last frame, then the results that
-  //    outside services (videos, sign-in, reports) posted since the last frame.
+  // 3. First-frame handlers of components that became ready since the last tick, then the results that
+  //    outside services (videos, sign-in, reports) posted since the last tick.
   RunPendingStarts();
   ServiceCalls::RunPending();
 
@@ -373,16 +440,15 @@ void Scene::Tick(float frameSeconds) {
   RunInvokes();
   RunRoutines(false);
 
-  // 8. Drawing.
-  for (SceneSystem* s : systems_) s->Render();
+  // 8. (Drawing is not part of a tick: C above, once per displayed frame.)
 
-  // 9. End of frame: routines waiting for it, then objects destroyed during the frame leave.
+  // 9. End of the tick: routines waiting for it, then objects destroyed during the tick leave.
   RunRoutines(true);
   FlushDestroyed();
   ++clock_.frameCount;
   inTick_ = false;
 
-  // 10. A reload asked for during the frame: the next frame runs in the scene built afresh.
+  // 10. A reload asked for during the tick: the next tick runs in the scene built afresh.
   if (reloadPending_) Reload();
 }
 
@@ -398,11 +464,52 @@ void Scene::TickPaused(float unscaled) {
   RunHandler(updaters_, &Component::Update, Component::kNoUpdate, [](const Component* c) {
     return c->runsWhilePaused && c->started_ && !c->destroyed_ && c->isActiveAndEnabled();
   });
-  for (SceneSystem* s : systems_) s->Render();
   FlushDestroyed();
   ++clock_.frameCount;
   inTick_ = false;
   if (reloadPending_) Reload();
+}
+
+void Scene::NoteTickStartPoses() {
+  for (auto& o : objects_) {
+    if (!o->activeInHierarchy()) continue;
+    Transform& t = o->transform();
+    t.tickStartPose = {t.drawnPosition(), t.drawnRotation()};
+    t.tickStartSerial = tickSerial_;
+    t.tickStartLocalPosition = t.localPosition();
+    t.tickStartLocalRotation = t.localRotation();
+    t.tickStartOwnDrawn = t.drawnPose() != nullptr;
+  }
+}
+
+void Scene::PlaceBetweenTicks(float f) {
+  // Farther than this in one tick is a cut (a respawn, the camera's reset), drawn where it lands.
+  constexpr float kCut = 2.0f;
+  drawnSaved_.clear();
+  // Every pose as the tick drew it first: a child's must not be read through its parent's new one.
+  for (auto& o : objects_) {
+    Transform& t = o->transform();
+    if (t.tickStartSerial != tickSerial_ || !o->activeInHierarchy()) continue;
+    // Held where it was on its parent: it goes with the parent as that is drawn.
+    if (t.parent() && !t.tickStartOwnDrawn && !t.drawnPose() && t.localPosition() == t.tickStartLocalPosition &&
+        t.localRotation() == t.tickStartLocalRotation)
+      continue;
+    const Transform::DrawnPose now{t.drawnPosition(), t.drawnRotation()};
+    const Vec3 d = now.position - t.tickStartPose.position;
+    if (d.x * d.x + d.y * d.y > kCut * kCut) continue;
+    if (d.x == 0 && d.y == 0 && d.z == 0 && now.rotation == t.tickStartPose.rotation) continue;
+    drawnSaved_.push_back({&t, t.drawnState(), now});
+  }
+  for (Drawn& d : drawnSaved_) {
+    const Transform::DrawnPose& from = d.transform->tickStartPose;
+    d.transform->SetDrawnPose(from.position + (d.now.position - from.position) * f,
+                              from.rotation + Mathf::DeltaAngle(from.rotation, d.now.rotation) * f);
+  }
+}
+
+void Scene::RestoreDrawnPoses() {
+  for (Drawn& d : drawnSaved_) d.transform->RestoreDrawnState(d.state);
+  drawnSaved_.clear();
 }
 
 void Scene::SetFocus(bool focused) {

@@ -23,15 +23,21 @@ namespace hm {
 class SceneSystem {
  public:
   virtual ~SceneSystem() = default;
+  /// At the start of every game tick, before its input is latched: where a driver (a replay, the bot)
+  /// feeds the tick's input (Input::Override), or ends the ticks of this frame (Scene::StopTicking).
+  virtual void BeginTick() {}
+  /// At the end of every game tick (paused ones too), after its end-of-frame routines: what keeps time
+  /// with the game (the sound's mix, a recorder).
+  virtual void EndTick() {}
   /// Before the FixedUpdate handlers of one physics step (where bodies start the step).
   virtual void BeginFixedStep() {}
   /// After the FixedUpdate handlers of one physics step: advance the world by `dt` scaled seconds and
   /// deliver the step's contacts.
   virtual void FixedStep(float /*dt*/) {}
-  /// Once per frame, after the physics steps and before the frame handlers: where moving things are
-  /// drawn this frame, `stepFraction` of a step past the last one (Clock::stepFraction).
+  /// Once per tick, after the physics steps and before the frame handlers: where moving things are
+  /// drawn at this tick, `stepFraction` of a step past the last one (Clock::stepFraction).
   virtual void PlaceDrawnPoses(float /*stepFraction*/) {}
-  /// Once per frame, after the frame handlers, routines and delayed calls.
+  /// Once per displayed frame, after its ticks, with every object drawn between the last two ticks.
   virtual void Render() {}
 };
 
@@ -105,8 +111,15 @@ class Scene {
   int reloads() const { return reloads_; }
 
   // ---- Running ----
-  /// One frame of `frameSeconds` unscaled seconds. The frame order is written once, here.
-  void Tick(float frameSeconds);
+  /// One displayed frame of `displaySeconds`: as many game ticks of Clock::kTickSeconds as that time
+  /// covers (maybe none), then one drawing. The frame order is written once, here.
+  void Tick(float displaySeconds);
+  /// No more ticks in the frame under way (a driver that has what it came for): the time they would
+  /// have covered is dropped, and the frame is drawn at the last tick.
+  void StopTicking() { stopTicks_ = true; }
+  /// The display's time: the frames handed to Tick so far, as the ticks count them (Input's `late`
+  /// counts from it).
+  double displayTime() const { return displayTime_; }
   /// Tells every active component that the app gained or lost focus.
   void SetFocus(bool focused);
   /// Paused, the game stands still as an app does under a full-screen video on a phone: scaled time,
@@ -165,8 +178,16 @@ class Scene {
   void RunPendingStarts();
   template <class Ready>
   void RunHandler(std::vector<Component*>& list, void (Component::*handler)(), unsigned char unused, Ready ready);
-  /// One frame of a paused scene.
+  /// One game tick: everything that decides a run.
+  void RunTick();
+  /// One tick of a paused scene.
   void TickPaused(float unscaled);
+  /// Notes where every active object is drawn as a tick begins, to draw between it and the next.
+  void NoteTickStartPoses();
+  /// Draws every object noted at the last tick's start between there and where it is drawn now, for the
+  /// Render; RestoreDrawnPoses puts the tick's own drawn poses back.
+  void PlaceBetweenTicks(float fraction);
+  void RestoreDrawnPoses();
   void RunInvokes();
   void RunRoutines(bool endOfFrame);
   bool Resume(size_t index);
@@ -199,7 +220,20 @@ class Scene {
   bool destroyPending_ = false;
   bool reloadPending_ = false;
   bool paused_ = false;
+  bool stopTicks_ = false;
   int reloads_ = 0;
+  // The display's clock (the sum of the frames handed to Tick, clamped) and how far the ticks have run
+  // on it: the ticks run ahead of the display by less than one, and a frame is drawn that far back.
+  double displayTime_ = 0;
+  double tickTime_ = 0;
+  double keptAside_ = 0;  // what frames close to whole ticks were rounded by, still to be paid out
+  uint64_t tickSerial_ = 0;
+  struct Drawn {
+    Transform* transform;
+    Transform::DrawnState state;
+    Transform::DrawnPose now;
+  };
+  std::vector<Drawn> drawnSaved_;  // the poses a frame drawn between ticks overrode
   std::function<void(Scene&)> builder_;
   unsigned nextRoutineId_ = 1;
   uint64_t seq_ = 0;  // grows at every routine suspension and phase start, to order them

@@ -114,6 +114,29 @@ class Transform {
     return drawnSet_ && drawnVersion_ == version() ? &drawn_ : nullptr;
   }
 
+  // ---- Between two ticks (the scene's) ----
+  /// Where it was drawn as the tick `tickStartSerial` began: a frame drawn before that tick's end is
+  /// drawn between there and where the tick left it.
+  DrawnPose tickStartPose{};
+  uint64_t tickStartSerial = 0;
+  /// Its local pose then, and whether it had a drawn pose of its own: one that kept both follows its
+  /// parent as drawn, and is not drawn between ticks on its own.
+  Vec3 tickStartLocalPosition{};
+  float tickStartLocalRotation = 0;
+  bool tickStartOwnDrawn = false;
+  /// The drawn pose as it stands, to be put back exactly after a frame drawn between ticks.
+  struct DrawnState {
+    DrawnPose drawn;
+    uint32_t version;
+    bool set;
+  };
+  DrawnState drawnState() const { return {drawn_, drawnVersion_, drawnSet_}; }
+  void RestoreDrawnState(const DrawnState& s) {
+    drawn_ = s.drawn;
+    drawnVersion_ = s.version;
+    drawnSet_ = s.set;
+  }
+
  private:
   void Touch() {
     ++version_;

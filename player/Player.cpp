@@ -140,8 +140,12 @@ void Player::ComputeVelocity() {
       movement_.x = !grounded && !shadowMode_ ? 1.0f : 0.0f;
       if (grounded && HopAsked()) {
         if (!head.hidden) Hop();
-      } else if (PlayerInput::onRelease && velocity.y > 0) {
-        velocity = velocity * 0.01f;  // releasing while rising cuts the hop short
+      } else if ((PlayerInput::onRelease || (releaseWaiting_ && !PlayerInput::pressed)) && velocity.y > 0) {
+        // Releasing while rising cuts the hop short; a release in the tick after the press, when no
+        // physics step came between (ticks are shorter than steps), would cut it before the box has
+        // moved, and a tap would not hop at all.
+        releaseWaiting_ = grounded;
+        if (!grounded) velocity = velocity * 0.01f;
       } else if (!PlayerInput::pressed) {
         AudioSource& c0 = Channel(kJump0);
         c0.SetVolume(Mathf::Lerp(c0.volume, 0.0f, 0.15f));
@@ -211,6 +215,7 @@ void Player::Hop() {
   Core::PlaySound(Channel(kJump1), jumpSFX.layer1, 0);
   Core::PlaySound(Channel(kJump2), jumpSFX.layer2, 0);
   jumped_ = true;
+  releaseWaiting_ = false;
   jumpTime_ = Core::globalTime();
   velocity.y = jumpForce;
 }
@@ -268,7 +273,7 @@ void Player::OnCollisionEnter(const Collision& collision) {
 }
 
 void Player::EnablePlayer() {
-  waterAd_ = disable = stopped_ = pushed = dead = false;
+  waterAd_ = disable = stopped_ = pushed = dead = releaseWaiting_ = false;
   canControl = true;
   // The time the cat has been hidden carries over a knock: a fist beside a tap knocks the box again
   // before a whole timeout has passed, and the cat would never look out, no touch could hop, and the run

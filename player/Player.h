@@ -141,6 +141,9 @@ class Player : public Behaviour<Player, Physics> {
   Vec2 movement_{};
   bool jumped_ = false;
   float jumpTime_ = 0;
+  // A release that came before any physics step had lifted the hop: its cut waits for the first step
+  // that has, so the shortest tap still hops.
+  bool releaseWaiting_ = false;
   Transform* thisT_ = nullptr;
   Vec2 lastPos_{};
   std::vector<AudioSource*> sources_;

@@ -23,7 +23,7 @@ void PlayerBox::SetColor(Rgba paint) {
   color = paint;
   for (auto& s : boxSprites)
     if (s) s->color = paint;
-  if (coinsHud) coinsHud->color = Core::Invert(paint);
+  if (coinsHud) coinsHud->color = Core::LabelColor(paint);
   if (PlayerMask::instance) PlayerMask::instance->LoadSorting();
 }
 

@@ -12,10 +12,13 @@
 #include "flow/TitleCard.h"
 #include "fx/Ambience.h"
 #include "fx/ColorBlink.h"
+#include "fx/FaceVelocity.h"
 #include "fx/GameArt.h"
 #include "fx/MusicColor.h"
 #include "fx/MusicPlayer.h"
+#include "fx/RunMusicSwitch.h"
 #include "fx/SoundBank.h"
+#include "fx/ViewAnchor.h"
 #include "level/LevelGenerator.h"
 #include "platform/AudioSource.h"
 #include "platform/BeatDetector.h"
@@ -222,7 +225,12 @@ Animator& BuildHead(Scene& scene, GameSceneHandles& h, const GameTuning& t) {
   playerHead.head_holder = &holder.transform();
   playerHead.followSpeed = 18;  // a soft lag that still keeps up with a hop
   h.headHolder = &holder;
-  GameObject& head = scene.CreateObject("Head", &holder);
+  // Between the two, the head leans into a hop while the box rises, and stands up again at its top.
+  GameObject& tilt = scene.CreateObject("HeadTilt", &holder);
+  FaceVelocity& lean = tilt.AddComponent<FaceVelocity>();
+  lean.tiltAmount = 1.5f;  // 12 degrees at take-off
+  lean.settleSpeed = 8;    // upright again within a quarter of a second of the rise
+  GameObject& head = scene.CreateObject("Head", &tilt);
   SpriteRenderer& headSprite = head.AddComponent<SpriteRenderer>();
   headSprite.sprite = &GameArt::CatHead();
   headSprite.sortingOrder = 8;
@@ -366,12 +374,18 @@ PlayerCamera& BuildPlayerCamera(Scene& scene, GameSceneHandles& h, const GameTun
   // colour runs from red to yellow and starts over on every beat of the music.
   GameObject& sun = scene.CreateObject("Sun", &camObject);
   sun.transform().SetLocalPosition({-1.4f, 2.9f, -t.cameraOffset.z});
+  // Its height a share of the view's: a narrow window shows more sky, and the sun stays above the title.
+  ViewAnchor& sunPlace = sun.AddComponent<ViewAnchor>();
+  sunPlace.view = &cam;
+  sunPlace.viewFraction = {0, 2.9f / t.viewHalfHeight};
+  sunPlace.offset = {-1.4f, 0};
   sun.transform().SetLocalScale({0.9f, 0.9f, 1});
   SpriteRenderer& sunSprite = sun.AddComponent<SpriteRenderer>();
   sunSprite.sprite = &GameArt::Sun();
   sunSprite.sortingOrder = -10;
   MusicColor& beatColor = sun.AddComponent<MusicColor>();
-  beatColor.speed = 0.5f;  // a quarter of the circle in a beat at 120 bpm: red, orange, yellow
+  // Red through orange to yellow in a beat of the slower tune (98 bpm), to orange-yellow in the faster.
+  beatColor.speed = 0.26f;
   beatColor.saturation = 0.55f;
   beatColor.alpha = 0.9f;
   return follow;
@@ -399,7 +413,7 @@ TitleCard& BuildTitle(Scene& scene, GameObject& canvas) {
   blink.alpha = 0.85f;
   UIText& name = Label(scene, title, "TitleText", {0, 12}, {560, 90}, "HOLLOWMERE", 64);
   name.raycastTarget = false;
-  UIText& hint = Label(scene, title, "TitleHint", {0, 100}, {560, 40}, "TAP TO HOP, HOLD TO HOP HIGHER", 24);
+  UIText& hint = Label(scene, title, "TitleHint", {0, 104}, {560, 40}, "TAP TO HOP, HOLD TO HOP HIGHER", 24);
   hint.raycastTarget = false;
   TitleCard& card = title.AddComponent<TitleCard>();
   card.group = &group;
@@ -428,9 +442,9 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
   // In the menu's top-right corner, across from the run's score and clear of the column.
   GameObject& button = scene.CreateObject("MusicButton", &parent);
   UIRect& r = button.AddComponent<UIRect>();
-  r.SetAnchors({1, 1}, {1, 1}, {1, 1});
+  r.SetAnchors({1, 1}, {1, 1}, {0.5f, 0.5f});  // pressed, it shrinks towards its middle
   r.sizeDelta = {200, 80};
-  r.SetAnchoredPosition({-24, -24});
+  r.SetAnchoredPosition({-124, -64});  // 24 from the top and right edges
   button.AddComponent<UIImage>().color = MenuLayout::kCard;
   Ambience* target = &ambience;
   // The switch goes through a music player, which also stills the title's colours with the music.
@@ -448,6 +462,7 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
                                                player->SwitchMusic();
                                                player->UpdateIcon(target->play);
                                              }};
+  MenuWidgets::PressFeedback(button);
   // The two icons: what a press does next.
   auto icon = [&](const char* name, const char* text) -> GameObject& {
     GameObject& o = scene.CreateObject(name, &button);
@@ -466,6 +481,43 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
     player->stopIcon = ambience.stopIcon;
     player->playIcon = ambience.playIcon;
   }
+}
+
+void BuildRunMusicButton(Scene& scene, GameObject& canvas) {
+  // In the HUD's top-right corner, across from the score; put away once the run ends (the offers, the
+  // menu and its own switch).
+  GameObject& holder = scene.CreateObject("RunMusic", &canvas);
+  UIRect& hr = holder.AddComponent<UIRect>();
+  hr.SetAnchors({1, 1}, {1, 1}, {1, 1});
+  hr.sizeDelta = {150, 64};
+  hr.SetAnchoredPosition({-24, -24});
+  RunMusicSwitch& sw = holder.AddComponent<RunMusicSwitch>();
+  GameObject& button = scene.CreateObject("RunMusicButton", &holder);
+  UIRect& r = button.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  UIImage& back = button.AddComponent<UIImage>();
+  back.color = MenuLayout::kCard;
+  back.color.a *= 0.7f;  // a quiet corner over the play
+  button.AddComponent<UIButton>().onClick = {[] {
+                                               if (MenuPanel::instance) MenuPanel::instance->Click();
+                                             },
+                                             [&sw] { sw.Switch(); }};
+  MenuWidgets::PressFeedback(button);
+  auto icon = [&](const char* name, const char* text) -> GameObject& {
+    GameObject& o = scene.CreateObject(name, &button);
+    UIRect& ir = o.AddComponent<UIRect>();
+    ir.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+    ir.sizeDelta = {0, 0};
+    UIText& t = o.AddComponent<UIText>();
+    t.text = text;
+    t.fontSize = 24;
+    t.raycastTarget = false;
+    return o;
+  };
+  sw.button = &button;
+  sw.onIcon = &icon("RunMusicOnIcon", "MUSIC ON");
+  sw.offIcon = &icon("RunMusicOffIcon", "MUSIC OFF");
 }
 
 GameSceneHandles BuildGameScene(Scene& scene) {
@@ -501,6 +553,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   // that hides a restart, and the quit dialog over everything.
   GameObject& canvasObject = scene.CreateObject("Canvas");
   h.hud = &canvasObject.AddComponent<UICanvas>();
+  h.hud->minSizes = {MenuLayout::kRoomBelowCorners, MenuLayout::kRoomBesideCorners};
   BuildWaterOverlay(scene, canvasObject);  // first, so the score reads over the water
   GameObject& score = scene.CreateObject("Score", &canvasObject);
   UIRect& scoreRect = score.AddComponent<UIRect>();
@@ -523,6 +576,9 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   MenuHandles menus;
   BuildMenu(scene, canvasObject, menus);
   h.ads = &BuildAdOffers(scene, canvasObject);  // over the frozen run, like the menu
+  // Over the menu's panel, which keeps every press to itself even while it is hidden; it is put away
+  // whenever the run is not on.
+  BuildRunMusicButton(scene, canvasObject);
 
   GameObject& cover = scene.CreateObject("FadeCover", &canvasObject);
   UIRect& coverRect = cover.AddComponent<UIRect>();

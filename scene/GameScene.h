@@ -122,6 +122,8 @@ void BuildAmbience(Scene& scene, GameSceneHandles& h);
 /// The music switch with its two icons, on `parent` (the menu's backdrop); with `title`, it switches
 /// through a music player that also stills the title's colours.
 void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, TitleCard* title = nullptr);
+/// The run's own music switch, in the HUD's corner.
+void BuildRunMusicButton(Scene& scene, GameObject& canvas);
 /// The game's name with its colour-drifting background, over the start of the first run.
 TitleCard& BuildTitle(Scene& scene, GameObject& canvas);
 /// Fills `scene` with the game and makes this the scene's builder, so a reload builds it again. Call

@@ -7,7 +7,9 @@
 #include "flow/MenuPanel.h"
 #include "flow/ModHud.h"
 #include "flow/QuitMenu.h"
+#include "fx/AlphaBlink.h"
 #include "fx/GameArt.h"
+#include "fx/OutlineBlink.h"
 #include "fx/SoundBank.h"
 #include "platform/AudioSource.h"
 #include "platform/GameObject.h"
@@ -75,6 +77,10 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   // The two hints share a place: a playable mode shows one, a locked one the other.
   UIText& playHint = Label(scene, content, "PlayHint", {20, 230}, {520, 60}, "PRESS PLAY", 30, kMuted);
   modHud.playHint = &playHint;
+  // It blinks to be seen; it holds still while play is hidden (the shop loading, the unlock pop-up).
+  AlphaBlink& playBlink = playHint.gameObject().AddComponent<AlphaBlink>();
+  playBlink.canvasGroup = &Group(playHint.gameObject(), 1, false);
+  playBlink.blinkSpeed = 1.2f;
   GameObject& locked =
       Label(scene, content, "LockedHint", {20, 230}, {520, 60}, "SCORE 100 IN CLASSIC\nTO UNLOCK", 26,
             {1.0f, 0.75f, 0.45f, 1})
@@ -117,7 +123,14 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   GameObject& bonus = scene.CreateObject("BonusWindow", &content);
   Centre(bonus, {500, 300});
   bonus.AddComponent<UIImage>().color = {0.12f, 0.14f, 0.21f, 1};
-  Label(scene, bonus, "BonusText", {20, 20}, {460, 120}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
+  UIText& bonusText =
+      Label(scene, bonus, "BonusText", {20, 20}, {460, 120}, "HARDCORE MODE\nUNLOCKED!", 44, GameArt::kGold);
+  // A celebration: the title's outline runs through the colours.
+  UIOutline& bonusOutline = bonusText.gameObject().AddComponent<UIOutline>();
+  bonusOutline.effectDistance = {3, -3};
+  OutlineBlink& bonusBlink = bonusText.gameObject().AddComponent<OutlineBlink>();
+  bonusBlink.blinkSpeed = 0.6f;
+  bonusBlink.satutation = 0.8f;
   Label(scene, bonus, "BonusGift", {20, 145}, {460, 44}, "+1000 GEMS AND 10 BOXES", 28, kText);
   // Its button takes the shop's bonus, which closes the pop-up.
   Button(scene, bonus, "BonusOk", {150, 200}, {200, 80}, "GET IT", 40, {[&menu] { menu.Click(); }, [&menu] {

@@ -1,6 +1,6 @@
 // The end-of-run menu and the quit dialog as the scene lays them out, and the deployment values they use.
-// The layout is a column of fixed size in the HUD canvas's reference units, centred, small enough for
-// the shortest and the narrowest screens the canvas meets (a 16:9 window, a 9:21 phone).
+// The layout is a column of fixed size in the HUD canvas's reference units, centred; the canvas scales
+// down on windows of unusual shape (1:4 to 4:1) so that the column and the corners' labels always fit.
 #pragma once
 
 #include <string>
@@ -26,6 +26,10 @@ std::string StorePage(const std::string& packageId = kPackageId);
 namespace MenuLayout {
 /// The menu's column, reference units.
 inline constexpr Vec2 kColumn{560, 700};
+/// The HUD canvas holds at least one of these (reference units), however the window is shaped: room for
+/// the column below the score and the music switch in the top corners, or beside them.
+inline constexpr Vec2 kRoomBelowCorners{600, 1060};
+inline constexpr Vec2 kRoomBesideCorners{1280, 720};
 /// The quit dialog's box, reference units.
 inline constexpr Vec2 kDialog{540, 340};
 /// The least short side of anything a finger presses, reference units.

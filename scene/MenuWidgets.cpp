@@ -1,5 +1,6 @@
 #include "scene/MenuWidgets.h"
 
+#include "fx/Button.h"
 #include "fx/GameArt.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -44,12 +45,17 @@ UIText& Label(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 
   return t;
 }
 
+void PressFeedback(GameObject& o) { o.AddComponent<::hm::Button>().scaleOffset = kPressScale; }
+
 GameObject& Button(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size,
                    std::vector<std::function<void()>> actions) {
   GameObject& o = scene.CreateObject(std::move(name), &parent);
-  Place(o, at, size);
+  UIRect& r = Place(o, at, size);
+  r.pivot = {0.5f, 0.5f};  // a press shrinks it towards its middle, not its corner
+  r.SetAnchoredPosition({at.x + size.x / 2, -at.y - size.y / 2});
   o.AddComponent<UIImage>().color = GameArt::kGold;
   o.AddComponent<UIButton>().onClick = std::move(actions);
+  PressFeedback(o);
   return o;
 }
 

@@ -31,7 +31,12 @@ UIRect& Centre(GameObject& o, Vec2 size);
 /// A label that never takes a press from the button under it.
 UIText& Label(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size, std::string text,
               float fontSize, Rgba color = kText);
-/// A gold button; a click runs `actions` in order. Its content is the caller's.
+/// How much a pressed button shrinks, about its middle, before it eases back.
+inline constexpr Vec3 kPressScale{-0.1f, -0.1f, 0};
+/// Gives the button on `o` the game's press: a shrink on the finger's touch that eases back.
+void PressFeedback(GameObject& o);
+/// A gold button; a click runs `actions` in order, a press shows (PressFeedback). Its content is the
+/// caller's; it turns and scales about its middle.
 GameObject& Button(Scene& scene, GameObject& parent, std::string name, Vec2 at, Vec2 size,
                    std::vector<std::function<void()>> actions);
 /// A gold button with a dark label filling it.

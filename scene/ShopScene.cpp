@@ -6,7 +6,9 @@
 
 #include "flow/FadeOut.h"
 #include "flow/MenuPanel.h"
+#include "fx/Arrow.h"
 #include "fx/GameArt.h"
+#include "fx/SoundBank.h"
 #include "platform/AudioSource.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -46,6 +48,24 @@ UIRect& BuildItemTemplate(Scene& scene) {
   Fill(detail);
   detail.AddComponent<UIImage>().sprite = &GameArt::BoxDetail();
   UIText& numberText = Label(scene, item, "ShopItemNumber", {10, 40}, {70, 44}, "0", 30, GameArt::kInk);
+  // A gold padlock over the number of a locked box: a shackle of three bars on a body.
+  GameObject& lock = scene.CreateObject("ShopItemLock", &item);
+  Fill(lock);
+  const struct {
+    const char* name;
+    Vec2 at, size;
+  } kLockParts[] = {{"LockShackleLeft", {32, 4}, {6, 16}},
+                    {"LockShackleRight", {52, 4}, {6, 16}},
+                    {"LockShackleTop", {32, 0}, {26, 6}},
+                    {"LockBody", {26, 16}, {38, 26}}};
+  for (const auto& part : kLockParts) {
+    GameObject& o = scene.CreateObject(part.name, &lock);
+    Place(o, part.at, part.size);
+    UIImage& image = o.AddComponent<UIImage>();
+    image.color = GameArt::kGold;
+    image.raycastTarget = false;
+  }
+  lock.SetActive(false);
   GameObject& flash = scene.CreateObject("ShopItemFlash", &item);
   UIRect& flashRect = Fill(flash);
   flashRect.sizeDelta = {24, 24};  // a rim of light around the box
@@ -57,6 +77,7 @@ UIRect& BuildItemTemplate(Scene& scene) {
   flashImage.raycastTarget = false;
   look.boxSprites = {&bodyImage};
   look.coinsHud = &numberText;
+  look.lockMark = &lock;
   look.paintEffect = &flashImage;
   look.paintCanvas = &flashGroup;
   look.paintDuration = 1.5f;
@@ -69,10 +90,16 @@ UIRect& BuildItemTemplate(Scene& scene) {
 }  // namespace
 
 Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
-  // Two sources: the paint's sound, then the paint button's click.
+  // Three sources: the paint's sound, the paint button's click, the coin counter's tick.
+  shopObject.AddComponent<AudioSource>();
   shopObject.AddComponent<AudioSource>();
   shopObject.AddComponent<AudioSource>();
   Shop& shop = shopObject.AddComponent<Shop>();
+  // The spray of a box being painted, and the paint button's own click (the menu's, at its level).
+  const SoundBank& sounds = SoundBank::Get();
+  shop.paintSFX = {&sounds.paint, 0.8f, 1};
+  shop.paintClick = {&sounds.click, 1, 1};
+  shop.countSFX = {&sounds.count, 0.6f, 1};
 
   // The strip: a drag anywhere on it scrolls the carousel.
   GameObject& strip = scene.CreateObject("ShopStrip", &shopObject);
@@ -85,6 +112,12 @@ Shop& BuildShop(Scene& scene, GameObject& shopObject, MenuPanel& menu) {
   contentRect.sizeDelta = {0, 0};
   contentRect.SetAnchoredPosition({0, -0.5f * kItem.y});  // items stand half their height up: centred
   scroll.content = &contentRect;
+  // Under the right-hand neighbour, a hint that the strip moves: it slides right and starts again.
+  UIText& swipe = Label(scene, strip, "SwipeHint", {236, 118}, {30, 30}, ">", 26, kMuted);
+  Arrow& swipeArrow = swipe.gameObject().AddComponent<Arrow>();
+  swipeArrow.offset = {24, 0};
+  swipeArrow.speed = 40;
+  swipeArrow.delay = 0.4f;
 
   const float x = kStrip.x + 10, w = 520 - x;
   UIText& gems = Label(scene, shopObject, "Gems", {x, 0}, {w, 36}, "GEMS: 0", 26, GameArt::kGold);

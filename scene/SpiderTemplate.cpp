@@ -1,6 +1,7 @@
 #include <string>
 
 #include "fx/GameArt.h"
+#include "fx/LookAt2D.h"
 #include "fx/SpiderArt.h"
 #include "obstacles/Spider.h"
 #include "obstacles/SpiderTrigger.h"
@@ -141,7 +142,13 @@ GameObject& BuildSpider(Scene& scene, const SpiderBreed& breed, const GameTuning
   joint.connectedBody = &anchorBody;
   joint.autoConfigureDistance = false;
   joint.SetDistance(0.25f);
-  SpriteRenderer& look = body.AddComponent<SpriteRenderer>();
+  // Drawn on a child that hangs along the thread: its top faces the anchor, so a swing after a catch
+  // tilts the spider with its thread (the body itself never turns).
+  GameObject& lookObj = scene.CreateObject("Look", &body);
+  LookAt2D& hang = lookObj.AddComponent<LookAt2D>();
+  hang.thisT = &lookObj.transform();
+  hang.target = &anchor.transform();
+  SpriteRenderer& look = lookObj.AddComponent<SpriteRenderer>();
   look.sprite = &SpiderArt::Idle(breed.look);
   look.maskInteraction = MaskInteraction::VisibleOutsideMask;
   SpiderVisuals& visuals = body.AddComponent<SpiderVisuals>();

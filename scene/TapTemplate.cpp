@@ -1,10 +1,12 @@
 #include <string>
 
 #include "fx/GameArt.h"
+#include "fx/SoundBank.h"
 #include "fx/TapArt.h"
 #include "obstacles/WaterDrop.h"
 #include "obstacles/WaterEffect.h"
 #include "obstacles/WaterTap.h"
+#include "platform/AudioSource.h"
 #include "platform/Scene.h"
 #include "platform/Tags.h"
 #include "platform/physics/CircleCollider.h"
@@ -44,6 +46,9 @@ Obstacle BuildTapTemplate(Scene& scene, const GameTuning&) {
   // can wait for a drop to fall and hop through behind it.
   tap.dropRate = {0.4f, 1.2f};
   tap.dropSpeed = {2.2f, 3.2f};
+  tap.source = &root.AddComponent<AudioSource>();
+  tap.dripSFX = {&SoundBank::Get().drop, 0.5f, 1};
+  tap.hearingDistance = 6;
 
   GameObject& spout = scene.CreateObject("Spout", &root);
   spout.transform().SetLocalPosition({0, -0.01f, 0});  // the drop's top stays in the mouth as it swells

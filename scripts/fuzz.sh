@@ -29,7 +29,7 @@ cp fuzz/corpus/replay/* "$out/corpus-replay/"
 cp fuzz/corpus/prefs/* "$out/corpus-prefs/"
 clang++ "${flags[@]}" fuzz/ReplayFuzz.cpp platform/InputScript.cpp platform/RunSettings.cpp platform/FileIO.cpp \
   -o "$out/replay-fuzz"
-clang++ "${flags[@]}" fuzz/PrefsFuzz.cpp platform/Prefs.cpp platform/FolderLock.cpp platform/FileIO.cpp \
+clang++ "${flags[@]}" fuzz/PrefsFuzz.cpp platform/Prefs.cpp platform/SaveFile.cpp platform/SealedText.cpp platform/FolderLock.cpp platform/FileIO.cpp \
   platform/Log.cpp -o "$out/prefs-fuzz"
 run replay-fuzz "$out/corpus-replay" 4096
 run prefs-fuzz "$out/corpus-prefs" 4096

@@ -16,13 +16,13 @@ args=()
 dropped=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --size | --screenshot)
+    --size | --screenshot | --show | --showcase)
       dropped+=("$1${2+ $2}")
       shift
       [ $# -gt 0 ] && shift
       continue
       ;;
-    --size=* | --screenshot=* | --offscreen) dropped+=("$1") ;;
+    --size=* | --screenshot=* | --show=* | --showcase=* | --offscreen) dropped+=("$1") ;;
     --bot) ;;
     *) args+=("$1") ;;
   esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays -n bot runs per mode one after another in one scene (each through the menu's play button), replays
 # each recording on a fresh scene as the score server would, and prints per mode how many ended alike.
-# Exits with 1 when one did not.
+# Exits with 1 when one did not, or when a run was still going at the session's frame limit.
 #   scripts/session-soak.sh [-n 40] [-s FIRST_SEED] [-b build|build-asan]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +19,11 @@ for mode in classic hardcore; do
   out=$("$bin" --bot --session --runs "$runs" --seed "$seed" --mode "$mode" 2>/dev/null) || true
   total=$(grep -c '"verified"' <<<"$out" || true)
   ok=$(grep -c '"verified":true' <<<"$out" || true)
+  cut=$(grep -c '"ended":"timeout"' <<<"$out" || true)
   echo "$mode: $ok of $total runs replayed alike on a fresh scene (seed $seed)"
-  [ "$ok" = "$runs" ] || status=1
+  [ "$ok" = "$runs" ] && [ "$cut" = 0 ] || status=1
   grep '"verified":false' <<<"$out" | sed 's/^/  differs: /' || true
+  # A run that never ended in the session's frames: its lastPointFrame says whether it stood still.
+  grep '"ended":"timeout"' <<<"$out" | sed 's/^/  cut off at the frame limit: /' || true
 done
 exit $status

@@ -71,7 +71,7 @@ void AdsController::DrawCoinsDialogue() {
     coinsMultiplier_ = 3;
   }
   const int runCoins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
-  if (coinsInfo) coinsInfo->text = "Whatch video to get X" + std::to_string(coinsMultiplier_) + " Bonus?";
+  if (coinsInfo) coinsInfo->text = "Watch video to get X" + std::to_string(coinsMultiplier_) + " Bonus?";
   if (coinsBonus) coinsBonus->text = "+" + std::to_string(runCoins * coinsMultiplier_);
   if (coinsDialogue) coinsDialogue->SetActive(true);
 }

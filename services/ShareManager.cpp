@@ -3,6 +3,7 @@
 #include "flow/GameManager.h"
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
+#include "platform/FolderLock.h"
 #include "platform/Log.h"
 #include "platform/PngFile.h"
 #include "platform/Time.h"
@@ -27,7 +28,15 @@ void ShareManager::OnDestroy() {
 
 std::string ShareManager::RecordPath() { return DataDir::Path() + "/record"; }
 
-void ShareManager::CaptureRecord() { Screen::CaptureScreenshot(RecordPath()); }
+void ShareManager::CaptureRecord() {
+  // The data folder's files are its holder's: a second instance of the game leaves the first one's
+  // record alone (its share then finds no capture, and the game goes on as after a share).
+  if (FolderLock::Check(DataDir::Path()) == FolderLock::Result::InUse) {
+    Log::Write("Share: " + DataDir::Path() + " is in use by another instance of the game; no record is captured");
+    return;
+  }
+  Screen::CaptureScreenshot(RecordPath());
+}
 
 void ShareManager::DrawShareDialogue() {
   if (!shareDialogue) return;

@@ -153,6 +153,13 @@ void Shop::AddBox(int index, Rgba color, bool isSelected, bool unlocked, bool pa
   if (isLoading || !boxShop.itemTemplate || !boxShop.content) return;
   items.push_back(MakeItem(boxShop, items));
   if (ShopBox* look = items.back().rect->gameObject().GetComponent<ShopBox>()) look->SetColor(index, color);
+  ShowLock(items.size() - 1);
+}
+
+void Shop::ShowLock(size_t i) {
+  if (i >= items.size() || i >= boxes.size() || !items[i].rect) return;
+  if (ShopBox* look = items[i].rect->gameObject().GetComponent<ShopBox>())
+    look->SetLocked(!boxes[i].unlocked && !boxes[i].painted);
 }
 
 void Shop::LoadBox(int index, const std::array<float, 4>& color, bool isSelected) {
@@ -160,6 +167,7 @@ void Shop::LoadBox(int index, const std::array<float, 4>& color, bool isSelected
   items.push_back(MakeItem(boxShop, items));
   const Rgba c = Core::FromArray(color);
   if (ShopBox* look = items.back().rect->gameObject().GetComponent<ShopBox>()) look->SetColor(index, c);
+  ShowLock(items.size() - 1);  // the item of the record loaded in this turn
   if (!isSelected) return;
   prevSelection_ = index;
   Vec2 at = boxShop.content->anchoredPosition();
@@ -245,6 +253,7 @@ void Shop::UnlockBox() {
   Box& b = boxes[selected_];
   if (b.unlocked || b.painted) return;  // only the locked box unlocks: the list keeps ending with one
   b.unlocked = true;
+  ShowLock(static_cast<size_t>(selected_));
   const int k = Random::Range(0, 3);
   for (int i = 0; i < k; ++i) AddBox(static_cast<int>(boxes.size()), kWhite, false, true, false);
   AddBox(static_cast<int>(boxes.size()), kWhite, false, false, false);
@@ -306,6 +315,11 @@ Routine Shop::Count(int amount) {
   for (int i = 0; i < amount; ++i) {
     if (coinsAmount_ < kMaxCoins) ++coinsAmount_;
     --uncounted_;
+    if (const double now = scene().clock().time;
+        sources_.size() > 2 && sources_[2] && now - lastTick_ >= countTickGap - 1e-6) {
+      lastTick_ = now;
+      Core::PlaySound(*sources_[2], countSFX, 0);
+    }
     co_await WaitSeconds(increaseDelay_);
   }
   --countsRunning_;
@@ -313,7 +327,10 @@ Routine Shop::Count(int amount) {
 }
 
 void Shop::GetBonus() {
-  if (!boxes.empty()) boxes.back().unlocked = true;
+  if (!boxes.empty()) {
+    boxes.back().unlocked = true;
+    ShowLock(boxes.size() - 1);  // no item yet while the carousel loads: it is built unlocked then
+  }
   for (int i = 0; i < 9; ++i) AddBox(static_cast<int>(boxes.size()), kWhite, false, true, false);
   AddBox(static_cast<int>(boxes.size()), kWhite, false, false, false);
   SaveShopItems();

@@ -58,6 +58,10 @@ class Shop : public Behaviour<Shop> {
   Ref<FadeOut> increaseFade;
   SFX paintClick;
   SFX paintSFX;
+  /// One tick of the coin counter, on the third source; ticks come at most every `countTickGap` seconds
+  /// (a count of hundreds, one coin a frame, ticks as a steady roll rather than a buzz).
+  SFX countSFX;
+  float countTickGap = 0.06f;
 
   void Start() override;
   void Update() override;
@@ -113,10 +117,13 @@ class Shop : public Behaviour<Shop> {
   Routine Count(int amount);
   void AppendRecord(const Box& box);
   void ShowBalance();
+  /// The carousel item of box `i` shows whether the box is locked.
+  void ShowLock(size_t i);
 
-  /// The audio sources on the shop's object: the paint's sound, then the paint button's click.
+  /// The audio sources on the shop's object: the paint's sound, the paint button's click, the counter.
   std::vector<Ref<AudioSource>> sources_;
   int coinsAmount_ = 0;
+  double lastTick_ = -1e9;  // scaled time of the counter's last tick
   int shownCoins_ = -1;
   int selected_ = 0;
   float closest_ = 0;

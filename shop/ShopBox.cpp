@@ -18,21 +18,30 @@ void ShopBox::RemapReferences(const CloneMap& map) {
   coinsHud.Remap(map);
   paintEffect.Remap(map);
   paintCanvas.Remap(map);
+  lockMark.Remap(map);
 }
 
 void ShopBox::Tint(Rgba color) {
   for (auto& s : boxSprites)
     if (s) s->color = color;
-  if (coinsHud) coinsHud->color = Core::Invert(color);
+  if (coinsHud) coinsHud->color = Core::LabelColor(color);
 }
 
 void ShopBox::SetColor(int index, Rgba color) {
-  Tint(color);
+  color_ = color;
+  Tint(locked_ ? lockedTint : color);
   if (coinsHud) coinsHud->text = std::to_string(index);
+}
+
+void ShopBox::SetLocked(bool locked) {
+  locked_ = locked;
+  if (lockMark) lockMark->SetActive(locked);
+  Tint(locked ? lockedTint : color_);
 }
 
 void ShopBox::StartPaint(Rgba color) {
   random_color_ = color;
+  color_ = color;
   hue_ = LooksRandom::Value();
   s_ = LooksRandom::Value();
   v_ = LooksRandom::Value();

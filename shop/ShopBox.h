@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
 
@@ -30,12 +31,20 @@ class ShopBox : public Behaviour<ShopBox> {
   Ref<UIGroup> paintCanvas;
   /// Seconds the flash stays full before it fades.
   float effectDuration = 0.15f;
+  /// Shown on a locked box (a padlock), which is also drawn in `lockedTint` instead of its colour, so it
+  /// never looks like a white box that is already unlocked.
+  Ref<GameObject> lockMark;
+  Rgba lockedTint{0.36f, 0.39f, 0.47f, 1};
 
   void Update() override;
   void RemapReferences(const CloneMap& map) override;
 
-  /// The box's look: `color` on every image, `index` on the box in the inverted colour.
+  /// The box's look: `color` on every image, `index` on the box in a colour that reads on it (the
+  /// inverted one where that stands out).
   void SetColor(int index, Rgba color);
+  /// Locked: the padlock and the locked tint; unlocked: the box's own colour again.
+  void SetLocked(bool locked);
+  bool locked() const { return locked_; }
   /// Starts the paint animation that ends on `color`.
   void StartPaint(Rgba color);
   bool painting() const { return paint_; }
@@ -48,6 +57,8 @@ class ShopBox : public Behaviour<ShopBox> {
   float endPaintTime_ = 0;
   Rgba random_color_{1, 1, 1, 1};
   float blinkAmount_ = 0;
+  Rgba color_{1, 1, 1, 1};
+  bool locked_ = false;
 };
 
 }  // namespace hm

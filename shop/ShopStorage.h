@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/SaveFile.h"
 #include "shop/ShopFile.h"
 
 namespace hm {
@@ -14,20 +15,24 @@ class ShopStorage {
  public:
   ShopStorage() = delete;
 
-  /// The file's name appended to the data folder as one string. The backslashes are ordinary name
-  /// characters here, so the file sits beside the data folder, not in a subfolder; no folder is created.
-  static constexpr const char* kFileSuffix = "\\Resources\\SaveAndLoad\\shop.dat";
-  /// DataDir::Path() followed by kFileSuffix; the same path for reading and writing.
+  /// The file's name inside the data folder.
+  static constexpr const char* kFileName = "shop.dat";
+  /// Where earlier builds kept it: this text appended to the data folder as one string, so that on a
+  /// system whose separator is "/" it named one file beside the folder, backslashes and all.
+  static constexpr const char* kOldSuffix = "\\Resources\\SaveAndLoad\\shop.dat";
+  /// DataDir::Path() + "/" + kFileName; the same path for reading and writing.
   static std::string Path();
+  /// DataDir::Path() followed by kOldSuffix.
+  static std::string OldPath();
 
-  /// Replaces the shop file with `list`. The bytes go to a temporary file that is then renamed over the
-  /// old one, so a crash or a full disk leaves the previous shop intact. On failure the reason goes to
+  /// Replaces the shop file with `list`, as every save is (SaveFile: atomic, never over a file that
+  /// could not be read, never while another instance holds the folder). On failure the reason goes to
   /// the debug log and false is returned.
   static bool SaveShopItems(const ShopList& list);
   /// The stored list, or nothing when the file is missing, refused, or holds no box at all (the shop
   /// cannot show an empty list); then the debug log gets the line "Null" and the caller builds the
-  /// default shop. A refused file is first moved aside (FileIO::KeepAside, one log line), so the next
-  /// save cannot destroy it unseen.
+  /// default shop. A refused file is first moved aside (one log line), so the next save cannot destroy
+  /// it unseen; one that cannot be read is never saved over.
   static std::optional<ShopList> LoadShopItems();
   /// The largest shop file read: a list of 10,000 boxes takes well under a tenth of it.
   static constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
@@ -36,7 +41,11 @@ class ShopStorage {
   static ShopList DefaultShop();
 
  private:
-  static void KeepRefusedAside(const std::string& path, const std::string& why);
+  static SaveFile& File();
+  /// A shop at the old place and none at the new one: moved into the data folder. Returns the path to
+  /// read, the old one when it could not be moved (it is then read there, and the next save writes the
+  /// new place).
+  static std::string MoveFromOldPlace();
 };
 
 }  // namespace hm

@@ -23,7 +23,8 @@ void Build(CLI::App& app, DesktopOptions& o) {
   AddRunOptions(app, o.run, "Quit after N frames");
   app.add_option("--screenshot", o.screenshot,
                  "Write the last frame to FILE as a PNG, stepping at the fixed --dt (60 frames unless --frames)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--screenshot wants a file") : std::string(); });
   app.add_flag("--offscreen", o.offscreen, "No window on screen (SDL's offscreen driver)");
   app.add_option("--showcase", o.showcase,
                  "A classic run with one obstacle of KIND beside the box, to look at (with --screenshot: a picture of it)")
@@ -39,14 +40,15 @@ void Build(CLI::App& app, DesktopOptions& o) {
       ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break")
       ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break"}));
   app.add_option("--scores-server", o.scoresServer,
-                 "Report runs and read the leaderboards on this score server (http://HOST:PORT); frames then\n"
-                 "step at the fixed --dt, so the server can replay every run")
+                 "Report runs and read the leaderboards on this score server (http://HOST:PORT), which replays\n"
+                 "every run at the game's one tick")
       ->type_name("URL")
       ->check(CheckScoresServer);
   app.add_option("--player-name", o.playerName,
                  "With --scores-server: the player's name there, signed in with on first use (1 to 16 letters,\n"
                  "digits, spaces, _ - .)")
-      ->type_name("NAME");
+      ->type_name("NAME")
+      ->check(CheckPlayerName);
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")
@@ -68,6 +70,8 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   ParseOptions(app, args, o.run);
   o.framesGiven = o.run.framesGiven;
   if (o.run.error.empty() && !o.screenshot.empty() && !o.framesGiven) o.run.frames = 60;
+  if (o.run.error.empty() && !o.screenshot.empty() && o.run.frames < 1)
+    o.run.error = "--screenshot takes the last of at least one frame";
   if (!o.screenshot.empty()) o.framesGiven = true;
   if (o.run.error.empty() && !o.show.empty() && !o.framesGiven) o.run.error = "--show wants --frames or --screenshot";
   if (o.run.error.empty() && !o.playerName.empty() && o.scoresServer.empty())
@@ -81,7 +85,8 @@ std::string DesktopUsage() {
       "Plays the game in a window. With --frames it quits after N frames; with --screenshot it writes the\n"
       "last frame to FILE as a PNG (and steps at the fixed --dt, so the picture is reproducible). With --bot\n"
       "or --screenshot the game uses a fresh temporary data folder unless --data-dir or $HOLLOWMERE_DATA_DIR\n"
-      "names one. Exit status: 0 done, 1 no window or renderer, 2 a bad command line.",
+      "names one. Exit status: 0 done, 1 no window or renderer, or a file (a save, the screenshot) could not\n"
+      "be written, 2 a bad command line.",
       "hollowmere");
   Build(app, o);
   return app.help();

@@ -17,6 +17,7 @@
 #include "apps/headless/Bot.h"
 #include "flow/GameManager.h"
 #include "flow/MenuPanel.h"
+#include "level/LevelGenerator.h"
 #include "flow/ModHud.h"
 #include "flow/RunRecorder.h"
 #include "platform/DataDir.h"
@@ -25,8 +26,10 @@
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
+#include "apps/desktop/WatchedBot.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/TickHooks.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/gl/FontBaker.h"
 #include "platform/gl/GLRenderer.h"
@@ -77,8 +80,9 @@ hm::Vec2 FingerToPixels(float nx, float ny) {
   return {nx * static_cast<float>(hm::Screen::width()), (1.0f - ny) * static_cast<float>(hm::Screen::height())};
 }
 
-/// Feeds one SDL event to the scene; false when the app should quit.
-bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window) {
+/// Feeds one SDL event to the scene; false when the app should quit. The keys fed are also added to
+/// `keys`, so they reach the scene when the bot's input stands in for the player's.
+bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window, uint8_t& keys) {
   hm::Input& in = scene.input();
   switch (e.type) {
     case SDL_QUIT:
@@ -104,14 +108,21 @@ bool HandleEvent(const SDL_Event& e, hm::Scene& scene, hm::GLWindow& window) {
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
-      switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: in.FeedKey(hm::Key::Back); break;
-        case SDLK_s: in.FeedKey(hm::Key::S); break;
-        case SDLK_i: in.FeedKey(hm::Key::I); break;
-        case SDLK_a: in.FeedKey(hm::Key::A); break;
-        case SDLK_F11: window.ToggleFullscreen(); break;
-        default: break;
+      {
+        std::optional<hm::Key> key;
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK: key = hm::Key::Back; break;
+          case SDLK_s: key = hm::Key::S; break;
+          case SDLK_i: key = hm::Key::I; break;
+          case SDLK_a: key = hm::Key::A; break;
+          case SDLK_F11: window.ToggleFullscreen(); break;
+          default: break;
+        }
+        if (key) {
+          in.FeedKey(*key);
+          keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(*key));
+        }
       }
       break;
     case SDL_WINDOWEVENT:
@@ -140,9 +151,21 @@ int main(int argc, char** argv) {
   Log::SetEcho(true);
   // The bot and a reproducible picture must neither read nor spend the player's saves.
   const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
+  // What cannot be used is refused before anything is written anywhere.
+  std::string unusable = CheckDataFolder(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
+  if (unusable.empty() && !opt.screenshot.empty()) unusable = CheckWritableFile(opt.screenshot);
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "hollowmere: %s\n", unusable.c_str());
+    return 1;
+  }
   AppData data(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
   AppServices services(opt.run.refuseSignIn, !scratch);
 
+  // A window on the screen plays sound: its clips are made on a thread of their own while the window
+  // opens, so the first frame waits for none of them. A picture or an offscreen window is heard by
+  // nobody: no device, and nothing is made or mixed.
+  const bool heard = opt.screenshot.empty() && !opt.offscreen;
+  if (heard) SoundBank::Get().MakeInBackground();
   GLWindow window;
   WindowOptions wo;
   wo.width = opt.width;
@@ -164,13 +187,18 @@ int main(int argc, char** argv) {
   }
 
   // The speakers when there are any; a picture or an offscreen window mixes silently, like the headless app.
-  OpenALDevice audio(!opt.screenshot.empty() || opt.offscreen ? OpenALDevice::Want::Loopback : OpenALDevice::Want::Output);
-  AudioDevice::Install(&audio);
-  for (const AudioClip* clip : SoundBank::Get().All()) audio.Preload(*clip);
+  // A sound played before the background made it is made when it is wanted (the music, on a live
+  // output, starts once it is made).
+  std::optional<OpenALDevice> audio;
+  if (heard) {
+    audio.emplace(OpenALDevice::Want::Output);
+    AudioDevice::Install(&*audio);
+  }
   // The game's own ad service: videos shown as a break in the game (the setting can switch it off or make
   // every video fail, to reach each branch by hand).
   LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));
   AdService::Install(&ads);
+  bool shot = false;  // the screenshot asked for is written
   {
     Scene scene(opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
@@ -178,21 +206,21 @@ int main(int argc, char** argv) {
     if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
     // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
     LinkOpener::UseSystemOpener(!scratch);
-    std::optional<Bot> bot;
-    if (opt.run.bot) bot.emplace(BotModel::FromTuning(opt.run.frameSeconds));
-    if (bot && !opt.show.empty()) bot->pressPlay = false;  // the picture is of the menu
+    std::optional<WatchedBot> bot;
+    if (opt.run.bot) bot.emplace(BotModel::FromTuning(Clock::kTickSeconds));
+    if (bot && !opt.show.empty()) bot->bot().pressPlay = false;  // the picture is of the menu
     std::optional<ShopTour> tour;
     if (opt.show == "shop") tour.emplace();  // it plays instead of the bot
     BuildGameScene(scene);
     scene.AddSystem(&renderer);
-    scene.AddSystem(&audio);
+    if (audio) scene.AddSystem(&*audio);
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     Screen::SetSize(w, h);
     scene.Load();
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
-    RunRecorder recorder(opt.run.seed, opt.run.frameSeconds);
+    RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
     std::optional<OnlineGamesClient> online;
     if (!opt.scoresServer.empty()) {
       OnlineConfig config;
@@ -205,24 +233,48 @@ int main(int argc, char** argv) {
       GamesClient::Install(&*online);
       online->Activate();
     }
-    // Fixed steps when the run must be reproducible (a screenshot, a counted run, a run a server replays);
-    // real time otherwise.
-    const bool fixedStep = !opt.screenshot.empty() || online.has_value();
+    // Drawn frames of the fixed --dt when the picture must be reproducible (a screenshot); real time
+    // otherwise. The game ticks at its one rate either way, so every run can be replayed.
+    const bool fixedStep = !opt.screenshot.empty();
     WallClock::time_point last = WallClock::now(), next = last;
     bool running = true;
+    std::string shotError = "the game quit before frame " + std::to_string(opt.run.frames);
+    // Each tick's input from the bot or the tour, and each tick into the recording. The player's keys
+    // since the last tick reach the game beside the bot's input.
+    uint8_t playerKeys = 0;
+    TickHooks hooks(scene);
+    hooks.begin = [&] {
+      if (tour) {
+        scene.input().Override(tour->Next());
+      } else if (bot) {  // --bot: watch the bot play
+        bot->Feed(scene.input(), playerKeys);
+        playerKeys = 0;
+      }
+      recorder.BeforeFrame(scene);
+    };
+    hooks.end = [&] {
+      recorder.AfterFrame(scene);
+      if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
+    };
     for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
          ++frame) {
       SDL_Event e;
+      uint8_t keys = 0;
       while (SDL_PollEvent(&e))
-        if (!HandleEvent(e, scene, window)) running = false;
+        if (!HandleEvent(e, scene, window, keys)) running = false;
+      // A store page or a shared picture opened by a program that has ended leaves no zombie behind.
+      LinkOpener::Reap(false);
       // --show: the menu needs about a second to fade in fully, the dialog shows at once.
       const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements";
       if ((endsInMenu || opt.show == "share") && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
           !GameManager::instance->gameOver) {
         // A record: at least 31 and over the best shown, whatever the bot managed.
-        if (opt.show == "share" && MenuPanel::instance)
+        if (opt.show == "share" && MenuPanel::instance) {
           while (GameManager::instance->GetScore() < std::max(31, MenuPanel::instance->bestScore + 1))
             GameManager::instance->IncreaseScore();
+          // Points without landings: the check on coming back from the share sheet would close the game.
+          if (LevelGenerator::instance) LevelGenerator::instance->checkScore = false;
+        }
         GameManager::instance->GameOver(false);
       }
       if (frame == opt.run.frames - kShowQuitFrames && Services::instance) {
@@ -236,11 +288,9 @@ int main(int argc, char** argv) {
       if (tour) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
           GameManager::instance->GameOver(false);
-        scene.input().Override(tour->Next());
-      } else if (bot) {  // --bot: watch the bot play
-        InputFrame in = bot->Decide();
-        if (backNow) in.keys |= 1u << static_cast<unsigned>(Key::Back);
-        scene.input().Override(in);
+      } else if (bot) {
+        playerKeys |= keys;
+        if (backNow) playerKeys |= 1u << static_cast<unsigned>(Key::Back);
       } else if (backNow) {
         scene.input().FeedKey(Key::Back);
       }
@@ -250,19 +300,19 @@ int main(int argc, char** argv) {
       WallClock::time_point now = WallClock::now();
       float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
       last = now;
-      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) Screen::CaptureScreenshot(opt.screenshot);
-      recorder.BeforeFrame(scene);
       scene.Tick(dt);
-      recorder.AfterFrame(scene);
-      if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
+      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) {
+        // Read back before the swap, while the frame just drawn is still the back buffer.
+        shot = renderer.CapturePNG(opt.screenshot, &shotError);
+      }
       window.Swap();
       if (frame == 0 && !opt.showcase.empty() && !Showcase::Place(opt.showcase))
         Log::Write("Showcase: no staircase to place " + opt.showcase + " on");
 
       // Pace to the requested rate; swap intervals are not honoured everywhere, so sleep ourselves.
-      // A picture runs as fast as it can; a run a server replays keeps to real time one fixed frame at a time.
+      // A picture runs as fast as it can.
       int fps = scene.clock().targetFrameRate;
-      const double interval = online ? opt.run.frameSeconds : fps > 0 ? 1.0 / fps : 0;
+      const double interval = fps > 0 ? 1.0 / fps : 0;
       if (interval > 0 && opt.screenshot.empty()) {
         next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(interval));
         WallClock::time_point after = WallClock::now();
@@ -273,14 +323,16 @@ int main(int argc, char** argv) {
     // Quitting loses the focus for good: the shop keeps its boxes then.
     scene.SetFocus(false);
     scene.RemoveSystem(&renderer);
-    scene.RemoveSystem(&audio);
+    if (audio) scene.RemoveSystem(&*audio);
     if (online) {
       online->Drain(3000);  // a run still being sent stays in the queue either way
       GamesClient::Install(nullptr);
     }
-    if (!opt.screenshot.empty()) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
+    if (shot) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
+    else if (!opt.screenshot.empty()) std::fprintf(stderr, "hollowmere: screenshot not written: %s\n", shotError.c_str());
   }
   AdService::Install(nullptr);
   Font::Install(nullptr);
-  return 0;
+  if (!opt.screenshot.empty() && !shot) return 1;
+  return StatusAfterSaves(0, "hollowmere");
 }

@@ -67,8 +67,10 @@ void Build(CLI::App& app, HeadlessOptions& o) {
       ->type_name("URL")
       ->check(CheckScoresServer);
   app.add_option("--player-name", o.playerName,
-                 "With --scores-server: the player's name there, signed in with on first use")
-      ->type_name("NAME");
+                 "With --scores-server: the player's name there, signed in with on first use (1 to 16 letters,\n"
+                 "digits, spaces, _ - .)")
+      ->type_name("NAME")
+      ->check(CheckPlayerName);
   app.add_flag("--trace", o.trace, "Describe every frame on stderr");
   app.add_option("--wav", o.wav, "Write the first run's sound (music and effects, 44.1 kHz stereo) to FILE")
       ->type_name("FILE")
@@ -88,7 +90,8 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
       ->check(Check(&RunSettings::ParseFrames, "N"))
       ->type_name("N");
   AddParsed(app, "--dt", &RunSettings::ParseFrameSeconds, o.frameSeconds,
-            "Fixed frame time, 0.0001 to 1 (default 1/60)", "SECONDS");
+            "Display frame time, 0.0001 to 1 (default 1/60): each drawn frame runs the game ticks it covers;\n"
+            "the game itself always ticks at 1/60 s, and frame counts are ticks", "SECONDS");
   AddParsed(app, "--seed", &RunSettings::ParseSeed, o.seed,
             "Seed of the staircase, 0 to 9223372036854775807 (default 1)", "N");
   app.add_option_function<std::string>(
@@ -107,7 +110,7 @@ void AddRunOptions(CLI::App& app, HeadlessOptions& o, const std::string& framesH
       ->type_name("on|off|fail")
       ->check(CLI::IsMember({"on", "off", "fail"}));
   app.add_option("--data-dir", o.dataDir,
-                 "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see README.md)")
+                 "Folder for saved data (default: $HOLLOWMERE_DATA_DIR when set; see docs/players.md)")
       ->type_name("DIR")
       ->check([](const std::string& v) { return v.empty() ? std::string("--data-dir wants a folder") : std::string(); });
   app.add_option_function<std::string>(
@@ -140,6 +143,15 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
   if (o.error.empty() && !o.ads.empty() && !o.adResults.empty()) o.error = "--ads and --ad-results choose one ad service";
   if (o.error.empty() && !o.replay.empty() && (!o.ads.empty() || !o.adResults.empty()))
     o.error = "--replay uses the recording's ad service";
+  // A recording carries its own seed, mode, frame time and length; a replay with others would be another
+  // run, so they are refused rather than ignored.
+  if (o.error.empty() && !o.replay.empty())
+    for (const char* flag : {"--seed", "--mode", "--dt", "--frames"})
+      if (app.count(flag) > 0) {
+        o.error = std::string("--replay plays the recording's own seed, mode, frame time and frames; it does not go "
+                              "with ") + flag;
+        break;
+      }
   if (o.error.empty() && o.session && (!o.bot || !o.record.empty()))
     o.error = "--session is for --bot runs, and records each of them itself";
   if (o.error.empty() && o.session && !o.adResults.empty())
@@ -153,7 +165,7 @@ HeadlessOptions ParseHeadlessOptions(const std::vector<std::string>& args) {
 std::string HeadlessUsage() {
   HeadlessOptions o;
   CLI::App app(
-      "Runs the game without a window at a fixed frame time. Without --bot it runs --frames frames with\n"
+      "Runs the game without a window, drawn at a fixed frame time. Without --bot it runs --frames frames with\n"
       "nobody playing and prints a JSON summary; with --bot the bot plays --runs runs and a JSON line per\n"
       "run is printed. Each run uses a fresh temporary data folder unless --data-dir or\n"
       "$HOLLOWMERE_DATA_DIR names one. Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line,\n"

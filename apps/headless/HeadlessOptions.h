@@ -15,7 +15,7 @@ namespace hm {
 struct HeadlessOptions {
   int frames = 600;               ///< frames to run without the bot; with it, the most frames per run
   bool framesGiven = false;
-  float frameSeconds = 1.0f / 60; ///< fixed frame time handed to the scene
+  float frameSeconds = 1.0f / 60; ///< display frame time handed to the scene (the game ticks at 1/60)
   uint64_t seed = 1;
   float mode = 0;                 ///< 0 classic, 1 hardcore
   bool modeGiven = false;         ///< --mode was given

@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/Scene.h"
+#include "platform/TickHooks.h"
 #include "platform/render/Screen.h"
 #include "platform/WavFile.h"
 #include "platform/services/LocalAds.h"
@@ -34,13 +35,8 @@ namespace hm {
 
 bool g_trace = false;
 std::string g_wavPath;
-bool g_silent = false;
 
 namespace {
-
-/// The headless mix: low, since nobody listens and every run mixes its whole length; the music is
-/// analysed from its clip at the clip's own rate whatever this is.
-constexpr int kHeadlessSampleRate = 11025;
 
 // The command line's (or the recording's) mode, whatever the data folder holds; for one run or session.
 struct RunMode {
@@ -49,14 +45,15 @@ struct RunMode {
   ~RunMode() { ModHud::forcedMode = before; }
 };
 
-// A run's sound, mixed for real into memory on the loopback device: the same code as a player's, silent
-// and repeatable. With `none`, no device at all (nothing of a run depends on its sound). It is the sound
-// device for as long as it lives; its scene must go first.
+// A run's sound when someone will hear it (a WAV): mixed for real into memory on the loopback device, the
+// same code as a player's, silent and repeatable. Otherwise no device at all, and nothing is made or
+// mixed: nothing of a run depends on its sound. It is the sound device for as long as it lives; its scene
+// must go first.
 class RunAudio {
  public:
-  RunAudio(int sampleRate, bool none) {
+  RunAudio(int sampleRate, bool heard) {
     AudioDevice::Install(nullptr);
-    if (none) return;
+    if (!heard) return;
     device_.emplace(OpenALDevice::Want::Loopback, sampleRate);
     AudioDevice::Install(&*device_);
     for (const AudioClip* clip : SoundBank::Get().All()) device_->Preload(*clip);  // before the frames, not in them
@@ -164,7 +161,7 @@ constexpr int kQuietFrames = 10;
 // A recorded run that began with a restart in place begins so again: the clocks as they stood before its
 // first frame, and the restart at the start of that frame (where the play button's restart runs), with
 // the run seed and the counters the runs before had left.
-void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
+void StartAsRecorded(Scene& scene, const RunStart& start) {
   // The scene's own first staircase is built first, by nobody touching anything: a restart never comes
   // while a batch is still building (the menu takes longer than a batch), and neither does this one.
   // The flag goes down when the first of two batches ends: quiet for longer than a batch lasts (five stairs
@@ -175,7 +172,7 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
   if (level) level->enableObstacles = false;
   for (int i = 0, quiet = 0; i < kSettleFrames && quiet < kQuietFrames; ++i) {
     scene.input().Override(InputFrame{});
-    scene.Tick(frameSeconds);
+    scene.Tick(Clock::kTickSeconds);  // one tick each
     quiet = level && !level->building() ? quiet + 1 : 0;
   }
   if (level) level->enableObstacles = obstacles;
@@ -188,80 +185,29 @@ void StartAsRecorded(Scene& scene, const RunStart& start, float frameSeconds) {
   ServiceCalls::Post([start] { RunRecorder::RestartAs(start); });
 }
 
-template <class NextInput>
-RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, NextInput next, InputScript* record,
-               const std::string& ads = {}, const RunStart* start = nullptr) {
-  RunMode force(mode);
-  Log::Clear();  // the run's own diagnostic lines tell how it ended
-  RunResult r;
-  r.seed = seed;
-  r.mode = mode;
-  if (record) {
-    record->seed = seed;
-    record->mode = mode;
-    record->frameSeconds = frameSeconds;
-    record->ads = ads;
-    record->ClearFrames();
-  }
-  // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
-  RunAds installAds(ads);
-  const bool listen = !g_wavPath.empty();
-  RunAudio audio(listen ? 44100 : kHeadlessSampleRate, g_silent && !listen);
-  std::vector<float> heard;
-  if (listen) audio.device()->Record(&heard);
-  Scene scene(seed);
-  BuildGameScene(scene);
-  audio.AddTo(scene);
-  scene.Load();
-  if (start) StartAsRecorded(scene, *start, frameSeconds);
-  const Vec2 boxSize = GameTuning::Default().boxSize;
+// What a run shows tick by tick, for its line: its deepest landing, rift entries, the tick of its last
+// point, and loose bodies found below their tread.
+struct RunWatch {
   int lastScore = 0;
   bool inRift = false;
-  int frame = 0;
-  for (; frame < maxFrames; ++frame) {
-    InputFrame in;
-    if (!next(frame, in)) break;
-    scene.input().Override(in);
-    if (record) record->Append(in);
-    scene.Tick(frameSeconds);
-    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
-    if (Screen::HasCaptureRequests())
-      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
-    if (g_trace) {
-      Player& p = *Player::instance;
-      Vec3 pos = p.Position();
-      const PlayerHead* head = PlayerHead::instance;
-      std::fprintf(stderr,
-                   "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d head=%s water=%d v=(%.2f,%.2f) "
-                   "score=%d\n",
-                   frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
-                   p.canControl, p.dead, !head ? "-" : head->hidden ? "hidden" : head->hiddenHalf ? "half" : "out",
-                   p.WaterHits(), p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
-    }
-    {
-      Player& p = *Player::instance;
-      if (p.Grounded() && p.canControl)
-        r.deepest = std::max(r.deepest, SinkBelowTread(LevelGenerator::instance->levelPoints(), p.Position().xy(), boxSize));
-      if (p.InRift() && !inRift) ++r.rifts;
-      inRift = p.InRift();
-      const int score = GameManager::instance->GetScore();
-      if (score != lastScore) r.lastPointFrame = frame + 1;
-      lastScore = score;
-    }
+  /// After the run's tick `frame` (0 for its first).
+  void AfterFrame(RunResult& r, int frame) {
+    Player& p = *Player::instance;
+    if (p.Grounded() && p.canControl)
+      r.deepest = std::max(r.deepest, SinkBelowTread(LevelGenerator::instance->levelPoints(), p.Position().xy(),
+                                                     GameTuning::Default().boxSize));
+    if (p.InRift() && !inRift) ++r.rifts;
+    inRift = p.InRift();
+    const int score = GameManager::instance->GetScore();
+    if (score != lastScore) r.lastPointFrame = frame + 1;
+    lastScore = score;
     if (frame % 10 == 0) r.obstacleTunnels += LooseBodiesBelowTheirTread(LevelGenerator::instance->levelPoints());
-    if (RunOver() || scene.clock().quitRequested) {
-      ++frame;
-      break;
-    }
   }
-  // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
-  scene.SetFocus(false);
-  r.frames = frame;
-  if (listen) {
-    std::string error;
-    if (!WavFile::Write(g_wavPath, heard, audio.device()->sampleRate(), 2, &error)) r.error = error;
-    g_wavPath.clear();
-  }
+};
+
+// How the run that the scene holds has gone: its score, coins and final pose, and, once it is over, how it
+// ended (from the run's own log lines and the box) and what last hit the box.
+void Conclude(const Scene& scene, RunResult& r) {
   r.score = GameManager::instance->GetScore();
   r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
   r.continues = AdsController::instance ? AdsController::instance->continues.count : 0;
@@ -289,6 +235,83 @@ RunResult Play(uint64_t seed, float mode, float frameSeconds, int maxFrames, Nex
   }
   if (r.by.empty()) r.by = ObstacleKind(player.LastHitBy());
   r.stateHash = StateHash(scene, r.score);
+}
+
+template <class NextInput>
+RunResult Play(uint64_t seed, float mode, const DisplayFrames& display, int maxFrames, NextInput next, InputScript* record,
+               const std::string& ads = {}, const RunStart* start = nullptr, const TickWatch& watch = {}) {
+  RunMode force(mode);
+  Log::Clear();  // the run's own diagnostic lines tell how it ended
+  RunResult r;
+  r.seed = seed;
+  r.mode = mode;
+  if (record) {
+    record->seed = seed;
+    record->mode = mode;
+    record->frameSeconds = Clock::kTickSeconds;
+    record->ads = ads;
+    record->ClearFrames();
+  }
+  // The run's own ad service, fresh for it: its readiness and results are part of what the run is.
+  RunAds installAds(ads);
+  const bool listen = !g_wavPath.empty();
+  RunAudio audio(44100, listen);
+  std::vector<float> heard;
+  if (listen) audio.device()->Record(&heard);
+  Scene scene(seed);
+  BuildGameScene(scene);
+  audio.AddTo(scene);
+  scene.Load();
+  if (start) StartAsRecorded(scene, *start);
+  RunWatch tickWatch;
+  int frame = 0;  // game ticks played
+  bool done = false;
+  InputFrame in;
+  TickHooks hooks(scene);
+  hooks.begin = [&] {
+    if (done || frame >= maxFrames || !next(frame, in)) {
+      done = true;
+      scene.StopTicking();
+      return;
+    }
+    scene.input().Override(in);
+    if (record) record->Append(in);
+  };
+  hooks.end = [&] {
+    if (g_trace) {
+      Player& p = *Player::instance;
+      Vec3 pos = p.Position();
+      const PlayerHead* head = PlayerHead::instance;
+      std::fprintf(stderr,
+                   "%5d in=%d%d%d pos=(%.3f,%.3f) rot=%.1f ground=%d ctl=%d dead=%d head=%s water=%d v=(%.2f,%.2f) "
+                   "score=%d\n",
+                   frame, in.down, in.held, in.up, pos.x, pos.y, p.transform().rotation(), p.Grounded(),
+                   p.canControl, p.dead, !head ? "-" : head->hidden ? "hidden" : head->hiddenHalf ? "half" : "out",
+                   p.WaterHits(), p.Velocity().x, p.Velocity().y, GameManager::instance->GetScore());
+    }
+    tickWatch.AfterFrame(r, frame);
+    ++frame;
+    if (watch) watch(scene, frame);
+    if (RunOver() || scene.clock().quitRequested) {
+      done = true;
+      scene.StopTicking();
+    }
+  };
+  while (!done) {
+    scene.Tick(display());
+    // Nothing is drawn here, so a capture the game asks for (a record's picture) is never written.
+    if (Screen::HasCaptureRequests())
+      for (const std::string& path : Screen::TakeCaptureRequests()) Log::Write("Screen capture: no renderer, " + path + " not written");
+  }
+  // The run ends the app's session: what the app keeps on losing focus (the shop's boxes) is kept.
+  scene.SetFocus(false);
+  r.frames = frame;
+  if (listen) {
+    std::string error;
+    if (!WavFile::Write(g_wavPath, heard, audio.device()->sampleRate(), 2, &error)) r.error = error;
+    g_wavPath.clear();
+  }
+  Conclude(scene, r);
   return r;
 }
 
@@ -321,51 +344,75 @@ uint64_t StateHash(const Scene& scene, int score) {
   return Fnv(h, &score, sizeof score);
 }
 
-std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float displaySeconds, int runs, int maxFrames,
                                    const std::string& ads, const std::function<void()>& loaded,
                                    const std::function<void(const RunRecorder&)>& afterFrame) {
   RunMode force(mode);
   RunAds installAds(ads);  // one for the whole session: what it has loaded carries from run to run
+  Log::Clear();  // each run's own diagnostic lines tell how it ended
   std::vector<SessionRun> out;
-  RunAudio audio(kHeadlessSampleRate, g_silent);
+  RunAudio audio(44100, false);  // a session writes no WAV
   Scene scene(seed);
   BuildGameScene(scene);
   audio.AddTo(scene);
   scene.Load();
   if (loaded) loaded();
-  Bot bot(BotModel::FromTuning(frameSeconds));
-  RunRecorder recorder(seed, frameSeconds);
-  for (int frame = 0; frame < maxFrames && static_cast<int>(out.size()) < runs; ++frame) {
-    const InputFrame in = bot.Decide();
-    scene.input().Override(in);
-    recorder.BeforeFrame(scene);
-    scene.Tick(frameSeconds);
-    recorder.AfterFrame(scene);
-    if (afterFrame) afterFrame(recorder);
-    if (!recorder.justEnded()) continue;
+  Bot bot(BotModel::FromTuning(Clock::kTickSeconds));
+  RunRecorder recorder(seed, Clock::kTickSeconds);
+  RunResult current;  // the run under way, as its ticks go
+  RunWatch watch;
+  int runsBegun = 0;
+  auto take = [&] {
     SessionRun run;
     run.script = recorder.script();
+    run.result = std::move(current);
     RunResult& r = run.result;
     r.seed = run.script.seed;
     r.mode = mode;
-    r.score = GameManager::instance->GetScore();
-    r.coins = PlayerCoins::instance ? PlayerCoins::instance->CoinsCount() : 0;
-    r.continues = AdsController::instance ? AdsController::instance->continues.count : 0;
     r.frames = static_cast<int>(run.script.FrameCount());
-    r.ended = "over";
-    r.finalPosition = Player::instance->Position();
-    r.stateHash = StateHash(scene, r.score);
+    Conclude(scene, r);
     out.push_back(std::move(run));
-  }
+  };
+  int frame = 0;  // game ticks
+  bool done = false;
+  TickHooks hooks(scene);
+  hooks.begin = [&] {
+    if (done || frame >= maxFrames || static_cast<int>(out.size()) >= runs) {
+      done = true;
+      scene.StopTicking();
+      return;
+    }
+    const InputFrame in = bot.Decide();
+    scene.input().Override(in);
+    recorder.BeforeFrame(scene);
+  };
+  hooks.end = [&] {
+    ++frame;
+    recorder.AfterFrame(scene);
+    if (afterFrame) afterFrame(recorder);
+    if (recorder.runs() != runsBegun) {  // a restart began the next run in this tick
+      runsBegun = recorder.runs();
+      current = RunResult{};
+      watch = RunWatch{};
+    }
+    watch.AfterFrame(current, static_cast<int>(recorder.script().FrameCount()) - 1);
+    if (!recorder.justEnded()) return;
+    take();
+    Log::Clear();
+  };
+  while (!done) scene.Tick(displaySeconds);
+  // A run the tick limit cut off is a line too ("timeout"), so a run that stands still shows.
+  if (static_cast<int>(out.size()) < runs && recorder.runs() > static_cast<int>(out.size()) && !recorder.ended())
+    take();
   scene.SetFocus(false);
   return out;
 }
 
-RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
+RunResult BotRun(uint64_t seed, float mode, float displaySeconds, int maxFrames, InputScript* record,
                  const std::string& ads) {
-  Bot bot(BotModel::FromTuning(frameSeconds));
+  Bot bot(BotModel::FromTuning(Clock::kTickSeconds));
   bot.trace = g_trace;
-  return Play(seed, mode, frameSeconds, maxFrames,
+  return Play(seed, mode, [displaySeconds] { return displaySeconds; }, maxFrames,
               [&](int, InputFrame& in) {
                 in = bot.Decide();
                 return true;
@@ -373,16 +420,17 @@ RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, I
               record, ads);
 }
 
-RunResult ReplayRun(const InputScript& script) {
+RunResult ReplayRun(const InputScript& script, const DisplayFrames& display, const TickWatch& watch) {
   InputScript::Cursor cursor(script);
   // A script read from a file holds at most the headless frame limit, which fits an int.
-  return Play(script.seed, script.mode, script.frameSeconds, static_cast<int>(script.FrameCount()),
+  return Play(script.seed, script.mode, display ? display : DisplayFrames([] { return Clock::kTickSeconds; }), static_cast<int>(script.FrameCount()),
               [&](int, InputFrame& in) { return cursor.Next(in); }, nullptr, script.ads,
-              script.start ? &*script.start : nullptr);
+              script.start ? &*script.start : nullptr, watch);
 }
 
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads) {
-  return Play(seed, mode, frameSeconds, frames, [](int, InputFrame&) { return true; }, nullptr, ads);
+RunResult IdleRun(uint64_t seed, float mode, float displaySeconds, int frames, const std::string& ads) {
+  return Play(seed, mode, [displaySeconds] { return displaySeconds; }, frames, [](int, InputFrame&) { return true; },
+              nullptr, ads);
 }
 
 std::string ToJson(const RunResult& r) {

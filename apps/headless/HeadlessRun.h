@@ -52,18 +52,25 @@ struct RunResult {
 extern bool g_trace;
 /// Where the next run writes what it sounded like (a WAV file); emptied once written.
 extern std::string g_wavPath;
-/// When set, runs play with no sound device at all: nothing of a run depends on what it sounds like, so
-/// a verifier replaying many runs need not mix them.
-extern bool g_silent;
+
+class Scene;
+/// Called at the end of every game tick of a replay, with the ticks played so far.
+using TickWatch = std::function<void(const Scene&, int)>;
+/// The frame time of each drawn frame in turn (a display's, steady or not).
+using DisplayFrames = std::function<float()>;
+
+// Every run plays at the game's one tick (Clock::kTickSeconds); `displaySeconds` is the frame time of a
+// display it is drawn on, which decides only how many ticks come between two drawn frames. Frame counts
+// (`maxFrames`, `frames`, RunResult::frames) are ticks.
 
 /// `ads` names the run's ad service as a recording does (InputScript::ads; empty: none, nothing ready).
-RunResult BotRun(uint64_t seed, float mode, float frameSeconds, int maxFrames, InputScript* record,
+RunResult BotRun(uint64_t seed, float mode, float displaySeconds, int maxFrames, InputScript* record,
                  const std::string& ads = {});
-RunResult ReplayRun(const InputScript& script);
+/// Drawn at 60 Hz unless `display` says otherwise.
+RunResult ReplayRun(const InputScript& script, const DisplayFrames& display = {}, const TickWatch& watch = {});
 /// The ad service that `ads` names (InputScript::ads), or null for none or a bad name.
 std::unique_ptr<AdService> MakeAdService(const std::string& ads);
-RunResult IdleRun(uint64_t seed, float mode, float frameSeconds, int frames, const std::string& ads = {});
-class Scene;
+RunResult IdleRun(uint64_t seed, float mode, float displaySeconds, int frames, const std::string& ads = {});
 
 /// One run of a session: how it ended in the session's scene, and its recording.
 struct SessionRun {
@@ -72,13 +79,14 @@ struct SessionRun {
 };
 
 /// The bot plays `runs` runs in one scene, each after the last through the menu's play button (at most
-/// `maxFrames` frames in all); each run comes back with its recording and how it ended there. `ads` names
+/// `maxFrames` frames in all); each run comes back with its recording and how it ended there, as a lone
+/// run's result says it (a run the frame limit cut off comes back last, as "timeout"). `ads` names
 /// the session's one ad service as for BotRun, but only the game's own ("on", "off", "fail") or none.
 /// `loaded`, when given, runs once the scene has loaded, before the first frame (a test's way to start
 /// from a player's history); `afterFrame` after every frame, with the session's recorder (an app's way to
 /// report each run as it ends).
 class RunRecorder;
-std::vector<SessionRun> BotSession(uint64_t seed, float mode, float frameSeconds, int runs, int maxFrames,
+std::vector<SessionRun> BotSession(uint64_t seed, float mode, float displaySeconds, int runs, int maxFrames,
                                    const std::string& ads = {}, const std::function<void()>& loaded = {},
                                    const std::function<void(const RunRecorder&)>& afterFrame = {});
 /// A hash of every world object's pose (UI rectangles left out) and the score: two runs that end alike

@@ -1,6 +1,7 @@
-// The game without a window: builds the scene, runs it at a fixed frame time with a seed, and prints
+// The game without a window: builds the scene, draws it at a fixed frame time with a seed, and prints
 // JSON. With --bot the bot plays runs and one line per run says how it went; --record and --replay write
 // and play back the per-frame input of a run. Tests, bots and benchmarks drive the game through it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "apps/AppSetup.h"
 #include "flow/GameManager.h"
 #include "flow/RunRecorder.h"
+#include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
@@ -103,6 +105,14 @@ int main(int argc, char** argv) {
   // Headless runs leave the player's saves alone unless a folder is named, and each starts from a fresh
   // folder of its own, so what a run does depends only on its seed and input, not on the runs before it.
   const AppData::Use use = AppData::Use::Scratch;
+  // What cannot be used is refused before a run is spent on it, or anything is written anywhere.
+  std::string unusable = CheckDataFolder(opt.dataDir, use);
+  for (const std::string* out : {&opt.record, &opt.wav})
+    if (unusable.empty() && !out->empty()) unusable = CheckWritableFile(*out);
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "hollowmere-headless: %s\n", unusable.c_str());
+    return 1;
+  }
 
   // The ad service each run gets, named as a recording names it.
   std::string ads = opt.ads;
@@ -182,8 +192,10 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long long>(run.result.seed), parsed ? ToJson(again).c_str() : error.c_str());
       }
     }
-    if (static_cast<int>(runs.size()) < opt.runs) {
-      std::fprintf(stderr, "hollowmere-headless: the session ended after %zu of %d runs (frame limit)\n", runs.size(),
+    const size_t ended = static_cast<size_t>(std::count_if(
+        runs.begin(), runs.end(), [](const SessionRun& run) { return run.result.ended != "timeout"; }));
+    if (static_cast<int>(ended) < opt.runs) {
+      std::fprintf(stderr, "hollowmere-headless: the session ended after %zu of %d runs (frame limit)\n", ended,
                    opt.runs);
       status = 3;
     }
@@ -222,7 +234,7 @@ int main(int argc, char** argv) {
     RunResult r = IdleRun(opt.seed, opt.mode, opt.frameSeconds, opt.frames, ads);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("{\"frames\":%d,\"seed\":%llu,\"simulated_seconds\":%.4f,\"wall_seconds\":%.4f}\n", r.frames,
-                static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(opt.frameSeconds), wall);
+                static_cast<unsigned long long>(opt.seed), r.frames * static_cast<double>(Clock::kTickSeconds), wall);
   }
   if (reporter) {
     // Each run takes the server a replay; a run it has not answered stays queued for the next start.
@@ -234,5 +246,5 @@ int main(int argc, char** argv) {
       if (status == 0) status = 4;
     }
   }
-  return status;
+  return StatusAfterSaves(status, "hollowmere-headless");
 }

@@ -113,8 +113,17 @@ RedisProcess::RedisProcess() {
 RedisProcess::~RedisProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
+    // Redis may decline to stop (while it writes its first append-only file): killed after a while.
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+      gone = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!gone) {
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
     }
   }
   if (!dir_.empty() && ok()) {

@@ -67,86 +67,107 @@ struct RedisStore::Reply {
   }
 };
 
-RedisStore::RedisStore(const std::string& address, const std::string& prefix) : prefix_(prefix) {
+RedisStore::RedisStore(const std::string& address, const std::string& prefix, int connections) : prefix_(prefix) {
   const size_t colon = address.rfind(':');
   host_ = colon == std::string::npos ? address : address.substr(0, colon);
   if (colon != std::string::npos) port_ = std::atoi(address.c_str() + colon + 1);
-  if (Connect()) {
-    // ZADD GT came with Redis 6.2; an older server would take GT for a member and corrupt the board.
-    try {
-      Reply info = Command({"INFO", "server"});
-      const std::string text = info.Str();
-      const size_t at = text.find("redis_version:");
-      int major = 0, minor = 0;
-      if (at == std::string::npos || std::sscanf(text.c_str() + at, "redis_version:%d.%d", &major, &minor) != 2 ||
-          major * 100 + minor < 602) {
-        error_ = "Redis at " + address + " is older than 6.2 (no ZADD GT)";
-        redisFree(ctx_);
-        ctx_ = nullptr;
-      }
-    } catch (const StoreError& e) {
-      error_ = e.what();
-      if (ctx_) redisFree(ctx_);
-      ctx_ = nullptr;
+  idle_.assign(static_cast<size_t>(std::max(1, connections)), nullptr);
+  std::string why;
+  redisContext* first = Connect(why);
+  if (!first) {
+    error_ = why;
+    return;
+  }
+  idle_.back() = first;
+  // ZADD GT came with Redis 6.2; an older server would take GT for a member and corrupt the board.
+  try {
+    Lease c(*this);
+    Reply info = Command(c, {"INFO", "server"});
+    const std::string text = info.Str();
+    const size_t at = text.find("redis_version:");
+    int major = 0, minor = 0;
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "redis_version:%d.%d", &major, &minor) != 2 ||
+        major * 100 + minor < 602) {
+      error_ = "Redis at " + address + " is older than 6.2 (no ZADD GT)";
+      return;
     }
+    ok_ = true;
+  } catch (const StoreError& e) {
+    error_ = e.what();
   }
 }
 
 RedisStore::~RedisStore() {
-  if (ctx_) redisFree(ctx_);
+  for (redisContext* c : idle_)
+    if (c) redisFree(c);
 }
 
-bool RedisStore::Connect() {
-  if (ctx_) redisFree(ctx_);
-  timeval timeout{2, 0};
-  ctx_ = redisConnectWithTimeout(host_.c_str(), port_, timeout);
-  if (!ctx_ || ctx_->err) {
-    error_ = "cannot reach Redis at " + host_ + ":" + std::to_string(port_) + ": " + (ctx_ ? ctx_->errstr : "out of memory");
-    if (ctx_) redisFree(ctx_);
-    ctx_ = nullptr;
-    return false;
+RedisStore::Lease::Lease(RedisStore& store) : store_(store) {
+  std::unique_lock lock(store_.mutex_);
+  store_.returned_.wait(lock, [&] { return !store_.idle_.empty(); });
+  ctx_ = store_.idle_.back();
+  store_.idle_.pop_back();
+}
+
+RedisStore::Lease::~Lease() {
+  {
+    std::lock_guard lock(store_.mutex_);
+    store_.idle_.push_back(ctx_);
   }
-  redisSetTimeout(ctx_, timeout);
-  return true;
+  store_.returned_.notify_one();
 }
 
-RedisStore::Reply RedisStore::Command(const std::vector<std::string>& args) {
+redisContext* RedisStore::Connect(std::string& why) const {
+  timeval timeout{2, 0};
+  redisContext* ctx = redisConnectWithTimeout(host_.c_str(), port_, timeout);
+  if (!ctx || ctx->err) {
+    why = "cannot reach Redis at " + host_ + ":" + std::to_string(port_) + ": " + (ctx ? ctx->errstr : "out of memory");
+    if (ctx) redisFree(ctx);
+    return nullptr;
+  }
+  redisSetTimeout(ctx, timeout);
+  return ctx;
+}
+
+RedisStore::Reply RedisStore::Command(Lease& c, const std::vector<std::string>& args) {
   std::vector<const char*> argv;
   std::vector<size_t> lens;
   for (const auto& a : args) {
     argv.push_back(a.data());
     lens.push_back(a.size());
   }
+  std::string why;
+  redisContext*& ctx = c.ctx();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!ctx_ && !Connect()) throw StoreError(error_);
+    if (!ctx && !(ctx = Connect(why))) throw StoreError(why);
     Reply reply;
-    reply.r.reset(static_cast<redisReply*>(redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data())));
+    reply.r.reset(static_cast<redisReply*>(redisCommandArgv(ctx, static_cast<int>(argv.size()), argv.data(), lens.data())));
     if (!reply.r) {
       // The connection broke: once more on a new one (every command here may be repeated safely).
-      error_ = ctx_->errstr;
-      redisFree(ctx_);
-      ctx_ = nullptr;
+      why = ctx->errstr;
+      redisFree(ctx);
+      ctx = nullptr;
       continue;
     }
     if (reply->type == REDIS_REPLY_ERROR) throw StoreError("Redis: " + std::string(reply->str, reply->len));
     return reply;
   }
-  throw StoreError("Redis: " + error_);
+  throw StoreError("Redis: " + why);
 }
 
 bool RedisStore::CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) {
-  std::lock_guard lock(mutex_);
+  Lease c(*this);
   const std::string key = NameKey(name);
-  Reply r = Command({"EVAL", kCreatePlayer, "2", Key("player:" + key), Key("token:" + Hex(token)), name,
+  Reply r = Command(c, {"EVAL", kCreatePlayer, "2", Key("player:" + key), Key("token:" + Hex(token)), name,
                      std::string(token.begin(), token.end()), date, key});
   return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
 }
 
 std::optional<std::string> RedisStore::PlayerByToken(const TokenHash& token) {
-  std::lock_guard lock(mutex_);
-  Reply key = Command({"GET", Key("token:" + Hex(token))});
+  Lease c(*this);
+  Reply key = Command(c, {"GET", Key("token:" + Hex(token))});
   if (key.Nil()) return std::nullopt;
-  Reply r = Command({"HMGET", Key("player:" + key.Str()), "name", "token"});
+  Reply r = Command(c, {"HMGET", Key("player:" + key.Str()), "name", "token"});
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) return std::nullopt;
   const std::string stored = Reply::Str(r->element[1]);
   if (stored.size() != token.size() ||
@@ -156,8 +177,8 @@ std::optional<std::string> RedisStore::PlayerByToken(const TokenHash& token) {
 }
 
 std::optional<RunAnswer> RedisStore::FindRun(const std::string& name, const std::string& runId) {
-  std::lock_guard lock(mutex_);
-  Reply r = Command({"GET", Key("run:" + NameKey(name) + ":" + runId)});
+  Lease c(*this);
+  Reply r = Command(c, {"GET", Key("run:" + NameKey(name) + ":" + runId)});
   RunAnswer a;
   long long score, best, rank;
   if (r.Nil() || std::sscanf(r.Str().c_str(), "%lld %lld %lld", &score, &best, &rank) != 3) return std::nullopt;
@@ -166,8 +187,8 @@ std::optional<RunAnswer> RedisStore::FindRun(const std::string& name, const std:
 
 RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
                                 int64_t score, const std::string& date) {
-  std::lock_guard lock(mutex_);
-  Reply r = Command({"EVAL", kSubmitRun, "3", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
+  Lease c(*this);
+  Reply r = Command(c, {"EVAL", kSubmitRun, "3", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
                      Key("dates:" + mode), name, std::to_string(score), date, std::to_string(kRunMemorySeconds)});
   long long s = 0, best = 0, rank = 0;
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 ||
@@ -177,8 +198,8 @@ RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode
 }
 
 std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {
-  std::lock_guard lock(mutex_);
-  Reply r = Command({"ZREVRANGE", Key("board:" + mode), "0", std::to_string(limit - 1), "WITHSCORES"});
+  Lease c(*this);
+  Reply r = Command(c, {"ZREVRANGE", Key("board:" + mode), "0", std::to_string(limit - 1), "WITHSCORES"});
   std::vector<ScoreEntry> out;
   if (r->type != REDIS_REPLY_ARRAY || r->elements == 0) return out;
   std::vector<std::string> hmget{"HMGET", Key("dates:" + mode)};
@@ -190,41 +211,41 @@ std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {
     hmget.push_back(e.name);
     out.push_back(std::move(e));
   }
-  Reply dates = Command(hmget);
+  Reply dates = Command(c, hmget);
   for (size_t i = 0; i < out.size() && dates->type == REDIS_REPLY_ARRAY && i < dates->elements; ++i)
     out[i].date = Reply::Str(dates->element[i]);
   return out;
 }
 
 std::optional<ScoreEntry> RedisStore::Best(const std::string& name, const std::string& mode) {
-  std::lock_guard lock(mutex_);
-  Reply shown = Command({"HGET", Key("player:" + NameKey(name)), "name"});
+  Lease c(*this);
+  Reply shown = Command(c, {"HGET", Key("player:" + NameKey(name)), "name"});
   if (shown.Nil()) return std::nullopt;
   ScoreEntry e;
   e.name = shown.Str();
-  Reply score = Command({"ZSCORE", Key("board:" + mode), e.name});
+  Reply score = Command(c, {"ZSCORE", Key("board:" + mode), e.name});
   if (score.Nil()) return std::nullopt;
   e.score = std::atoll(score.Str().c_str());
-  Reply rank = Command({"ZREVRANK", Key("board:" + mode), e.name});
+  Reply rank = Command(c, {"ZREVRANK", Key("board:" + mode), e.name});
   e.rank = rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0;
-  e.date = Command({"HGET", Key("dates:" + mode), e.name}).Str();
+  e.date = Command(c, {"HGET", Key("dates:" + mode), e.name}).Str();
   return e;
 }
 
 void RedisStore::RaiseAchievement(const std::string& name, const std::string& id, double progress,
                                   const std::string& date) {
-  std::lock_guard lock(mutex_);
+  Lease c(*this);
   char text[32];
   std::snprintf(text, sizeof text, "%.17g", progress);
   const std::string key = NameKey(name);
-  Command({"EVAL", kRaise, "2", Key("progress:" + key), Key("progress-dates:" + key), id, text, date});
+  Command(c, {"EVAL", kRaise, "2", Key("progress:" + key), Key("progress-dates:" + key), id, text, date});
 }
 
 std::vector<AchievementEntry> RedisStore::Achievements(const std::string& name) {
-  std::lock_guard lock(mutex_);
+  Lease c(*this);
   const std::string key = NameKey(name);
-  Reply progress = Command({"HGETALL", Key("progress:" + key)});
-  Reply dates = Command({"HGETALL", Key("progress-dates:" + key)});
+  Reply progress = Command(c, {"HGETALL", Key("progress:" + key)});
+  Reply dates = Command(c, {"HGETALL", Key("progress-dates:" + key)});
   std::map<std::string, AchievementEntry> byId;
   for (size_t i = 0; progress->type == REDIS_REPLY_ARRAY && i + 1 < progress->elements; i += 2) {
     const std::string id = Reply::Str(progress->element[i]);
@@ -240,20 +261,40 @@ std::vector<AchievementEntry> RedisStore::Achievements(const std::string& name) 
 }
 
 void RedisStore::CountRefusal(const std::string& reason) {
-  std::lock_guard lock(mutex_);
-  Command({"HINCRBY", Key("refusals"), reason, "1"});
+  Lease c(*this);
+  Command(c, {"HINCRBY", Key("refusals"), reason, "1"});
+}
+
+std::string RedisStore::DurabilityWarning() {
+  Lease c(*this);
+  const std::string where = "Redis at " + host_ + ":" + std::to_string(port_);
+  const std::string text = Command(c, {"INFO", "persistence"}).Str();
+  const size_t at = text.find("aof_enabled:");
+  if (at == std::string::npos) return where + " does not say whether it keeps an append-only file";
+  if (text.compare(at + 12, 1, "1") != 0)
+    return where + " keeps no append-only file: runs answered \"accepted\" since its last snapshot are lost when it "
+           "stops; set appendonly yes";
+  // CONFIG may be renamed away on a managed service; then the append-only file is all that can be seen.
+  try {
+    Reply fsync = Command(c, {"CONFIG", "GET", "appendfsync"});
+    if (fsync->type == REDIS_REPLY_ARRAY && fsync->elements == 2 && Reply::Str(fsync->element[1]) == "no")
+      return where + " leaves syncing its append-only file to the system (appendfsync no): set appendfsync everysec "
+             "or always";
+  } catch (const StoreError&) {
+  }
+  return "";
 }
 
 int64_t RedisStore::UsedMemory() {
-  std::lock_guard lock(mutex_);
-  const std::string text = Command({"INFO", "memory"}).Str();
+  Lease c(*this);
+  const std::string text = Command(c, {"INFO", "memory"}).Str();
   const size_t at = text.find("used_memory:");
   return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 12);
 }
 
 std::map<std::string, int64_t> RedisStore::Refusals() {
-  std::lock_guard lock(mutex_);
-  Reply r = Command({"HGETALL", Key("refusals")});
+  Lease c(*this);
+  Reply r = Command(c, {"HGETALL", Key("refusals")});
   std::map<std::string, int64_t> out;
   for (size_t i = 0; r->type == REDIS_REPLY_ARRAY && i + 1 < r->elements; i += 2)
     out[Reply::Str(r->element[i])] = std::atoll(Reply::Str(r->element[i + 1]).c_str());

@@ -1,10 +1,12 @@
 // The store for more than one server: Redis or Valkey through hiredis. A mode's board is one sorted set
 // (member: the player's name, score: the best), raised with ZADD GT so a worse run never lowers it;
 // ranks and pages are ZREVRANK and ZREVRANGE. Writes that must be atomic (a run and its answer, a new
-// player and its token) are one Lua script each. One connection behind a mutex; a lost connection is
-// opened again on the next call, and a call that fails throws StoreError (answered 503).
+// player and its token) are one Lua script each. A small pool of connections, each call holding one for
+// its commands, so that concurrent reads do not queue behind one round trip; a lost connection is opened
+// again on its next use, and a call that fails throws StoreError (answered 503).
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,13 +25,17 @@ class RedisStore final : public ScoreStore {
   /// only rises, and it is the same score.
   static constexpr int64_t kRunMemorySeconds = 14 * 24 * 3600;
 
+  /// Connections held at most: enough for the HTTP threads' reads to overlap, few enough for a Redis
+  /// shared by several servers.
+  static constexpr int kDefaultConnections = 8;
+
   /// `address` is "host:port"; every key starts with `prefix` and a colon.
-  RedisStore(const std::string& address, const std::string& prefix);
+  RedisStore(const std::string& address, const std::string& prefix, int connections = kDefaultConnections);
   ~RedisStore() override;
   RedisStore(const RedisStore&) = delete;
   RedisStore& operator=(const RedisStore&) = delete;
 
-  bool ok() const { return ctx_ != nullptr; }
+  bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
 
   const char* Kind() const override { return "redis"; }
@@ -45,21 +51,40 @@ class RedisStore final : public ScoreStore {
   std::vector<AchievementEntry> Achievements(const std::string& name) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
+  /// Empty when Redis keeps what it is told across a restart (an append-only file synced at least every
+  /// second); otherwise what it loses and what to set. The server warns with it at start.
+  std::string DurabilityWarning();
   /// Bytes the server holds (INFO memory), for the load test's figures.
   int64_t UsedMemory();
 
  private:
   struct Reply;
-  /// Sends one command (every argument binary-safe) and returns its reply; throws StoreError.
-  Reply Command(const std::vector<std::string>& args);
-  bool Connect();
+  /// One connection of the pool, held by one call until it returns (waits while all are in use).
+  class Lease {
+   public:
+    explicit Lease(RedisStore& store);
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    redisContext*& ctx() { return ctx_; }
+
+   private:
+    RedisStore& store_;
+    redisContext* ctx_ = nullptr;
+  };
+  /// Sends one command (every argument binary-safe) on `c` and returns its reply; throws StoreError.
+  Reply Command(Lease& c, const std::vector<std::string>& args);
+  /// A new connection, or nullptr (and `why` set).
+  redisContext* Connect(std::string& why) const;
   std::string Key(const std::string& a) const { return prefix_ + ":" + a; }
 
   std::string host_;
   int port_ = 6379;
   std::string prefix_;
+  bool ok_ = false;
   std::mutex mutex_;
-  redisContext* ctx_ = nullptr;
+  std::condition_variable returned_;
+  std::vector<redisContext*> idle_;  // connected or not (nullptr): opened on use
   std::string error_;
 };
 

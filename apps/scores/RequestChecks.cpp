@@ -1,5 +1,9 @@
 #include "RequestChecks.h"
 
+#include <arpa/inet.h>
+
+#include <cstdio>
+
 namespace hm {
 namespace {
 
@@ -38,6 +42,19 @@ bool RequestChecks::Address(std::string_view text) {
   return All(text, 2, 45, [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':';
   });
+}
+
+std::string RequestChecks::AddressGroup(const std::string& address) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  const uint8_t* b = v6.s6_addr;
+  char text[64];
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[12], b[13], b[14], b[15]);
+  } else {
+    std::snprintf(text, sizeof text, "%x:%x:%x:%x::/64", b[0] << 8 | b[1], b[2] << 8 | b[3], b[4] << 8 | b[5], b[6] << 8 | b[7]);
+  }
+  return text;
 }
 
 std::string RequestChecks::ClientAddress(const std::string& remote, std::string_view forwardedFor,

@@ -33,6 +33,10 @@ class RequestChecks {
   /// The address a request counts against: the connection's own, unless it comes from one of the
   /// `trusted` proxies and says whom it forwards; then the last hop of its X-Forwarded-For (the one
   /// that proxy added: any earlier one the client may have written itself), when that is an address.
+  /// The group an address is limited as: an IPv4 address alone, an IPv6 address by its /64 (one
+  /// subscriber's network: each of its hosts picks addresses in it at will), an IPv4-mapped IPv6 address
+  /// as the IPv4 one. Text that is no address is its own group.
+  static std::string AddressGroup(const std::string& address);
   static std::string ClientAddress(const std::string& remote, std::string_view forwardedFor,
                                    const std::vector<std::string>& trusted);
 };

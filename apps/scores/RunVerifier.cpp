@@ -13,11 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "HeadlessRun.h"
 #include "apps/AppSetup.h"
-#include "fx/SoundBank.h"
 #include "platform/InputScript.h"
 
 extern char** environ;
@@ -48,8 +49,8 @@ bool ReadAll(int fd, char* p, size_t n) {
 }
 
 // One line from `fd` ("\n" dropped), waiting at most until `deadline`; false on a time-out or the end.
+// What was read of the line before a time-out stays in `line` for the next call.
 bool ReadLine(int fd, std::string& line, std::chrono::steady_clock::time_point deadline, bool& timedOut) {
-  line.clear();
   timedOut = false;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -173,19 +174,35 @@ bool RunVerifier::Start(Worker& w) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string& program = settings_.workerProgram;
+  // Each worker's runs make their scratch folders in a folder of its own, which goes when the worker
+  // does: a worker killed mid-run leaves nothing behind.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string scratch = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hollowmere-verify-XXXXXX";
+  if (!mkdtemp(scratch.data())) scratch.clear();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+  if (!scratch.empty()) env.push_back("TMPDIR=" + scratch);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
   std::unique_lock lock(pids_);
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
   if (rc != 0) {
     close(in[1]);
     close(out[0]);
+    if (!scratch.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch, ec);
+    }
     std::fprintf(stderr, "hollowmere-scores: cannot start a verifier (%s): %s\n", program.c_str(), std::strerror(rc));
     return false;
   }
-  w = Worker{pid, in[1], out[0]};
+  w = Worker{pid, in[1], out[0], std::move(scratch)};
   return true;
 }
 
@@ -202,29 +219,75 @@ void RunVerifier::Stop(Worker& w, bool kill) {
   int status = 0;
   while (waitpid(was.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (!was.scratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(was.scratch, ec);
+  }
+}
+
+double RunVerifier::CpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces: the fields are counted from its closing one.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(text.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+    return -1;
+  static const double kTick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(utime + stime) / kTick;
 }
 
 VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
+  using Clock = std::chrono::steady_clock;
   VerifyOutcome o;
+  o.kind = VerifyOutcome::Kind::Failed;
   if (w.pid < 0 && !Start(w)) {
     o.why = "no verifier could be started";
     return o;
   }
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(settings_.timeBudgetSeconds));
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point wallEnd =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings_.wallLimitSeconds));
+  const double cpuStart = CpuSeconds(w.pid);
+  // CPU time this run has used; without /proc, time on the clock stands in for it.
+  auto used = [&] {
+    const double now = cpuStart >= 0 ? CpuSeconds(w.pid) : -1;
+    return now >= 0 ? now - cpuStart : std::chrono::duration<double>(Clock::now() - start).count();
+  };
   const std::string head = std::to_string(text.size()) + "\n";
   std::string line;
+  bool answered = WriteAll(w.toWorker, head.data(), head.size()) && WriteAll(w.toWorker, text.data(), text.size());
   bool timedOut = false;
-  if (!WriteAll(w.toWorker, head.data(), head.size()) || !WriteAll(w.toWorker, text.data(), text.size()) ||
-      !ReadLine(w.fromWorker, line, deadline, timedOut)) {
+  bool overBudget = false;
+  while (answered) {
+    const double left = settings_.timeBudgetSeconds - used();
+    if (left <= 0) {
+      overBudget = true;
+      answered = false;
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= wallEnd) {
+      timedOut = true;
+      answered = false;
+      break;
+    }
+    // Look again when the budget would be spent if the worker had the CPU all the while.
+    const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(left, 0.005)));
+    if (ReadLine(w.fromWorker, line, std::min(now + wait, wallEnd), timedOut)) break;
+    if (!timedOut) answered = false;  // the worker's end of the pipe closed: it died
+  }
+  if (!answered) {
     Stop(w, true);
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return Stopped();
     }
-    if (timedOut) o.kind = VerifyOutcome::Kind::TooLong;
-    o.why = timedOut ? "over the time budget" : "the verifier stopped on this run";
+    if (overBudget) o.kind = VerifyOutcome::Kind::TooLong;
+    o.why = overBudget ? "over the time budget"
+            : timedOut ? "the verifier got too little CPU time before the wall-clock limit"
+                       : "the verifier stopped on this run";
     return o;
   }
   unsigned long long hash = 0;
@@ -235,8 +298,13 @@ VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
     o.mode = static_cast<float>(mode);
     o.finished = finished != 0;
     o.stateHash = hash;
+  } else if (line.rfind("bad ", 0) == 0) {
+    o.kind = VerifyOutcome::Kind::BadReplay;
+    o.why = line.substr(4);
   } else {
-    o.why = line.rfind("bad ", 0) == 0 ? line.substr(4) : "the verifier answered: " + line;
+    // Not an answer of the worker program: the server's fault, and the worker is not trusted again.
+    Stop(w, true);
+    o.why = "the verifier answered: " + line.substr(0, 200);
   }
   return o;
 }
@@ -247,8 +315,8 @@ int RunVerifier::WorkerMain() {
   dup2(2, 1);
   // A replay starts from a fresh data folder of its own, never from one named for the server.
   unsetenv("HOLLOWMERE_DATA_DIR");
-  SoundBank::Get();  // made once per process, before the first run
-  g_silent = true;   // what a run sounds like changes nothing of it: no device, no mixing, no listening
+  // A replay writes no WAV: no sound device, nothing made, mixed or listened to (what a run sounds like
+  // changes nothing of it).
   std::string head, text;
   for (;;) {
     head.clear();

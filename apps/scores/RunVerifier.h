@@ -1,7 +1,8 @@
 // Verifies runs by replaying them: a pool of worker processes (this program started again with
 // --verify-worker), each replaying one run at a time on a fresh scene. Processes, not threads: the game
 // keeps its singletons per process, and a run that hangs or crashes takes only its worker down, which is
-// killed at the time budget and started again.
+// killed at the time budget and started again. The budget is the worker's own CPU time, so a machine
+// too busy to give it that time is the server's fault (Failed, answered 503), not the run's.
 #pragma once
 
 #include <condition_variable>
@@ -20,8 +21,10 @@ namespace hm {
 struct VerifyOutcome {
   enum class Kind {
     Replayed,   ///< played to its last frame: the fields below hold what it reached
-    BadReplay,  ///< the text is not a replay (`why` says where), or its worker died on it
-    TooLong,    ///< over the time budget: the worker was stopped
+    BadReplay,  ///< the text is not a replay (`why` says where)
+    TooLong,    ///< over the CPU time budget: the worker was stopped
+    Failed,     ///< the server's fault, nothing decided: the worker died, could not start, answered
+                ///< nonsense or got too little CPU before the wall-clock limit (`why` says which)
     Stopped,    ///< the verifier is shutting down: nothing was decided
   };
   Kind kind = Kind::BadReplay;
@@ -39,7 +42,9 @@ class RunVerifier {
     std::string workerProgram;      ///< this server's own program file ...
     std::vector<std::string> workerArgs{"--verify-worker"};  ///< ... started with these arguments
     int workers = 2;                ///< processes replaying at once
-    double timeBudgetSeconds = 10;  ///< the longest one replay may take before its worker is stopped
+    double timeBudgetSeconds = 10;  ///< the most CPU time one replay may use before its worker is stopped
+    double wallLimitSeconds = 30;   ///< the longest one replay may take on the clock, however little CPU
+                                    ///< it got; past it the run is undecided (Failed), not refused
     int maxWaiting = 8;             ///< runs waiting for a worker beyond which Verify refuses at once
   };
 
@@ -64,11 +69,14 @@ class RunVerifier {
     int pid = -1;
     int toWorker = -1;
     int fromWorker = -1;
+    std::string scratch;  ///< the worker's TMPDIR, removed with whatever it left when the worker ends
   };
   void Serve(Worker& w);
   bool Start(Worker& w);
   void Stop(Worker& w, bool kill);
   VerifyOutcome Run(Worker& w, const std::string& text);
+  /// CPU seconds (user and system) the process has used, or a negative number when it cannot be read.
+  static double CpuSeconds(int pid);
 
   Settings settings_;
   std::mutex mutex_;

@@ -2,11 +2,21 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <list>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <unordered_map>
 
 #include "PlayerToken.h"
 #include "NameKey.h"
@@ -40,8 +50,8 @@ const char* Reason(int status) {
 }
 
 // The JSON object of a request's body, or nullopt (and a 400 answered).
-std::optional<json> ObjectBody(const httplib::Request& req, httplib::Response& res) {
-  json body = json::parse(req.body, nullptr, false);
+std::optional<json> ObjectBody(const std::string& text, httplib::Response& res) {
+  json body = json::parse(text, nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     Fail(res, 400, "the body is not a JSON object");
     return std::nullopt;
@@ -56,7 +66,179 @@ const std::string* StringField(const json& body, const char* name) {
 
 json EntryJson(const ScoreEntry& e) { return {{"rank", e.rank}, {"name", e.name}, {"score", e.score}, {"date", e.date}}; }
 
+// Whether a request's Content-Type names JSON ("application/json", any parameters after it).
+bool JsonContent(const httplib::Request& req) {
+  std::string type = req.get_header_value("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type == "application/json";
+}
+
 }  // namespace
+
+// httplib 0.11.4 (Debian's) serves each connection on one pool thread, with a time-out per read only and
+// no limit per address: a client trickling a header line every few seconds holds a thread for good. So
+// every open connection is known here, with the time its headers or body must have arrived by; a
+// watchdog shuts down a connection past it, which ends the library's read. Each connection keeps a
+// duplicate of its socket, so that shutting it down can never reach a descriptor that has been reused.
+class ScoreServer::Connections {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Connection {
+    int fd = -1;
+    std::string group;
+    bool limited = true;
+    Clock::time_point deadline = Clock::time_point::max();
+    bool cutAfterAnswer = false;
+    bool cut = false;
+  };
+
+  explicit Connections(const ScoreServer::Settings& s)
+      : perAddress_(s.connectionsPerAddress),
+        header_(Seconds(s.headerSeconds + s.keepAliveSeconds)),
+        body_(Seconds(s.bodySeconds)),
+        watchdog_([this] { Watch(); }) {}
+  ~Connections() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    watchdog_.join();
+  }
+
+  /// Takes the connection on `sock` as the calling thread's; false when its address holds its limit.
+  bool Open(int sock, const std::string& group, bool limited) {
+    std::lock_guard lock(mutex_);
+    if (limited && perGroup_[group] >= perAddress_) return false;
+    const int fd = dup(sock);
+    if (fd < 0) return false;
+    ++perGroup_[group];
+    open_.push_back(Connection{fd, group, limited, Clock::now() + header_});
+    current_ = std::prev(open_.end());
+    active_ = true;
+    return true;
+  }
+  void Close() {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    if (--perGroup_[current_->group] <= 0) perGroup_.erase(current_->group);
+    close(current_->fd);
+    open_.erase(current_);
+    active_ = false;
+  }
+  /// The headers are in: a body is expected by `body` from now, or nothing more is read.
+  void HeadersRead(bool body) { Set(body ? Clock::now() + body_ : Clock::time_point::max()); }
+  /// The body is in: the answer may take as long as it takes (a replay has budgets of its own).
+  void BodyRead() { Set(Clock::time_point::max()); }
+  /// The answer is out: the next request's headers are due, or the connection ends now.
+  void Answered() {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    if (current_->cutAfterAnswer) {
+      shutdown(current_->fd, SHUT_RDWR);
+      current_->cut = true;
+    }
+    current_->deadline = Clock::now() + header_;
+  }
+  /// Ends the connection once its answer is written: what is left of its body is never read.
+  void CutAfterAnswer() {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    current_->cutAfterAnswer = true;
+  }
+  int Count() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(open_.size());
+  }
+
+ private:
+  static Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  }
+  void Set(Clock::time_point deadline) {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    current_->deadline = deadline;
+  }
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(50));
+      const Clock::time_point now = Clock::now();
+      for (Connection& c : open_)
+        if (!c.cut && c.deadline <= now) {
+          shutdown(c.fd, SHUT_RDWR);
+          c.cut = true;
+        }
+    }
+  }
+
+  const int perAddress_;
+  const Clock::duration header_, body_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::list<Connection> open_;
+  std::unordered_map<std::string, int> perGroup_;
+  // The calling thread's connection: the library serves a connection's requests on one thread.
+  static thread_local std::list<Connection>::iterator current_;
+  static thread_local bool active_;
+  std::thread watchdog_;
+};
+
+thread_local std::list<ScoreServer::Connections::Connection>::iterator ScoreServer::Connections::current_;
+thread_local bool ScoreServer::Connections::active_ = false;
+
+namespace {
+// The library's own connection loop. 0.11.4 keeps it private and virtual; it is exported from the
+// shared library, so the override below calls it by its symbol instead of through the vtable (which
+// would call the override again).
+extern "C" bool HttplibProcessAndCloseSocket(httplib::Server* server, int sock) __asm__(
+    "_ZN7httplib6Server24process_and_close_socketEi");
+}  // namespace
+
+class ScoreServer::Http final : public httplib::Server {
+ public:
+  Http(Connections& connections, std::vector<std::string> unlimited)
+      : connections_(connections), unlimited_(std::move(unlimited)) {}
+
+ private:
+  bool process_and_close_socket(int sock) override {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+      if (peer.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+      else if (peer.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
+    }
+    const std::string address = text;
+    // Headers and body go out in two writes: without this the second waits for the first's ack.
+    const int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const bool limited = std::find(unlimited_.begin(), unlimited_.end(), address) == unlimited_.end();
+    if (!connections_.Open(sock, RequestChecks::AddressGroup(address), limited)) {
+      static const std::string kBusy = [] {
+        const std::string body = R"({"error":"too many connections"})";
+        return "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
+               "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      }();
+      [[maybe_unused]] const ssize_t sent = send(sock, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      shutdown(sock, SHUT_RDWR);
+      close(sock);
+      return false;
+    }
+    const bool ok = HttplibProcessAndCloseSocket(this, sock);
+    connections_.Close();
+    return ok;
+  }
+
+  Connections& connections_;
+  const std::vector<std::string> unlimited_;
+};
 
 ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings)
     : store_(store),
@@ -64,7 +246,8 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
       settings_(std::move(settings)),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
-      http_(std::make_unique<httplib::Server>()) {
+      connections_(std::make_unique<Connections>(settings_)),
+      http_(std::make_unique<Http>(*connections_, settings_.trustedProxies)) {
   if (!settings_.today) settings_.today = &UtcToday;
   const int threads = std::max(2, settings_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -72,15 +255,30 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   // Each open connection holds an HTTP thread while it idles: keep that short.
-  http_->set_keep_alive_timeout(2);
+  http_->set_keep_alive_timeout(settings_.keepAliveSeconds);
+  http_->set_keep_alive_max_count(1000);
+  http_->set_tcp_nodelay(true);
+  // The library's own options (address reuse) and a note of the listening socket, whose backlog is set
+  // after it listens (the library asks for 5).
+  http_->set_socket_options([this](int sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = sock;
+  });
+  http_->set_logger([this](const httplib::Request&, const httplib::Response&) { connections_->Answered(); });
   Routes();
 }
 
-ScoreServer::~ScoreServer() { Stop(); }
+ScoreServer::~ScoreServer() {
+  Stop();
+  http_.reset();
+  connections_.reset();
+}
 
 int ScoreServer::Bind(const std::string& host, int port) {
-  if (port == 0) return http_->bind_to_any_port(host);
-  return http_->bind_to_port(host, port) ? port : -1;
+  const int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+  // A burst of new connections waits in the system's queue instead of being dropped and retried.
+  if (bound > 0 && listenSocket_ >= 0) ::listen(listenSocket_, std::max(16, settings_.listenBacklog));
+  return bound;
 }
 
 void ScoreServer::Serve() { http_->listen_after_bind(); }
@@ -121,10 +319,28 @@ void ScoreServer::Routes() {
     const size_t forwards = req.get_header_value_count("X-Forwarded-For");
     const std::string forwarded = forwards ? req.get_header_value("X-Forwarded-For", forwards - 1) : std::string();
     const std::string address = RequestChecks::ClientAddress(req.remote_addr, forwarded, settings_.trustedProxies);
-    if (int wait = byAddress_.Take("addr:" + address, RateLimiter::Clock::now())) {
+    if (int wait = byAddress_.Take("addr:" + RequestChecks::AddressGroup(address), RateLimiter::Clock::now())) {
       res.set_header("Retry-After", std::to_string(wait));
       Fail(res, 429, "rate limited");
       return httplib::Server::HandlerResponse::Handled;
+    }
+    const bool post = req.method == "POST";
+    connections_->HeadersRead(post);
+    if (post) {
+      // A form on any page may POST to the server without asking; only a script allowed by CORS can
+      // send JSON, so a write must say it is JSON.
+      if (!JsonContent(req)) {
+        connections_->CutAfterAnswer();
+        Fail(res, 415, "wants Content-Type: application/json");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // Refused before a byte of it is read (the library would read a sized body to its end first).
+      const std::string length = req.get_header_value("Content-Length");
+      if (!length.empty() && (length.size() > 18 || std::strtoull(length.c_str(), nullptr, 10) > settings_.maxBodyBytes)) {
+        connections_->CutAfterAnswer();
+        Fail(res, 413, "body too large");
+        return httplib::Server::HandlerResponse::Handled;
+      }
     }
     if (req.method == "OPTIONS") {
       const std::string origin = allowedOrigin(req);
@@ -183,14 +399,40 @@ void ScoreServer::Routes() {
   s.Get("/v1/health", [this](const httplib::Request&, httplib::Response& res) {
     const auto [replaying, waiting] = verifier_.Load();
     Answer(res, 200, {{"ok", true}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
-                      {"replaying", replaying}, {"waiting", waiting}});
+                      {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}});
   });
 
-  s.Post("/v1/players", [this](const httplib::Request& req, httplib::Response& res) {
-    auto body = ObjectBody(req, res);
+  // A write's body, read here whether it comes sized or chunked: the library holds only a sized one to
+  // the limit, and would read a chunked one of any size into memory.
+  using Write = std::function<void(const httplib::Request&, httplib::Response&, const std::string&)>;
+  auto post = [this, &s](const char* pattern, Write handler) {
+    s.Post(pattern, [this, handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+      std::string text;
+      bool over = false;
+      const bool whole = read([&](const char* data, size_t n) {
+        if (text.size() + n > settings_.maxBodyBytes) {
+          over = true;
+          return false;
+        }
+        text.append(data, n);
+        return true;
+      });
+      if (!whole) {
+        // What is left of the body is never read: the connection ends with this answer.
+        connections_->CutAfterAnswer();
+        if (over || res.status == 413) return Fail(res, 413, "body too large");
+        return Fail(res, 400, "the body could not be read");
+      }
+      connections_->BodyRead();
+      handler(req, res, text);
+    });
+  };
+
+  post("/v1/players", [this](const httplib::Request&, httplib::Response& res, const std::string& text) {
+    auto body = ObjectBody(text, res);
     if (!body) return;
-    const std::string* text = StringField(*body, "name");
-    std::optional<std::string> name = text ? RequestChecks::Name(*text) : std::nullopt;
+    const std::string* given = StringField(*body, "name");
+    std::optional<std::string> name = given ? RequestChecks::Name(*given) : std::nullopt;
     if (!name) return Fail(res, 400, "bad name");
     std::optional<std::string> token = PlayerToken::New();
     if (!token) return Fail(res, 500, "no randomness");
@@ -199,10 +441,10 @@ void ScoreServer::Routes() {
     Answer(res, 201, {{"name", *name}, {"token", *token}});
   });
 
-  s.Post("/v1/runs", [this, player](const httplib::Request& req, httplib::Response& res) {
+  post("/v1/runs", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
     std::optional<std::string> name = player(req, res);
     if (!name) return;
-    auto body = ObjectBody(req, res);
+    auto body = ObjectBody(text, res);
     if (!body) return;
     const std::string* runId = StringField(*body, "run_id");
     const std::string* mode = StringField(*body, "mode");
@@ -212,9 +454,21 @@ void ScoreServer::Routes() {
     if (!mode || !RequestChecks::Mode(*mode)) return Fail(res, 400, "bad mode");
     if (claimed == body->end() || !claimed->is_number_integer() || claimed->get<int64_t>() < 0)
       return Fail(res, 400, "bad claimed_score");
-    if (!replay) return Fail(res, 400, "bad replay");
+    if (!replay) return Fail(res, 400, "no replay");
     auto answer = [&](const RunAnswer& a) {
       Answer(res, 200, {{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}});
+    };
+    // A refusal is for good (the client drops the run): each has a reason of its own, counted under it.
+    auto refuse = [&](const std::string& reason, const std::string& detail = "") {
+      store_.CountRefusal(reason);
+      json body{{"accepted", false}, {"reason", reason}};
+      if (!detail.empty()) body["detail"] = detail;
+      Answer(res, 422, body);
+    };
+    // Not decided, by the server's fault: the client keeps the run and sends it again.
+    auto later = [&](const std::string& error, int seconds) {
+      res.set_header("Retry-After", std::to_string(seconds));
+      Fail(res, 503, error);
     };
     // A resend (its answer was lost) is answered from the store without a second replay.
     if (auto seen = store_.FindRun(*name, *runId)) return answer(*seen);
@@ -222,31 +476,27 @@ void ScoreServer::Routes() {
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "rate limited");
     }
-    auto refuse = [&](const std::string& reason) {
-      store_.CountRefusal(reason);
-      Answer(res, 422, {{"accepted", false}, {"reason", reason}});
-    };
     // The header is read here first, so a recording of the wrong mode or beyond the frame budget costs
     // no replay.
     InputScript script;
     std::string why;
-    if (!InputScript::Parse(*replay, script, why)) return refuse("bad replay");
+    if (!InputScript::Parse(*replay, script, why)) return refuse("replay unreadable", why);
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
-    if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too long");
+    if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too many frames");
     std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
-    if (!run || run->kind == VerifyOutcome::Kind::Stopped) {
-      res.set_header("Retry-After", "5");
-      return Fail(res, 503, "busy");
-    }
+    if (!run) return later("busy", 5);
     switch (run->kind) {
-      case VerifyOutcome::Kind::BadReplay: return refuse("bad replay");
-      case VerifyOutcome::Kind::TooLong: return refuse("too long");
-      case VerifyOutcome::Kind::Stopped:
+      case VerifyOutcome::Kind::BadReplay: return refuse("replay unreadable", run->why);
+      case VerifyOutcome::Kind::TooLong: return refuse("over the time budget");
+      case VerifyOutcome::Kind::Failed:
+        std::fprintf(stderr, "hollowmere-scores: run %s of %s undecided: %s\n", runId->c_str(), name->c_str(), run->why.c_str());
+        return later("verifier failed", 5);
+      case VerifyOutcome::Kind::Stopped: return later("shutting down", 5);
       case VerifyOutcome::Kind::Replayed: break;
     }
     if (!run->finished) return refuse("unfinished");
     // The run ended before its input did: the recording is not of this run.
-    if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("bad replay");
+    if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
     answer(store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today()));
   });
@@ -276,10 +526,10 @@ void ScoreServer::Routes() {
     Answer(res, 200, {{"name", best->name}, {"mode", mode}, {"score", best->score}, {"rank", best->rank}, {"date", best->date}});
   });
 
-  s.Post("/v1/achievements", [this, player](const httplib::Request& req, httplib::Response& res) {
+  post("/v1/achievements", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
     std::optional<std::string> name = player(req, res);
     if (!name) return;
-    auto body = ObjectBody(req, res);
+    auto body = ObjectBody(text, res);
     if (!body) return;
     const std::string* id = StringField(*body, "id");
     auto progress = body->find("progress");

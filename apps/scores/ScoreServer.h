@@ -14,6 +14,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace hm {
@@ -31,8 +33,16 @@ class ScoreServer {
     std::vector<std::string> trustedProxies;
     double playerRunsPerSecond = 0.5;       ///< run submissions per second a player earns back ...
     double playerRunsBurst = 10;            ///< ... and may spend at once
-    int threads = 16;                       ///< HTTP threads; more than the verifier's queue, so reads
-                                            ///< always find one while runs wait for a worker
+    int threads = 128;                      ///< HTTP threads, one per open connection: more than the
+                                            ///< verifier's queue and the kept-alive readers together,
+                                            ///< so reads always find one while runs wait for a worker
+    int connectionsPerAddress = 32;         ///< open connections one address (an IPv6 /64) may hold;
+                                            ///< trusted proxies are not limited
+    double headerSeconds = 5;               ///< the longest a request's headers may take to arrive,
+                                            ///< however they trickle (on top of the keep-alive wait)
+    double bodySeconds = 10;                ///< the longest a request's body may take to arrive
+    int keepAliveSeconds = 2;               ///< how long an idle connection is kept for its next request
+    int listenBacklog = 1024;               ///< connections the system queues before they are accepted
     std::function<std::string()> today;     ///< the UTC day, "2026-12-23" (tests pin it)
   };
 
@@ -53,6 +63,8 @@ class ScoreServer {
   static std::string UtcToday();
 
  private:
+  class Connections;
+  class Http;
   void Routes();
 
   ScoreStore& store_;
@@ -60,7 +72,9 @@ class ScoreServer {
   Settings settings_;
   RateLimiter byAddress_;
   RateLimiter runsByPlayer_;
+  std::unique_ptr<Connections> connections_;
   std::unique_ptr<httplib::Server> http_;
+  int listenSocket_ = -1;
 };
 
 }  // namespace hm

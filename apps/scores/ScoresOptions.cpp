@@ -27,7 +27,14 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--max-frames", o.maxFrames, "Longest run accepted, in frames (default 216000)")
       ->check(CLI::Range(1, RunSettings::kMaxFrames));
   app.add_option("--max-body-mib", o.maxBodyMiB, "Largest request body in MiB (default 4)")->check(CLI::Range(1, 64));
-  app.add_option("--threads", o.threads, "HTTP threads (default 16)")->check(CLI::Range(2, 1024));
+  app.add_option("--threads", o.threads, "HTTP threads, one per open connection (default 128)")->check(CLI::Range(2, 4096));
+  app.add_option("--connections-per-address", o.connectionsPerAddress,
+                 "Open connections one address (an IPv6 /64) may hold; trusted proxies are not limited (default 32)")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--header-seconds", o.headerSeconds, "Longest a request's headers may take to arrive (default 5)")
+      ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--body-seconds", o.bodySeconds, "Longest a request's body may take to arrive (default 10)")
+      ->check(CLI::Range(0.1, 600.0));
   app.add_option("--max-waiting", o.maxWaiting, "Runs waiting for a worker before more are answered 503 (default 8)")
       ->check(CLI::Range(1, 100000));
   app.add_option("--cors-origin", o.corsOrigins,

@@ -18,7 +18,9 @@ struct ScoresOptions {
   double verifySeconds = 10;
   int maxFrames = 216000;
   int maxBodyMiB = 4;
-  int threads = 16;
+  int threads = 128;
+  int connectionsPerAddress = 32;
+  double headerSeconds = 5, bodySeconds = 10;
   int maxWaiting = 8;
   std::vector<std::string> corsOrigins{"http://127.0.0.1:8080", "http://localhost:8080"};
   double addressPerSecond = 20, addressBurst = 60;

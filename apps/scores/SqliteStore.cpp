@@ -73,7 +73,7 @@ struct Transaction {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) {
+SqliteStore::SqliteStore(const std::string& path, Sync sync) : sync_(sync) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     error_ = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -103,9 +103,10 @@ SqliteStore::SqliteStore(const std::string& path) {
              std::to_string(kSchemaVersion);
     fine = false;
   }
-  // WAL lets readers go on while a run is written; NORMAL sync is durable at each checkpoint and never
-  // corrupts the file.
-  fine = fine && exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") &&
+  // WAL lets readers go on while a run is written. FULL syncs the log at every commit, so a run answered
+  // "accepted" (or a player given a token) outlives a power cut; NORMAL would only sync at checkpoints.
+  const std::string level = sync_ == Sync::Full ? "FULL" : "NORMAL";
+  fine = fine && exec(("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + level + "; PRAGMA foreign_keys=ON;").c_str()) &&
          exec(("BEGIN; " + std::string(kSchema) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;")
                   .c_str()) &&
          Prepare();
@@ -119,6 +120,16 @@ SqliteStore::SqliteStore(const std::string& path) {
 SqliteStore::~SqliteStore() {
   for (auto* s : stmts_) sqlite3_finalize(s);
   sqlite3_close(db_);
+}
+
+bool SqliteStore::SyncsEachCommit() {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* s = nullptr;
+  int level = -1;
+  if (sqlite3_prepare_v2(db_, "PRAGMA synchronous", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    level = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  return level >= 2;
 }
 
 bool SqliteStore::Prepare() {

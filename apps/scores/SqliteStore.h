@@ -22,13 +22,19 @@ class SqliteStore final : public ScoreStore {
   /// How long a call waits for another process's lock before it fails.
   static constexpr int kBusyTimeoutMs = 5000;
 
+  /// How each commit reaches the disk. Full is the server's: an answer follows its data to the disk.
+  /// Normal (synced at checkpoints only) is there for the load tool to show what Full costs.
+  enum class Sync { Full, Normal };
+
   /// Opens (or creates) the file; `error` set and `ok()` false when it cannot.
-  explicit SqliteStore(const std::string& path);
+  explicit SqliteStore(const std::string& path, Sync sync = Sync::Full);
   ~SqliteStore() override;
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
   bool ok() const { return db_ != nullptr; }
+  /// Whether the connection syncs every commit to the disk (PRAGMA synchronous is FULL or EXTRA).
+  bool SyncsEachCommit();
   const std::string& error() const { return error_; }
 
   const char* Kind() const override { return "sqlite"; }
@@ -58,6 +64,7 @@ class SqliteStore final : public ScoreStore {
   std::optional<RunAnswer> FindRunLocked(const std::string& key, const std::string& runId);
 
   std::mutex mutex_;
+  Sync sync_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmts_[kStmtCount] = {};
   std::string error_;

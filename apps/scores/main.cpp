@@ -1,5 +1,5 @@
 // hollowmere-scores: the online leaderboards. Every submitted run is replayed by the game's own code in a
-// worker process before its score counts; see the README's "Score server" section.
+// worker process before its score counts; see docs/score-server.md.
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,6 +56,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hollowmere-scores: %s\n", redis->error().c_str());
       return 1;
     }
+    try {
+      const std::string warning = redis->DurabilityWarning();
+      if (!warning.empty())
+        std::fprintf(stderr, "hollowmere-scores: WARNING: accepted runs are not durable: %s\n", warning.c_str());
+    } catch (const StoreError& e) {
+      std::fprintf(stderr, "hollowmere-scores: WARNING: cannot tell whether Redis persists what it is told: %s\n", e.what());
+    }
     store = std::move(redis);
   }
 
@@ -76,6 +83,9 @@ int main(int argc, char** argv) {
   ss.playerRunsPerSecond = opt.playerRunsPerSecond;
   ss.playerRunsBurst = opt.playerRunsBurst;
   ss.threads = std::max(opt.threads, opt.maxWaiting + opt.workers + 4);
+  ss.connectionsPerAddress = opt.connectionsPerAddress;
+  ss.headerSeconds = opt.headerSeconds;
+  ss.bodySeconds = opt.bodySeconds;
   ScoreServer server(*store, verifier, ss);
   const int port = server.Bind(opt.host, opt.port);
   if (port < 0) {

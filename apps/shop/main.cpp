@@ -2,6 +2,7 @@
 //   hollowmere-shop decode FILE            prints the list as one JSON object (exit 0), or one line
 //                                          saying why the file is refused (exit 1)
 //   hollowmere-shop encode JSON_FILE OUT   writes a shop file from such JSON (exit 0), or says why not
+//   hollowmere-shop --help                 this usage (exit 0); anything else prints it and exits 2
 #include <cstdio>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace {
 
 const char kUsage[] =
     "usage: hollowmere-shop decode FILE\n"
-    "       hollowmere-shop encode JSON_FILE OUT_FILE\n";
+    "       hollowmere-shop encode JSON_FILE OUT_FILE\n"
+    "       hollowmere-shop --help\n";
 
 int Decode(const std::string& path) {
   hm::FileRead file = hm::FileIO::Read(path, hm::ShopStorage::kMaxFileBytes);
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "decode" && argc == 3) return Decode(argv[2]);
   if (cmd == "encode" && argc == 4) return Encode(argv[2], argv[3]);
+  if ((cmd == "--help" || cmd == "-h") && argc == 2) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -1,6 +1,7 @@
 // The game in a browser page: the web platform layer (platform/web) around the same scene as the desktop
 // build. The data folder lives in IndexedDB and is copied in before the scene loads; the frame loop runs
-// on the browser's animation frame, and the scene keeps its own fixed physics step inside each frame.
+// on the browser's animation frame, and the scene runs its fixed game ticks (1/60 s) inside each frame,
+// however fast the browser draws.
 //
 // Hooks for the page's tests (exported, called through ccall): hm_manual(1) stops the animation frame
 // from moving the game, hm_step(n) then runs n frames of 1/60 s, so a test is driven by frames, not by
@@ -23,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/TickHooks.h"
 #include "platform/audio/OpenALDevice.h"
 #include "platform/gl/FontBaker.h"
 #include "platform/gl/GLRenderer.h"
@@ -44,7 +46,8 @@
 
 namespace {
 
-// IndexedDB is mounted at the root; the shop file sits beside the data folder, so that is one level down.
+// IndexedDB is mounted at the root, the data folder one level down: the shop file of earlier builds sat
+// beside the data folder, and is still found there to be moved in.
 constexpr const char* kStoreRoot = "/hollowmere";
 constexpr const char* kDataFolder = "/hollowmere/data";
 constexpr const char* kFontPath = "/assets/font.ttf";  // packed with the build
@@ -63,10 +66,10 @@ struct App {
   bool manual = false;
   int frames = 0;
   double firstFrameMs = -1;  // page clock when the first frame was drawn
-  // With a score server: every run recorded, each frame one fixed step, so the server replays it exactly.
+  // With a score server: every run recorded tick by tick, so the server replays it exactly.
   std::unique_ptr<hm::RunRecorder> recorder;
+  std::unique_ptr<hm::TickHooks> recording;
   std::unique_ptr<hm::WebGamesClient> online;
-  double dueMs = 0;  // game time owed to a recorded run's fixed frames
 };
 App* g_app = nullptr;
 
@@ -102,14 +105,7 @@ EM_JS(void, hm_js_started, (double firstFrameMs), {
 void Frame(float dt) {
   App& a = *g_app;
   if (a.canvas.Fit()) hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
-  if (a.recorder) {
-    a.recorder->BeforeFrame(*a.scene);
-    a.scene->Tick(kFixedFrame);
-    a.recorder->AfterFrame(*a.scene);
-    if (a.recorder->justEnded()) a.online->RunRecorded();  // the menu's report of it goes out now
-  } else {
-    a.scene->Tick(dt);
-  }
+  a.scene->Tick(dt);
   ++a.frames;
   if (a.scene->clock().quitRequested) {  // the quit dialog's QUIT
     a.scene->clock().quitRequested = false;
@@ -139,15 +135,7 @@ void AnimationFrame() {
   // only those that come before 0.6 of the period keeps a 90 Hz display at 90 rather than an uneven 45,
   // and a 120 Hz one at 60.
   const int fps = a.scene->clock().targetFrameRate;
-  if (!a.recorder && fps > 0 && now - a.lastMs < 600.0 / fps) return;
-  if (a.recorder) {
-    // A recorded run keeps to real time one fixed frame at a time: as many as are due, a few at most
-    // after a stall, and none early on a fast display.
-    a.dueMs = std::min(a.dueMs + (now - a.lastMs), 4 * 1000.0 * kFixedFrame);
-    a.lastMs = now;
-    for (; a.dueMs >= 1000.0 * kFixedFrame; a.dueMs -= 1000.0 * kFixedFrame) Frame(kFixedFrame);
-    return;
-  }
+  if (fps > 0 && now - a.lastMs < 600.0 / fps) return;
   const float dt = static_cast<float>((now - a.lastMs) / 1000.0);
   a.lastMs = now;
   Frame(dt);
@@ -189,7 +177,7 @@ void Start() {
   // data folder.
   const std::string server = ScoresSetting("server");
   if (server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0) {
-    a.recorder = std::make_unique<hm::RunRecorder>(s, kFixedFrame);
+    a.recorder = std::make_unique<hm::RunRecorder>(s, hm::Clock::kTickSeconds);
     a.online = std::make_unique<hm::WebGamesClient>(
         hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
     a.online->recordedRun = [&a] { return a.recorder->ended() ? a.recorder->script().Serialize() : std::string(); };
@@ -208,6 +196,14 @@ void Start() {
   a.scene->AddSystem(a.audio.get());
   hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
   a.scene->Load();
+  if (a.recorder) {
+    a.recording = std::make_unique<hm::TickHooks>(*a.scene);
+    a.recording->begin = [&a] { a.recorder->BeforeFrame(*a.scene); };
+    a.recording->end = [&a] {
+      a.recorder->AfterFrame(*a.scene);
+      if (a.recorder->justEnded()) a.online->RunRecorded();  // the menu's report of it goes out now
+    };
+  }
   hm::WebInput::Attach(a.scene.get(), &a.canvas, kCanvas);
   a.lastMs = emscripten_get_now();
   Frame(kFixedFrame);  // the first picture at once, not one animation frame later

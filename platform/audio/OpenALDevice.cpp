@@ -32,6 +32,11 @@ namespace {
 /// it rises, so this keeps its event from coming late.
 constexpr int kLookahead = 2048;
 
+/// A clip at least this long that the background is still making is not waited for on a live output: it
+/// starts once it is made (the music comes in a moment late rather than holding the frame). Anything
+/// shorter, or with nobody making it, is made on the spot (an effect takes well under a millisecond).
+constexpr float kWaitSeconds = 1.0f;
+
 ALCdevice* OpenLoopback(void*& renderFn) {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
   auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -106,7 +111,27 @@ unsigned OpenALDevice::BufferFor(const AudioClip& clip) {
 }
 
 void OpenALDevice::Preload(const AudioClip& clip) {
-  if (context_ && !clip.samples.empty()) BufferFor(clip);
+  if (!context_ || !clip.audible()) return;
+  clip.Make();
+  if (!clip.samples.empty()) BufferFor(clip);
+}
+
+bool OpenALDevice::Waits(const AudioClip& clip) const { return !loopback_ && clip.length >= kWaitSeconds && clip.coming(); }
+
+void OpenALDevice::Unwait(const AudioSource& s) {
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &s), waiting_.end());
+}
+
+void OpenALDevice::StartWaiting() {
+  for (size_t i = 0; i < waiting_.size();) {
+    AudioSource* s = waiting_[i];
+    if (s->clip && s->clip->ready()) {
+      waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+      Play(*s);
+    } else {
+      ++i;
+    }
+  }
 }
 
 OpenALDevice::Voice& OpenALDevice::VoiceFor(AudioSource& s) {
@@ -135,10 +160,17 @@ void OpenALDevice::Apply(AudioSource& s, unsigned id) {
 }
 
 void OpenALDevice::Play(AudioSource& s) {
-  if (!context_ || lost_ || !s.clip || s.clip->samples.empty()) return;
+  Unwait(s);
+  if (!context_ || lost_ || !s.clip || !s.clip->audible()) return;
   Voice& v = VoiceFor(s);
   alSourceStop(v.id);
   alSourcei(v.id, AL_BUFFER, 0);  // empties the queue
+  if (Waits(*s.clip)) {
+    v.queued = 0;
+    waiting_.push_back(&s);
+    return;
+  }
+  s.clip->Make();
   ALuint buffer = BufferFor(*s.clip);
   alSourceQueueBuffers(v.id, 1, &buffer);
   v.queue[0] = s.clip;
@@ -164,7 +196,7 @@ void OpenALDevice::DropPlayed(Voice& v) {
 }
 
 void OpenALDevice::Queue(AudioSource& s, const AudioClip& clip) {
-  if (!context_ || lost_ || clip.samples.empty()) return;
+  if (!context_ || lost_ || !clip.audible()) return;
   Voice& v = VoiceFor(s);
   ALint state = AL_STOPPED;
   alGetSourcei(v.id, AL_SOURCE_STATE, &state);
@@ -174,12 +206,14 @@ void OpenALDevice::Queue(AudioSource& s, const AudioClip& clip) {
   }
   DropPlayed(v);
   if (v.queued == static_cast<int>(v.queue.size())) return;  // a full queue takes no more
+  clip.Make();  // long before it is due: the chain queues the next clip ahead
   ALuint buffer = BufferFor(clip);
   alSourceQueueBuffers(v.id, 1, &buffer);
   v.queue[static_cast<size_t>(v.queued++)] = &clip;
 }
 
 void OpenALDevice::Pause(AudioSource& s) {
+  Unwait(s);
   if (const Voice* v = Find(s)) alSourcePause(v->id);
   if (&s == listened_) DropUnheard();
 }
@@ -194,11 +228,14 @@ void OpenALDevice::DropUnheard() {
 void OpenALDevice::Resume(AudioSource& s) {
   auto it = sources_.find(&s);
   if (it == sources_.end() || lost_) return;
+  // Paused before its clip was made: it starts from the top now.
+  if (it->second.queued == 0) return Play(s);
   Apply(s, it->second.id);
   alSourcePlay(it->second.id);
 }
 
 void OpenALDevice::Stop(AudioSource& s) {
+  Unwait(s);
   if (const Voice* v = Find(s)) alSourceStop(v->id);
   if (&s == listened_) DropUnheard();
 }
@@ -208,6 +245,7 @@ void OpenALDevice::Changed(AudioSource& s) {
 }
 
 void OpenALDevice::Forget(AudioSource& s) {
+  Unwait(s);
   auto it = sources_.find(&s);
   if (it != sources_.end()) {
     alSourceStop(it->second.id);
@@ -221,6 +259,8 @@ void OpenALDevice::Forget(AudioSource& s) {
 }
 
 bool OpenALDevice::Sounding(const AudioSource& s) const {
+  // Waiting for its clip counts as sounding: it plays as soon as the clip is made.
+  if (std::find(waiting_.begin(), waiting_.end(), &s) != waiting_.end()) return true;
   const Voice* v = Find(s);
   if (!v) return false;
   ALint state = AL_STOPPED;
@@ -248,6 +288,26 @@ float OpenALDevice::SampleAt(const Voice& v, int64_t p, bool loop) const {
     p -= len;
   }
   return 0;
+}
+
+template <class F>
+void OpenALDevice::ForEachMark(const Voice& v, int64_t from, int64_t to, bool loop, F&& f) const {
+  int64_t start = v.dropped;
+  if (loop && v.queued == 1) {
+    const AudioClip& c = *v.queue[0];
+    const auto len = static_cast<int64_t>(c.samples.size());
+    if (len == 0) return;
+    for (int64_t cycle = std::max<int64_t>(0, (from - start) / len); start + cycle * len < to; ++cycle)
+      for (int64_t m : c.beats)
+        if (const int64_t p = start + cycle * len + m; p >= from && p < to) f(p);
+    return;
+  }
+  for (int i = 0; i < v.queued && start < to; ++i) {
+    const AudioClip& c = *v.queue[static_cast<size_t>(i)];
+    for (int64_t m : c.beats)
+      if (const int64_t p = start + m; p >= from && p < to) f(p);
+    start += static_cast<int64_t>(c.samples.size());
+  }
 }
 
 // Starts listening from the beginning of what the source plays (a new play or a new source).
@@ -286,12 +346,13 @@ void OpenALDevice::Disconnected() {
   // What a disconnected device does to its sources, done here too so every backend agrees: all stop, and
   // later plays stop at once. The game does not notice; beats found ahead were never heard.
   for (auto& [source, voice] : sources_) alSourceStop(voice.id);
+  waiting_.clear();
   pendingCount_ = 0;
   latency_ = 0;
   Log::Write("Audio device lost: the game goes on without sound");
 }
 
-void OpenALDevice::Render() {
+void OpenALDevice::EndTick() {
   if (Scene::HasCurrent()) Advance(Scene::Current().clock().unscaledDeltaTime);
 }
 
@@ -301,6 +362,7 @@ void OpenALDevice::Advance(double seconds) {
     return;
   }
   now_ += seconds;
+  if (!waiting_.empty()) StartWaiting();
   if (loopback_) {
     // Whole frames up to the device's time, so the timeline never drifts from the frames' sum.
     const auto target = static_cast<int64_t>(std::floor(now_ * sampleRate_ + 1e-6));
@@ -346,16 +408,25 @@ void OpenALDevice::Advance(double seconds) {
   }
   const int64_t target = played + kLookahead;
   if (target <= fedTo_) return;
+  const double rate = v.queue[0]->sampleRate * std::max(0.01f, listened_->pitch);
+  auto heard = [&](int64_t streamPos) {
+    const double heardAt = now_ + (static_cast<double>(streamPos) - static_cast<double>(played)) / rate + latency_;
+    if (pendingCount_ < static_cast<int>(pending_.size())) pending_[static_cast<size_t>(pendingCount_++)] = heardAt;
+  };
+  bool marked = false;
+  for (int i = 0; i < v.queued; ++i) marked = marked || !v.queue[static_cast<size_t>(i)]->beats.empty();
+  if (marked) {
+    // The clip says where its beats are: they are raised from its marks, with nothing to analyse.
+    if (listened_->volume > 0) ForEachMark(v, fedTo_, target, looped, heard);
+    fedTo_ = target;
+    return;
+  }
   const auto n = static_cast<size_t>(target - fedTo_);
   if (feed_.size() < n) feed_.resize(n);
   const float gain = std::clamp(listened_->volume, 0.0f, 1.0f) / 32768.0f;
   for (size_t i = 0; i < n; ++i) feed_[i] = SampleAt(v, fedTo_ + static_cast<int64_t>(i), listened_->loop) * gain;
-  const double rate = v.queue[0]->sampleRate * std::max(0.01f, listened_->pitch);
   // The detector counts from `base_`, the stream position where it started.
-  detector_.Feed(feed_.data(), static_cast<int>(n), [&](uint64_t pos) {
-    const double heardAt = now_ + (static_cast<double>(base_ + static_cast<int64_t>(pos)) - static_cast<double>(played)) / rate + latency_;
-    if (pendingCount_ < static_cast<int>(pending_.size())) pending_[static_cast<size_t>(pendingCount_++)] = heardAt;
-  });
+  detector_.Feed(feed_.data(), static_cast<int>(n), [&](uint64_t pos) { heard(base_ + static_cast<int64_t>(pos)); });
   fedTo_ = target;
 }
 

@@ -1,8 +1,9 @@
 // Sound on OpenAL Soft. With an output device the mixer plays to it on its own thread; without one (or
 // when asked, as the headless app and the tests do) a loopback device mixes the same sources into memory,
-// advanced by the frame loop, so what is "heard" is a pure function of the frames. Either way the music
-// source the beat detector listens to is analysed ahead of the mix from its own samples, and each beat is
-// raised when it is heard: at its place in the clip, plus the device's output latency.
+// advanced by the frame loop, so what is "heard" is a pure function of the frames. Either way the beats of
+// the music source the beat detector listens to are found ahead of the mix, and each is raised when it is
+// heard: at its place in the clip, plus the device's output latency. A clip that knows where its beats
+// fall (the game's own music) gives them from its marks; any other is analysed from its own samples.
 #pragma once
 
 #include <array>
@@ -44,8 +45,9 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
 
   /// Moves the audio on by `seconds` of real time: the loopback mixes that much, the music is analysed.
   void Advance(double seconds);
-  /// The frame loop's own advance: the frame's unscaled seconds.
-  void Render() override;
+  /// The frame loop's own advance: each game tick's unscaled seconds, so the mix and what the music's
+  /// analysis hears keep time with the game whatever the display's rate.
+  void EndTick() override;
   /// Interleaved stereo samples mixed by the last Advance (loopback only).
   const float* mixed() const { return mix_.data(); }
   int mixedFrames() const { return mixedFrames_; }
@@ -90,9 +92,17 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   unsigned BufferFor(const AudioClip& clip);
   void Apply(AudioSource& s, unsigned id);
   void Listen();
+  /// Calls `f` with the stream position of every beat mark of what `v` plays in [from, to).
+  template <class F>
+  void ForEachMark(const Voice& v, int64_t from, int64_t to, bool loop, F&& f) const;
   /// Forgets the beats found ahead that nobody heard (the music paused or stopped before them).
   void DropUnheard();
   void CheckConnected();
+  /// Whether a play of `clip` waits for it to be made rather than making it now.
+  bool Waits(const AudioClip& clip) const;
+  void Unwait(const AudioSource& s);
+  /// Starts the waiting sources whose clips are made now.
+  void StartWaiting();
 
   int sampleRate_;
   ALCdevice* device_ = nullptr;
@@ -103,6 +113,8 @@ class OpenALDevice : public AudioDevice, public SceneSystem {
   void* renderFn_ = nullptr;  // alcRenderSamplesSOFT
   std::unordered_map<const AudioSource*, Voice> sources_;
   std::unordered_map<const AudioClip*, unsigned> buffers_;
+  /// Played on a live output before their clips were made (see Waits), in the order they asked.
+  std::vector<AudioSource*> waiting_;
   size_t clipBytes_ = 0;
   std::vector<float> mix_;
   int mixedFrames_ = 0;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <stb/stb_image_write.h>
-
+#include "platform/FileIO.h"
 #include "platform/Log.h"
+#include "platform/PngFile.h"
 #include "platform/render/RenderRegistry.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Font.h"
@@ -179,7 +179,10 @@ void GLRenderer::Render() {
   if (Screen::HasCaptureRequests())
     for (const std::string& path : Screen::TakeCaptureRequests()) {
       std::string error;
-      if (!CapturePNG(path, &error)) Log::Write("Screen capture failed: " + error);
+      if (!CapturePNG(path, &error)) {
+        ++captureFailures_;
+        Log::Write("Screen capture failed: " + error);
+      }
     }
 }
 
@@ -285,14 +288,14 @@ bool GLRenderer::CapturePNG(const std::string& path, std::string* error) {
   for (int y = 0; y < h; ++y)
     std::memcpy(&flipped[static_cast<size_t>(h - 1 - y) * row], &pixels_[static_cast<size_t>(y) * row], row);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  std::string tmp = path + ".tmp";
-  if (!stbi_write_png(tmp.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) ||
-      std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    if (error) *error = "cannot write " + path;
+  const std::vector<unsigned char> png = PngFile::Encode(flipped, w, h);
+  if (png.empty()) {
+    if (error) *error = "cannot encode " + path;
     return false;
   }
-  return true;
+  // The one way every file is saved: a unique temporary name, flushed, renamed; a failure leaves the
+  // old picture as it was.
+  return FileIO::WriteAtomic(path, png.data(), png.size(), error);
 }
 
 }  // namespace hm

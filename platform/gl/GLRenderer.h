@@ -34,6 +34,9 @@ class GLRenderer : public SceneSystem {
   void Submit(const DrawList& list);
   /// Reads the current framebuffer and writes it to `path` as a PNG (top row first).
   bool CapturePNG(const std::string& path, std::string* error = nullptr);
+  /// Captures asked for (Screen::CaptureScreenshot) that could not be written, each also a log line; an
+  /// app that was asked for a picture reads it to say so in its exit status.
+  int captureFailures() const { return captureFailures_; }
   /// Reads the current framebuffer into `rgba` (bottom row first, as GL reads it).
   void ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
 
@@ -50,6 +53,7 @@ class GLRenderer : public SceneSystem {
   DrawList frame_;
   std::vector<uint8_t> pixels_;
   int drawCalls_ = 0;
+  int captureFailures_ = 0;
 };
 
 }  // namespace hm

@@ -5,19 +5,23 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <sstream>
 #include <utility>
 
 #include "platform/FileIO.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/SealedText.h"
 #include "platform/services/ServiceCalls.h"
 
 namespace hm {
 
 namespace {
 
-constexpr const char* kHeader = "hollowmere-games 1";
+// Version 2 closes the file with SealedText's line; version 1 files (no closing line) are still read.
+constexpr const char* kHeader = "hollowmere-games 2";
+constexpr const char* kHeaderV1 = "hollowmere-games 1";
 // Far more than kKeptScores per board and a line per achievement can take.
 constexpr size_t kFileLimit = 1 << 20;
 
@@ -157,29 +161,57 @@ void LocalGames::ShowAchievements() {
 
 std::string LocalGames::Serialise() const {
   std::string out = std::string(kHeader) + "\n";
+  size_t lines = 0;
   for (const auto& [board, list] : scores_)
-    for (const Score& s : list) out += "score " + board + " " + std::to_string(s.score) + " " + std::to_string(s.time) + "\n";
+    for (const Score& s : list) {
+      out += "score " + board + " " + std::to_string(s.score) + " " + std::to_string(s.time) + "\n";
+      ++lines;
+    }
   for (const auto& [id, p] : achievements_) {
     char percent[32];
     std::snprintf(percent, sizeof percent, "%.17g", p.percent);
     out += "achievement " + id + " " + percent + " " + std::to_string(p.time) + "\n";
+    ++lines;
   }
-  return out;
+  return SealedText::Seal(std::move(out), lines);
 }
 
 bool LocalGames::Parse(const std::string& text, std::map<std::string, std::vector<Score>>& scores,
                        std::map<std::string, Progress>& achievements, std::string& why) {
   scores.clear();
   achievements.clear();
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) {
+  const size_t firstBreak = text.find('\n');
+  const std::string header = text.substr(0, firstBreak);
+  std::string_view body;
+  size_t count = 0;
+  bool sealed = false;
+  if (header == kHeader) {
+    const std::optional<std::string_view> opened = SealedText::Open(text, count);
+    if (!opened) {
+      why = "cut short or changed: its closing line is missing or does not match";
+      return false;
+    }
+    body = *opened;
+    sealed = true;
+  } else if (header == kHeaderV1) {
+    // No check but this: every line a writer makes ends with a line break, so a copy cut inside a line
+    // is seen. A copy cut at a line break cannot be told from a shorter file.
+    if (text.empty() || text.back() != '\n') {
+      why = "cut short: its last line is not whole";
+      return false;
+    }
+    body = text;
+  } else {
     why = "no header";
     return false;
   }
+  std::istringstream in{std::string(body.substr(firstBreak + 1))};
+  std::string line;
   int n = 1;
+  size_t entries = 0;
   while (std::getline(in, line)) {
     ++n;
+    ++entries;
     std::istringstream words(line);
     std::string kind, id, value, time, extra;
     words >> kind >> id >> value >> time;
@@ -206,6 +238,14 @@ bool LocalGames::Parse(const std::string& text, std::map<std::string, std::vecto
       }
     }
     why = "line " + std::to_string(n) + " unreadable";
+    scores.clear();
+    achievements.clear();
+    return false;
+  }
+  if (sealed && entries != count) {
+    why = "holds " + std::to_string(entries) + " entries where its closing line counts " + std::to_string(count);
+    scores.clear();
+    achievements.clear();
     return false;
   }
   for (auto& [board, list] : scores) std::stable_sort(list.begin(), list.end(), Better);
@@ -213,32 +253,17 @@ bool LocalGames::Parse(const std::string& text, std::map<std::string, std::vecto
 }
 
 void LocalGames::Load() {
-  const std::string& path = settings_.path;
-  if (path.empty()) return;
-  FileRead file = FileIO::Read(path, kFileLimit);
-  if (file.status == FileRead::Status::Missing) return;  // a first start
+  if (settings_.path.empty()) return;
+  file_ = SaveFile(settings_.path, kFileLimit, "Games");
+  FileRead file = file_.Load();
+  if (!file.ok()) return;  // a first start, or a file kept as it is (said by the load)
   std::string why;
-  if (file.ok() && Parse(file.text(), scores_, achievements_, why)) return;
+  if (Parse(file.text(), scores_, achievements_, why)) return;
   scores_.clear();
   achievements_.clear();
-  if (file.status == FileRead::Status::Unreadable) {
-    readOnly_ = true;  // it may be fine, only out of reach: never written over
-    Log::Write("Games: " + file.error + "; nothing is saved");
-    return;
-  }
-  if (!file.ok()) why = file.error;
-  std::string error;
-  const std::string aside = FileIO::KeepAside(path, &error);
-  if (aside.empty()) readOnly_ = true;
-  Log::Write("Games: " + path + " refused (" + why + "); " + (aside.empty() ? error + "; nothing is saved" : "kept as " + aside));
+  file_.Refuse(why);
 }
 
-bool LocalGames::Save() {
-  if (settings_.path.empty() || readOnly_) return false;
-  std::string error;
-  if (FileIO::WriteAtomic(settings_.path, Serialise(), &error)) return true;
-  Log::Write("Games not saved: " + error);
-  return false;
-}
+bool LocalGames::Save() { return file_.Save(Serialise()); }
 
 }  // namespace hm

@@ -1,6 +1,6 @@
 // The games service of a computer with no phone service: the person at it is the signed-in player (a
 // setting makes the sign-in refuse, to reach the game's failure path), scores per leaderboard and
-// achievements are kept in a file of the data folder, written atomically like every save, and the
+// achievements are kept in a file of the data folder, kept by the rules of every save (SaveFile), and the
 // service's screens are drawn in the game (ServiceScreen). Like a real service it answers through
 // ServiceCalls, refuses reports while signed out and refuses identifiers it does not know.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SaveFile.h"
 #include "platform/services/GamesClient.h"
 #include "platform/services/ServiceScreen.h"
 
@@ -87,8 +88,7 @@ class LocalGames final : public GamesClient {
   Settings settings_;
   bool activated_ = false;
   bool signedIn_ = false;
-  /// A file is there that we could not read: nothing is written over it.
-  bool readOnly_ = false;
+  SaveFile file_;
   std::map<std::string, std::vector<Score>> scores_;
   std::map<std::string, Progress> achievements_;
 };

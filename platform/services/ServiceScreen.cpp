@@ -58,6 +58,7 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
   GameObject& root = scene.CreateObject("ServiceScreen");
   UICanvas& canvas = root.AddComponent<UICanvas>();
   canvas.sortingOrder = kSortingOrder;
+  canvas.minSizes = {kCardSize + Vec2{40, 40}, Vec2{}};  // the card with a margin on any window
   // The shade over the whole game takes every press that misses the card's button.
   GameObject& shade = scene.CreateObject("ServiceShade", &root);
   UIRect& sr = shade.AddComponent<UIRect>();

@@ -43,6 +43,11 @@ void UICanvas::Layout(int width, int height) {
   }
   float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
   scale_ = std::exp2(lw + (lh - lw) * Mathf::Clamp01(matchWidthOrHeight));
+  // The largest scale at which one of the sizes fits, if the blend is larger.
+  float fit = 0;
+  for (const Vec2& m : minSizes)
+    if (m.x > 0 && m.y > 0) fit = std::max(fit, std::min(w / m.x, h / m.y));
+  if (fit > 0) scale_ = std::min(scale_, fit);
   size_ = {w / scale_, h / scale_};
   Walk(transform(), Affine2::Scale({scale_, scale_}), {0, 0}, size_, 1, true, true);
 }

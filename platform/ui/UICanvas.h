@@ -1,11 +1,14 @@
 // The root of a UI tree: lays out the UIRects below it in a reference resolution scaled to the screen,
 // draws their graphics over the world in hierarchy order, and finds the topmost graphic under a point.
 // The scale follows width and height by `matchWidthOrHeight` (0 = width only, 1 = height only; between,
-// a geometric blend), so a portrait layout keeps its proportions on any window. A world canvas instead
+// a geometric blend), so a portrait layout keeps its proportions on any window; on a window shaped far
+// from the reference it scales down further until it holds one of `minSizes`, so nothing laid out for
+// those sizes leaves the screen. A world canvas instead
 // stands in the scene at its object's transform (a label on the box), `worldScale` world units per
 // reference unit, and is drawn among the sprites by its sorting order.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/Component.h"
@@ -23,6 +26,10 @@ class UICanvas : public Behaviour<UICanvas> {
   /// The layout's size in reference units (portrait).
   Vec2 referenceResolution{720, 1280};
   float matchWidthOrHeight = 0.5f;
+  /// Sizes, reference units, of which the canvas must hold at least one: the blended scale shrinks
+  /// until one fits (a layout that needs room either beside or below its corners names both). A zero
+  /// size is unused; with none the blend alone decides.
+  std::array<Vec2, 2> minSizes{};
   /// Canvases with higher orders are drawn later and hit first; a world canvas sorts among the sprites.
   int sortingOrder = 0;
   /// Stands in the world instead of over the screen.

@@ -71,7 +71,13 @@ void WebGamesClient::Activate() {
   if (active_) return;
   active_ = true;
   queue_->Load();
-  token_ = LoadToken(Join(config_.dataDir, kTokenFile), [](std::string line) { Log::Write(line); });
+  const TokenFile file = LoadToken(Join(config_.dataDir, kTokenFile), [](std::string line) { Log::Write(line); });
+  tokenBlocked_ = file.blocked;
+  // What was queued before belongs to the token file's player: lost to us with that file, it is lost to
+  // every other sign-in too.
+  if (file.refused || file.blocked) queue_->Claim(kLostOwner);
+  token_ = file.token;
+  if (!token_.empty()) queue_->Claim(Owner(token_));
   SendQueued();
 }
 
@@ -80,7 +86,7 @@ void WebGamesClient::WithToken(std::function<void(bool)> then) {
     then(true);
     return;
   }
-  if (config_.playerName.empty()) {
+  if (tokenBlocked_ || config_.playerName.empty()) {
     then(false);
     return;
   }
@@ -97,9 +103,8 @@ void WebGamesClient::WithToken(std::function<void(bool)> then) {
       Log::Write("Scores: the server's sign-in answer holds no token");
     } else {
       token_ = std::move(t);
-      std::string error;
-      if (!FileIO::WriteAtomic(Join(config_.dataDir, kTokenFile), token_ + "\n", &error, 0600))
-        Log::Write("Scores: cannot keep the token: " + error);
+      SaveToken(Join(config_.dataDir, kTokenFile), token_, [](std::string line) { Log::Write(line); });
+      queue_->Claim(Owner(token_));
       Log::Write("Scores: signed in as " + config_.playerName);
     }
     std::vector<std::function<void(bool)>> waiting;
@@ -108,8 +113,31 @@ void WebGamesClient::WithToken(std::function<void(bool)> then) {
   });
 }
 
+const QueuedRun* WebGamesClient::NextOwnRun() const {
+  const std::string me = token_.empty() ? std::string() : Owner(token_);
+  for (const QueuedRun& r : queue_->runs())
+    if (r.owner == me) return &r;  // another sign-in's runs are kept, never sent as this player's
+  return nullptr;
+}
+
+void WebGamesClient::SendProgress() {
+  if (token_.empty()) return;
+  const std::string me = Owner(token_);
+  for (const QueuedProgress& p : queue_->progress()) {
+    if (p.owner != me) continue;
+    const QueuedProgress sent = p;
+    Request("POST", "/v1/achievements", true, ProgressBody(p.id, p.progress), [this, sent](int status, const std::string&) {
+      if (status == 200 || (status >= 400 && status < 500 && status != 401 && status != 429)) {
+        queue_->RemoveProgress(sent);  // in, or refused for good
+        return;
+      }
+      Log::Write("Scores: achievement " + sent.id + " not reported yet (" + std::to_string(status) + "); it waits in the queue");
+    });
+  }
+}
+
 void WebGamesClient::RetryLater() {
-  if (retryPending_ || queue_->runs().empty()) return;
+  if (retryPending_ || (queue_->runs().empty() && queue_->progress().empty())) return;
   retryPending_ = true;
   emscripten_async_call(&WebGamesClient::Retry, this, config_.retrySeconds * 1000);
 }
@@ -122,10 +150,11 @@ void WebGamesClient::Retry(void* self) {
 }
 
 void WebGamesClient::SendQueued() {
-  if (sending_ || queue_->runs().empty()) return;
+  if (sending_ || (queue_->runs().empty() && queue_->progress().empty())) return;
   sending_ = true;
   WithToken([this](bool ok) {
-    if (!ok || queue_->runs().empty()) {
+    if (ok) SendProgress();
+    if (!ok || !NextOwnRun()) {
       sending_ = false;
       // Without a token the reports still waiting are told now; their runs stay queued.
       for (auto& [id, done] : reports_)
@@ -134,7 +163,7 @@ void WebGamesClient::SendQueued() {
       RetryLater();
       return;
     }
-    const QueuedRun run = queue_->runs().front();
+    const QueuedRun run = *NextOwnRun();
     Request("POST", "/v1/runs", true, RunBody(run), [this, run](int status, const std::string& body) {
       sending_ = false;
       std::string line;
@@ -178,19 +207,28 @@ void WebGamesClient::ReportScore(int64_t score, std::string_view, std::function<
   std::optional<QueuedRun> run = TakeRun(score, done);
   if (!run) return;
   reports_[run->runId] = std::move(done);
+  run->owner = token_.empty() ? std::string() : Owner(token_);
   queue_->Push(std::move(*run));  // first to the folder: a closed tab or a lost answer keeps it
   SendQueued();
 }
 
 void WebGamesClient::ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) {
   Activate();
+  // Queued first, as a run is: a server out of reach leaves it for the next try, not lost.
+  queue_->PushProgress({std::string(achievementId), progress, token_.empty() ? std::string() : Owner(token_)});
   WithToken([this, id = std::string(achievementId), progress, done = std::move(done)](bool ok) {
     if (!ok) {
       if (done) ServiceCalls::Post([done] { done(false); });
+      RetryLater();
       return;
     }
-    Request("POST", "/v1/achievements", true, ProgressBody(id, progress), [id, done](int status, const std::string&) {
-      if (status != 200) Log::Write("Scores: achievement " + id + " not reported (" + std::to_string(status) + ")");
+    const QueuedProgress sent{id, progress, Owner(token_)};
+    Request("POST", "/v1/achievements", true, ProgressBody(id, progress), [this, sent, done](int status, const std::string&) {
+      if (status == 200) queue_->RemoveProgress(sent);
+      if (status != 200) {
+        Log::Write("Scores: achievement " + sent.id + " not reported (" + std::to_string(status) + "); it waits in the queue");
+        RetryLater();
+      }
       if (done) ServiceCalls::Post([done, ok = status == 200] { done(ok); });
     });
   });

@@ -53,6 +53,10 @@ class WebGamesClient final : public ScoresClient {
   void WithToken(std::function<void(bool)> then);
   /// Sends the queue's first run, and so on down the queue, one request at a time.
   void SendQueued();
+  /// The first queued run made under this sign-in, or nullptr.
+  const QueuedRun* NextOwnRun() const;
+  /// Sends the achievements this sign-in has waiting.
+  void SendProgress();
   void RetryLater();
   static void Retry(void* self);
 
@@ -63,6 +67,7 @@ class WebGamesClient final : public ScoresClient {
   bool sending_ = false;
   bool retryPending_ = false;
   bool signingIn_ = false;
+  bool tokenBlocked_ = false;
   std::vector<std::function<void(bool)>> waitingForToken_;
   /// Runs sent whose `done` waits for the answer, by run id.
   std::map<std::string, std::function<void(bool)>> reports_;

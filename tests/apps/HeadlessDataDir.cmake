@@ -20,6 +20,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${clean} HOLLOWMERE_DATA_DIR=${d
 if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT EXISTS ${dir}/flag/hollowmere.lock OR NOT EXISTS ${dir}/own/hollowmere.lock)
   message(FATAL_ERROR "a named data folder was not used (${rc}, ${rc2})")
 endif()
+# Every file of the run is inside its folder: none beside it (the shop file once was).
+file(GLOB beside ${dir}/flag?* ${dir}/own?*)
+if(beside OR NOT EXISTS ${dir}/flag/shop.dat)
+  message(FATAL_ERROR "files beside the data folder [${beside}], or no shop inside it")
+endif()
 
 # A replay that cannot be read is one line naming it and why, exit status 1, never a wait or a crash.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${clean} ${BIN} --replay /dev/zero

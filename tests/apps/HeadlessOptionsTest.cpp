@@ -5,6 +5,7 @@
 
 #include "HeadlessOptions.h"
 #include "apps/desktop/DesktopOptions.h"
+#include "platform/Clock.h"
 #include "platform/FloatBits.h"
 #include "platform/InputScript.h"
 
@@ -45,6 +46,12 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--ad-results", "won"}, "finished, skipped or failed"},
       {{"--ads", "on", "--ad-results", "f"}, "choose one ad service"},
       {{"--replay", "a.replay", "--ads", "on"}, "the recording's ad service"},
+      // A recording carries these itself: another value would play another run.
+      {{"--replay", "a.replay", "--seed", "3"}, "does not go with --seed"},
+      {{"--replay", "a.replay", "--mode", "classic"}, "does not go with --mode"},
+      {{"--replay", "a.replay", "--dt", "0.02"}, "does not go with --dt"},
+      {{"--replay", "a.replay", "--frames", "10"}, "does not go with --frames"},
+      {{"--replay", "a.replay", "--data-dir", "d", "--trace"}, ""},
       {{"--bot", "--session", "--runs", "5"}, ""},
       {{"--session"}, "--session is for --bot runs"},
       {{"--bot", "--session", "--record", "a.replay"}, "--session is for --bot runs"},
@@ -54,6 +61,10 @@ TEST(HeadlessOptions, ValuesAndRefusalsWithBothEndsOfTheRange) {
       {{"--bot", "--scores-server", "127.0.0.1:1"}, "--scores-server wants http://HOST:PORT"},
       {{"--scores-server", "http://127.0.0.1:1"}, "--scores-server reports --bot runs"},
       {{"--bot", "--player-name", "Bo"}, "--player-name goes with --scores-server"},
+      {{"--bot", "--scores-server", "http://127.0.0.1:1", "--player-name", "Ann Lee_1.x-16ch"}, ""},
+      {{"--bot", "--scores-server", "http://127.0.0.1:1", "--player-name", "Ann Lee_1.x-17chr"}, "1 to 16"},
+      {{"--bot", "--scores-server", "http://127.0.0.1:1", "--player-name", "   "}, "1 to 16"},
+      {{"--bot", "--scores-server", "http://127.0.0.1:1", "--player-name", "Ann!"}, "1 to 16"},
       {{"--frames"}, "--frames"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
@@ -97,7 +108,8 @@ TEST(HeadlessOptions, HelpListsEveryOption) {
     EXPECT_NE(desktop.find(option), std::string::npos) << option;
 }
 
-// A replay's header takes exactly what the command line takes: the same seeds and frame times.
+// A replay's header takes exactly what the command line takes: the same seeds. Its dt is the game's one
+// tick, whatever display frame times the command line draws at.
 TEST(HeadlessOptions, AReplayHeaderTakesWhatTheCommandLineTakes) {
   auto replayTakes = [](const std::string& seed, float dt) {
     char text[200];
@@ -112,12 +124,12 @@ TEST(HeadlessOptions, AReplayHeaderTakesWhatTheCommandLineTakes) {
     const bool line = Parse({"--seed", seed}).error.empty();
     EXPECT_EQ(replayTakes(seed, 1.0f / 60), line) << "seed " << seed;
   }
-  const float frameTimes[] = {0.0001f, 1.0f / 60, 1.0f, 0.0000999f, 1.0001f, 1.4e-45f, 0.0f, -0.02f};
+  const float frameTimes[] = {0.0001f, 1.0f / 60, 1.0f / 120, 1.0f, 0.0000999f, 1.0001f, 1.4e-45f, 0.0f, -0.02f};
   for (float dt : frameTimes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", dt);
     const bool line = Parse({"--dt", text}).error.empty();
-    EXPECT_EQ(replayTakes("1", dt), line) << "dt " << text;
+    EXPECT_EQ(replayTakes("1", dt), line && dt == Clock::kTickSeconds) << "dt " << text;
   }
 }
 
@@ -136,6 +148,11 @@ TEST(DesktopOptions, OwnFlagsAndTheSharedRunOptions) {
     EXPECT_NE(ParseDesktopOptions({"--size", size}).run.error.find("from 16 to 8192"), std::string::npos) << size;
   EXPECT_NE(ParseDesktopOptions({"--runs", "2"}).run.error, "") << "a headless-only option";
   EXPECT_TRUE(ParseDesktopOptions({"--games-signin", "refuse"}).run.refuseSignIn);
+  EXPECT_NE(ParseDesktopOptions({"--screenshot", ""}).run.error.find("--screenshot wants a file"), std::string::npos)
+      << "no picture to write would run for ever";
+  EXPECT_NE(ParseDesktopOptions({"--screenshot", "s.png", "--frames", "0"}).run.error.find("at least one frame"),
+            std::string::npos)
+      << "no last frame to take";
   for (const char* show : {"leaders", "achievements", "share"})
     EXPECT_EQ(ParseDesktopOptions({"--show", show, "--frames", "10"}).run.error, "") << show;
   EXPECT_TRUE(ParseDesktopOptions({"--help"}).run.help);
@@ -150,6 +167,10 @@ TEST(DesktopOptions, AScoresServerAndAPlayerName) {
       {{"--scores-server", "http://127.0.0.1:8470", "--player-name", "Ann"}, ""},
       {{"--scores-server", "127.0.0.1:8470"}, "--scores-server wants http://HOST:PORT"},
       {{"--player-name", "Ann"}, "--player-name goes with --scores-server"},
+      // As its help says: 1 to 16 of letters, digits, spaces, _ - . (what the server takes).
+      {{"--scores-server", "http://127.0.0.1:8470", "--player-name", std::string(40, 'a')}, "1 to 16"},
+      {{"--scores-server", "http://127.0.0.1:8470", "--player-name", ""}, "1 to 16"},
+      {{"--scores-server", "http://127.0.0.1:8470", "--player-name", "Ann\xc3\xa9"}, "1 to 16"},
   };
   for (const auto& c : cases) {
     DesktopOptions o = ParseDesktopOptions(c.args);

@@ -4,13 +4,15 @@
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "core/PrefKeys.h"
+#include "fx/SoundBank.h"
+#include "platform/audio/OpenALDevice.h"
 #include "platform/Prefs.h"
 
 namespace hm {
 namespace {
 
 constexpr int kPinnedScore = 159;
-constexpr uint64_t kPinnedHash = 0x388b41bedb0ee5deULL;
+constexpr uint64_t kPinnedHash = 0x6685c3876df58363ULL;
 
 struct HeadlessRunFixture : ::testing::Test {
   void SetUp() override { Prefs::Install(nullptr); }
@@ -56,20 +58,42 @@ TEST_F(HeadlessRunFixture, AReplayReproducesTheRecordedRunExactly) {
   EXPECT_EQ(replayed.mode, 1);
 }
 
-// Nothing of a run depends on its sound (the beats a sound device hears come on its own clock): a
-// replay with no sound device at all, as the score server's verifier plays them, ends exactly the same.
+// Nothing of a run depends on its sound (the beats a sound device hears come on its own clock): a run
+// mixed for a WAV and its replay with no sound device at all, as the score server's verifier plays them,
+// end exactly the same.
 TEST_F(HeadlessRunFixture, AReplayWithoutSoundEndsTheSame) {
   for (float mode : {0.0f, 1.0f}) {
     SCOPED_TRACE(mode);
+    test::TempDir dir;
     InputScript recording;
+    g_wavPath = dir.File("run.wav");
     RunResult played = BotRun(mode == 0 ? 3 : 11, mode, 1.0f / 60, 3000, &recording);
-    g_silent = true;
+    ASSERT_TRUE(played.error.empty()) << played.error;
+    const auto wav = test::ReadAll(dir.File("run.wav"));
+    ASSERT_TRUE(wav.has_value());
+    EXPECT_GT(wav->size(), 44u + 44100u * 4) << "the played run was mixed";
     RunResult silent = ReplayRun(recording);
-    g_silent = false;
     EXPECT_EQ(silent.score, played.score);
     EXPECT_EQ(silent.frames, played.frames);
     EXPECT_EQ(silent.stateHash, played.stateHash);
   }
+}
+
+// Bots, soaks and the verifier's replays are heard by nobody: with no WAV asked for, a run and a session
+// make no sound and install no device to mix one. Asked for a WAV, the same run makes its sounds.
+TEST_F(HeadlessRunFixture, OnlyARunWithAWavMakesOrMixesSound) {
+  const int madeBefore = SoundBank::clipsMade();  // 0 in a process of its own
+  InputScript recording;
+  BotRun(3, 1, 1.0f / 60, 600, &recording);
+  ReplayRun(recording);
+  bool mixing = true;
+  BotSession(5, 0, 1.0f / 60, 2, 1200, "on", [&] { mixing = dynamic_cast<OpenALDevice*>(&AudioDevice::Current()) != nullptr; });
+  EXPECT_FALSE(mixing) << "a session installs no sound device";
+  EXPECT_EQ(SoundBank::clipsMade(), madeBefore) << "nothing made";
+  test::TempDir dir;
+  g_wavPath = dir.File("run.wav");
+  BotRun(3, 1, 1.0f / 60, 60, nullptr);
+  EXPECT_TRUE(SoundBank::Get().musicA.ready()) << "a WAV is heard: its sounds are made";
 }
 
 // A run whose end offered the coin bonus, which the bot took: the recording keeps the ad service and the

@@ -65,6 +65,8 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
       EXPECT_EQ(again.score, run.result.score);
       EXPECT_EQ(again.frames, run.result.frames);
       EXPECT_EQ(again.stateHash, run.result.stateHash) << std::hex << again.stateHash << " " << run.result.stateHash;
+      // The session's line says what the run's own line says: how it ended, by what, its last point.
+      EXPECT_EQ(ToJson(again), ToJson(run.result));
       if (i == 0) continue;
       // The start is what makes it so: from a fresh scene's own start (seeded with the run seed, which
       // alone often comes close) the same input ends elsewhere in some run.
@@ -132,6 +134,21 @@ TEST_F(SessionReplay, ARunContinuedAfterTheGamesOwnVideoReplaysAlike) {
   const RunResult without = ReplayRun(noAds);
   EXPECT_EQ(without.continues, 0);
   EXPECT_NE(without.stateHash, run.result.stateHash);
+}
+
+// A run the session's frame limit cuts off still comes back, as a lone run at its frame limit would: so a
+// run that stands still inside a session shows (its last point long past), and it too replays alike.
+TEST_F(SessionReplay, ARunCutOffByTheFrameLimitComesBackAsATimeout) {
+  constexpr int kFrames = 900;  // the first classic run of seed 1 is still climbing then
+  const std::vector<SessionRun> runs = BotSession(1, 0, 1.0f / 60, 3, kFrames);
+  ASSERT_EQ(runs.size(), 1u);
+  const RunResult& r = runs[0].result;
+  EXPECT_EQ(r.ended, "timeout");
+  EXPECT_EQ(r.frames, kFrames);
+  EXPECT_GT(r.lastPointFrame, 0);
+  EXPECT_LE(r.lastPointFrame, kFrames);
+  Prefs::Install(nullptr);
+  EXPECT_EQ(ToJson(ReplayRun(runs[0].script)), ToJson(r));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ struct CoreFixture : ::testing::Test {
   Scene scene;
   GameManager* gm = nullptr;
   AudioSource* source = nullptr;
-  AudioClip clipA{"a", 1, 44100, {}}, clipB{"b", 1, 44100, {}}, clipC{"c", 1, 44100, {}};
+  // Something to hear in each: a play of an empty clip is not counted as a sound started.
+  AudioClip clipA{"a", 1, 44100, std::vector<int16_t>(44100, 1000)}, clipB{"b", 1, 44100, std::vector<int16_t>(44100, 1000)},
+      clipC{"c", 1, 44100, std::vector<int16_t>(44100, 1000)};
   void SetUp() override {
     Prefs::Install(nullptr);
     gm = &scene.CreateObject("gm").AddComponent<GameManager>();
@@ -60,14 +62,14 @@ TEST_F(CoreFixture, PlaySoundFromAListPicksEveryRecordAndOnlyThose) {
 
 TEST_F(CoreFixture, UnscaledClocksTakeTheGameSpeedOut) {
   gm->gameSpeed = 2;
-  scene.Tick(0.05f);  // the game manager writes the time scale during this frame
-  scene.Tick(0.05f);
-  EXPECT_FLOAT_EQ(Core::deltaTime(), 0.1f);
-  EXPECT_FLOAT_EQ(Core::unscaledDeltaTime(), 0.05f);
-  EXPECT_FLOAT_EQ(Core::globalDeltaTime(), 0.05f);
-  EXPECT_FLOAT_EQ(Core::time(), 0.15f);
-  EXPECT_FLOAT_EQ(Core::unscaledTime(), 0.075f);
-  EXPECT_FLOAT_EQ(Core::globalTime(), 0.1f);
+  scene.Tick(Clock::kTickSeconds);  // the game manager writes the time scale during this tick
+  scene.Tick(Clock::kTickSeconds);
+  EXPECT_FLOAT_EQ(Core::deltaTime(), 2.0f / 60);
+  EXPECT_FLOAT_EQ(Core::unscaledDeltaTime(), 1.0f / 60);
+  EXPECT_FLOAT_EQ(Core::globalDeltaTime(), 1.0f / 60);
+  EXPECT_FLOAT_EQ(Core::time(), 3.0f / 60);
+  EXPECT_FLOAT_EQ(Core::unscaledTime(), 1.5f / 60);
+  EXPECT_FLOAT_EQ(Core::globalTime(), 2.0f / 60);
 }
 
 TEST_F(CoreFixture, BooleansAreTrueOnlyForExactlyOne) {

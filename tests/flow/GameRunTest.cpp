@@ -97,7 +97,7 @@ TEST_F(RunFixture, GamesCountGrowsOnlyForRunsOverTenAndHardcoreCountsTwice) {
 }
 
 TEST_F(RunFixture, RestartCoversTheScreenAndTheCoverClearsAfterItsDelay) {
-  scene.Tick(1.0f);
+  for (int i = 0; i < 60; ++i) scene.Tick(1.0f / 60);
   EXPECT_LT(cover->alpha, 0.05f) << "the cover at scene load clears by itself";
   gm->Restart();
   EXPECT_EQ(cover->alpha, 1);

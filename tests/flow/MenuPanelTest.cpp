@@ -256,24 +256,33 @@ TEST_F(MenuTest, ALockedHardcoreModeShowsItsLockAndCannotBePlayed) {
   EXPECT_FALSE(w.gm().menu);
 }
 
-// A command line's --mode plays that mode even while it is locked; the menu's own switch to a locked
-// mode still meets the lock.
-TEST_F(MenuTest, TheModeForcedOnTheProcessIsPlayableWhileLockedAndOnlyThatOne) {
-  ModHud::forcedMode = 1;
-  {
+// A command line's --mode plays that mode even while it is locked, for the whole process: the selector
+// leaves it (and the stored choice) alone. Without one, the menu's switch to a locked mode meets the lock.
+TEST_F(MenuTest, TheModeForcedOnTheProcessIsPlayableWhileLockedAndHoldsThroughTheSelector) {
+  for (float forced : {1.0f, 0.0f}) {
+    SCOPED_TRACE(forced);
+    Prefs::Install(nullptr);
+    ModHud::forcedMode = forced;
     MenuWorld w;
     w.ShowMenu(3);
-    EXPECT_EQ(GameManager::gameMode, 1);
+    EXPECT_EQ(GameManager::gameMode, forced);
     EXPECT_FALSE(w.gm().ModeUnlocked());
+    EXPECT_FALSE(w.Object("LockedHint").activeSelf());
+    ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
+    w.Frame();
+    EXPECT_EQ(GameManager::gameMode, forced) << "the selector does not override --mode";
+    EXPECT_FALSE(Prefs::Current().HasKey(PrefKeys::mode)) << "nor stores a choice";
     EXPECT_FALSE(w.Object("LockedHint").activeSelf());
     ASSERT_TRUE(w.TapPlay());
     EXPECT_FALSE(w.gm().menu);
   }
-  ModHud::forcedMode = 0;
+  ModHud::forcedMode.reset();
+  Prefs::Install(nullptr);
   MenuWorld w;
   w.ShowMenu(3);
   ASSERT_TRUE(w.Tap(w.Object("ModeRight")));
   w.Frame();
+  EXPECT_EQ(GameManager::gameMode, 1);
   EXPECT_TRUE(w.Object("LockedHint").activeSelf());
   EXPECT_FALSE(w.menu().playBtn->activeSelf());
 }

@@ -2,6 +2,7 @@
 
 #include "Bot.h"
 #include "flow/GameManager.h"
+#include "level/LevelGenerator.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "player/Player.h"
@@ -42,6 +43,23 @@ TEST(ScoreCheck, HonestRunsPassAndARaisedScoreClosesTheGame) {
   scene.SetFocus(false);
   scene.SetFocus(true);
   EXPECT_TRUE(scene.clock().quitRequested);
+  GameManager::gameMode = 0;
+}
+
+// A developer's picture of a record raises the score by hand and turns the check off: coming back from
+// the share sheet it shows leaves the game running, so the run goes on to the menu and is stored.
+TEST(ScoreCheck, TurnedOffARaisedScoreKeepsTheGameRunning) {
+  Prefs::Install(nullptr);
+  GameManager::gameMode = 0;
+  Scene scene(3);
+  BuildGameScene(scene);
+  scene.Load();
+  scene.Tick(1.0f / 60);
+  for (int i = 0; i < 31; ++i) GameManager::instance->IncreaseScore();
+  LevelGenerator::instance->checkScore = false;
+  scene.SetFocus(false);
+  scene.SetFocus(true);
+  EXPECT_FALSE(scene.clock().quitRequested);
   GameManager::gameMode = 0;
 }
 

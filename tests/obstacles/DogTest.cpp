@@ -39,15 +39,17 @@ constexpr float kDogY = 0.15f;  // where the generator puts a dog: 0.15 above th
 struct DogWorld {
   PlayerWorld w{Staircase({-1, 0}, 12, {}), kOnFloor};
   Obstacle dogs = BuildDogTemplate(w.scene, GameTuning::Default());
-  AudioClip dogClip{"dog", 0.3f, 44100, {}};
+  AudioClip dogClip{"dog", 0.3f, 44100, std::vector<int16_t>(4410, 1000)};  // something to hear
 
   DogWorld() {
     w.player->obstacleSFX[1].clip = &dogClip;
     w.SettleHeadOut();
   }
   float step() const { return w.tuning.step; }
+  /// Ticks until `n` more physics steps have run (one or two ticks each).
   void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) w.Frame(false, step());
+    for (int i = 0; i < n; ++i)
+      for (const double from = w.fixedTime(); w.fixedTime() == from;) w.Frame(false);
   }
   GameObject& Make(int variant, Vec2 at) {
     return w.scene.Instantiate(dogs.obj[static_cast<size_t>(variant)]->gameObject(), {at.x, at.y, 0});
@@ -153,6 +155,7 @@ TEST(Dog, AHitKnocksTheBoxAtPowerThreeWithTheDogSoundAndASpinOfAQuarterToThreeAn
       // Right after the step whose contact hit it: the speed is the power, and the dog sound plays.
       EXPECT_NEAR(d.w.body->speed(), 3, 1e-3);
       EXPECT_EQ(d.w.channels[5]->clip, &d.dogClip);
+      EXPECT_GE(d.w.channels[5]->playCount(), 1) << "and started";
       if (brown) {
         EXPECT_EQ(brown->render->sprite, &DogArt::DogBark()) << "the barking pose";
       }

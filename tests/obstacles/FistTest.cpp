@@ -26,7 +26,8 @@ namespace {
 
 using test::PlayerWorld;
 
-constexpr float kStep = 0.02f;  // one frame, one physics step: a hit is the last thing its frame does
+// One tick, one physics step (the world steps at the tick here): a hit is the last thing its tick does.
+constexpr float kStep = Clock::kTickSeconds;
 
 // A riser at x = 0 from y = 0 to 0.4. Rising: floor on the left, wall on the right (the fist punches
 // left); falling: the mirror image (the fist, mirrored, punches right).
@@ -55,6 +56,7 @@ struct FistWorld {
     GameObject& genObj = w.scene.CreateObject("LevelGenerator");
     gen = &genObj.AddComponent<LevelGenerator>();
     gen->horizontalLength = GameTuning::Default().treads;
+    w.scene.clock().fixedDeltaTime = kStep;
     gen->SetEnabled(false);
     record = BuildFistTemplate(w.scene, GameTuning::Default());
     tmpl = record.obj[0]->gameObject().GetComponent<Fist>();
@@ -70,7 +72,7 @@ struct FistWorld {
     return f;
   }
   void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) w.Frame(false, kStep);
+    for (int i = 0; i < n; ++i) w.Frame(false);
   }
   /// Frames until `done`; false if it never happened within `limit`.
   template <class F>
@@ -339,7 +341,8 @@ TEST(FistTrigger, TwoGlovesPunchingAcrossOneTreadStopEachOther) {
     closest = std::min(closest, b.fist->position().x - a.fist->position().x);
     return !a.hidden && !b.hidden;
   }));
-  EXPECT_GT(closest, 0) << "the knuckles meet, they never pass";
+  // Meeting is touching, to float rounding; passing would be a whole tick's travel or more.
+  EXPECT_GT(closest, -1e-5f) << "the knuckles meet, they never pass";
   EXPECT_LT(closest, 0.15f);
   EXPECT_GT(GloveX(a), -a.offsetAmount) << "stopped short of its reach";
   EXPECT_GT(GloveX(b), -b.offsetAmount);

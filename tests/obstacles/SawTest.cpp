@@ -133,8 +133,8 @@ TEST(Saw, SpinsTheWayItTravels) {
   }
 }
 
-// Spin is per rendered frame: more frames a second turn it faster, while its travel keeps its speed.
-TEST(Saw, FasterFramesTurnItFasterButMoveItNoFaster) {
+// Spin is per game tick: a display drawing more frames a second turns it no faster, nor moves it.
+TEST(Saw, FasterFramesTurnItNoFasterAndMoveItNoFaster) {
   float turned[2], travelled[2];
   const float frames[] = {1.0f / 30, 1.0f / 60};
   for (int i = 0; i < 2; ++i) {
@@ -152,7 +152,7 @@ TEST(Saw, FasterFramesTurnItFasterButMoveItNoFaster) {
     turned[i] = spin;
     travelled[i] = Distance(from, saw.transform().position());
   }
-  EXPECT_NEAR(turned[1], 2 * turned[0], 1e-2f);
+  EXPECT_NEAR(turned[1], turned[0], 1e-2f);
   EXPECT_NEAR(travelled[1], travelled[0], 1e-3f);
 }
 
@@ -186,6 +186,7 @@ TEST(Saw, HitsTheBoxAwayFromTheContactAtPowerThree) {
     SCOPED_TRACE(sensor);
     SawWorld s;
     AudioClip clips[4];
+    for (AudioClip& c : clips) c.samples.assign(4410, 1000), c.length = 0.1f;  // something to hear
     for (int i = 0; i < 4; ++i) s.w.player->obstacleSFX[static_cast<size_t>(i)].clip = &clips[i];
     // Along the floor from the right, through the box.
     Saw& saw = s.Place({{2.5f, 0.2f, 0}, {-1, 0.2f, 0}}, 1, 0.1f);
@@ -208,6 +209,7 @@ TEST(Saw, HitsTheBoxAwayFromTheContactAtPowerThree) {
       EXPECT_GT(Dot(v / 3, away), 0.999f) << "straight away from the blade's centre";
     }
     EXPECT_EQ(s.w.channels[5]->clip, &clips[0]);
+    EXPECT_GE(s.w.channels[5]->playCount(), 1) << "and started";
     const double fixed = s.w.fixedTime();
     ASSERT_TRUE(s.w.Until([&] { return s.w.StepsOf(fixed) > 0; }, 5));
     // The smallest torque an obstacle passes (0.25) would turn it by about 20 degrees/s in that step.

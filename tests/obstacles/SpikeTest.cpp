@@ -138,6 +138,7 @@ TEST(Spike, HitsWithASpinThatFollowsTheSideOfTheBox) {
     SCOPED_TRACE(c.spikeX);
     SpikeWorld sw;
     AudioClip clips[4];
+    for (AudioClip& c : clips) c.samples.assign(4410, 1000), c.length = 0.1f;  // something to hear
     for (int i = 0; i < 4; ++i) sw.w.player->obstacleSFX[static_cast<size_t>(i)].clip = &clips[i];
     sw.tmpl.randomStart = false;  // out at once, under the box
     const Vec2 box = sw.w.pos();
@@ -148,6 +149,7 @@ TEST(Spike, HitsWithASpinThatFollowsTheSideOfTheBox) {
     EXPECT_NEAR(v.Length(), 2.5f, 1e-4f);
     EXPECT_GT(v.x * -c.spikeX, 0) << "away from the blade";
     EXPECT_EQ(sw.w.channels[5]->clip, &clips[0]);
+    EXPECT_GE(sw.w.channels[5]->playCount(), 1) << "and started";
     const double fixed = sw.w.fixedTime();
     ASSERT_TRUE(sw.w.Until([&] { return sw.w.StepsOf(fixed) > 0; }, 5));
     // A torque of 0.65 to 3.5 (times 1.65) over one step turns the 0.5 box by about 120 to 640 degrees/s.

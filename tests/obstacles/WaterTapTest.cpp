@@ -158,6 +158,31 @@ TEST(WaterTap, ADropSwellsAtTheTapsSpeedAndItsReleaseReArmsTheTapWhichThenWaitsI
   EXPECT_LT(Core::time(), releasedAt + rate + 0.05f);
 }
 
+// A drop letting go drips: as loud as the box is near, and unheard beyond the tap's hearing distance.
+TEST(WaterTap, ADropLettingGoDripsAsLoudAsTheBoxIsNear) {
+  const struct {
+    float hearing;
+    bool heard;
+  } cases[] = {{6, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hearing);
+    TapWorld w;
+    WaterTap& tap = w.Place({-2, 2.2f}, {0.5f, 0.5f}, {2.5f, 2.5f});
+    tap.hearingDistance = c.hearing;
+    ASSERT_NE(tap.source.get(), nullptr);
+    ASSERT_NE(tap.dripSFX.clip, nullptr);
+    w.Frame(false);
+    const int before = tap.source->playCount();
+    ASSERT_TRUE(w.Until([&] { return DropObj(tap, 0).activeSelf(); }, 120));
+    ASSERT_TRUE(w.Until([&] { return !Body(tap, 0).isKinematic(); }, 240));
+    EXPECT_EQ(tap.source->playCount(), before + (c.heard ? 1 : 0));
+    if (!c.heard) continue;
+    EXPECT_EQ(tap.source->clip, tap.dripSFX.clip);
+    const float d = (w.player->Position() - tap.transform().position()).Length();
+    EXPECT_NEAR(tap.source->volume, tap.dripSFX.volume * (1 - d / c.hearing), 1e-4f);
+  }
+}
+
 TEST(WaterTap, ADropCaughtWhileHangingWetsTheBoxSplashesAndTheTapGoesOnAboutASecondLater) {
   TapWorld w;
   // The spout just over the box's top: the swelling drop meets the box before it is full.

@@ -32,6 +32,26 @@ TEST(PngFile, WhatItEncodesDecodesToTheSamePixelsAtEverySize) {
   }
 }
 
+// Pictures of the game (flat colours, gradients) come out at a small part of their raw size; nothing is
+// made of pixels that are not there.
+TEST(PngFile, APictureIsStoredCompressedAndNoPixelsGiveNoFile) {
+  const int w = 512, h = 512;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<uint8_t>(y / 2);
+      p[1] = x < w / 2 ? 40 : 200;
+      p[2] = 90;
+      p[3] = 255;
+    }
+  const std::vector<unsigned char> png = PngFile::Encode(rgba, w, h);
+  ASSERT_FALSE(png.empty());
+  EXPECT_LT(png.size(), rgba.size() / 20) << png.size() << " bytes for " << rgba.size() << " raw";
+  EXPECT_TRUE(PngFile::Encode({}, 0, 0).empty());
+  EXPECT_TRUE(PngFile::Encode(std::vector<uint8_t>(15), 2, 2).empty()) << "fewer bytes than 2x2 needs";
+}
+
 TEST(PngFile, SizeRefusesWhatDoesNotStartAsAPng) {
   std::vector<unsigned char> good = PngFile::Encode(std::vector<uint8_t>(16, 0), 2, 2);
   std::vector<std::vector<unsigned char>> bad = {{}, {'n', 'o', 'p', 'e'}, {good.begin(), good.begin() + 20}};

@@ -63,7 +63,7 @@ struct RoutineFixture : ::testing::Test {
     t = &obj->AddComponent<Timed>();
     scene.Load();
   }
-  void Run(int frames, float dt = 0.1f) {
+  void Run(int frames, float dt = Clock::kTickSeconds) {
     for (int i = 0; i < frames; ++i) scene.Tick(dt);
   }
 };
@@ -77,10 +77,10 @@ TEST_F(RoutineFixture, RunsAtOnceToItsFirstWaitThenResumesOnLaterFrames) {
 
 TEST_F(RoutineFixture, ScaledAndUnscaledWaitsFollowTheirOwnClocks) {
   scene.clock().timeScale = 0.5f;
-  t->StartCoroutine(t->Scaled(0.25f));    // 0.05 scaled per frame: due at frame index 4
-  t->StartCoroutine(t->Unscaled(0.25f));  // 0.1 unscaled per frame: due at frame index 2
-  Run(6);
-  EXPECT_EQ(t->events, (std::vector<std::string>{"scaled.begin@0", "unscaled.end@2", "scaled.end@4"}));
+  t->StartCoroutine(t->Scaled(0.045f));    // 1/120 scaled per tick: due at tick index 5
+  t->StartCoroutine(t->Unscaled(0.045f));  // 1/60 unscaled per tick: due at tick index 2
+  Run(7);
+  EXPECT_EQ(t->events, (std::vector<std::string>{"scaled.begin@0", "unscaled.end@2", "scaled.end@5"}));
 }
 
 TEST_F(RoutineFixture, EndOfFrameWaitsResumeAfterTheFrameHandlers) {
@@ -123,7 +123,7 @@ TEST_F(RoutineFixture, StartOnInactiveObjectDoesNothingAndStopCoroutineStopsOne)
 
 TEST_F(RoutineFixture, DelayedCallsUseScaledTimeAndSurviveDeactivation) {
   scene.clock().timeScale = 2;
-  t->Invoke(&Timed::Ding, 0.35f);  // 0.2 scaled per frame: due at frame index 1
+  t->Invoke(&Timed::Ding, 0.05f);  // 1/30 scaled per tick: due at tick index 1
   EXPECT_TRUE(t->IsInvoking(&Timed::Ding));
   obj->SetActive(false);
   Run(3);

@@ -21,7 +21,7 @@ Recorder& AddRecorder(GameObject& o, Log& log, std::string name) {
 TEST(SceneLifecycle, LoadWakesInCreationOrderThenStartsBeforeFirstStepAndUpdate) {
   Log log;
   Scene scene;
-  scene.clock().fixedDeltaTime = 0.02f;
+  scene.clock().fixedDeltaTime = Clock::kTickSeconds;  // one physics step a tick
   GameObject& a = scene.CreateObject("a");
   AddRecorder(a, log, "a1");
   AddRecorder(a, log, "a2");
@@ -30,7 +30,7 @@ TEST(SceneLifecycle, LoadWakesInCreationOrderThenStartsBeforeFirstStepAndUpdate)
   scene.Load();
   EXPECT_EQ(log, (Log{"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "b.Awake", "b.OnEnable"}));
   log.clear();
-  scene.Tick(0.02f);  // exactly one physics step
+  scene.Tick(Clock::kTickSeconds);  // exactly one physics step
   EXPECT_EQ(log, (Log{"a1.Start", "a2.Start", "b.Start", "a1.FixedUpdate", "a2.FixedUpdate", "b.FixedUpdate",
                       "a1.Update", "a2.Update", "b.Update"}));
 }
@@ -59,7 +59,7 @@ TEST(SceneLifecycle, ComponentsWithoutAHandlerAreSkippedWithoutDisturbingTheOrde
   // whoever stays must keep running in creation order, copies and components added mid-frame included.
   Log log;
   Scene scene;
-  scene.clock().fixedDeltaTime = 0.02f;
+  scene.clock().fixedDeltaTime = Clock::kTickSeconds;  // one physics step a tick
   AddRecorder(scene.CreateObject("a"), log, "a");
   scene.CreateObject("plain").AddComponent<Plain>();
   GameObject& s = scene.CreateObject("s");
@@ -68,18 +68,18 @@ TEST(SceneLifecycle, ComponentsWithoutAHandlerAreSkippedWithoutDisturbingTheOrde
   AddRecorder(scene.CreateObject("b"), log, "b");
   scene.Load();
   log.clear();
-  scene.Tick(0.02f);  // the spawner adds "new" here: it starts next frame
+  scene.Tick(Clock::kTickSeconds);  // the spawner adds "new" here: it starts next frame
   EXPECT_EQ(log, (Log{"a.Start", "b.Start", "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "a.Update",
                       "b.Update"}));
   log.clear();
-  scene.Tick(0.02f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"new.Start", "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "new.FixedUpdate",
                       "a.Update", "b.Update", "new.Update"}));
   GameObject& copy = scene.Instantiate(s, {});
   copy.GetComponent<StepOnly>()->name = "copyStep";
   copy.GetComponent<test::Recorder>()->name = "copy";
   log.clear();
-  for (int frame = 0; frame < 2; ++frame) scene.Tick(0.02f);
+  for (int frame = 0; frame < 2; ++frame) scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"copy.Start", "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "new.FixedUpdate",
                       "copyStep.FixedUpdate", "copy.FixedUpdate", "a.Update", "b.Update", "new.Update", "copy.Update",
                       "a.FixedUpdate", "step.FixedUpdate", "b.FixedUpdate", "new.FixedUpdate", "copyStep.FixedUpdate",
@@ -94,17 +94,17 @@ TEST(SceneLifecycle, DisabledComponentWakesButStartsOnlyOnceEnabled) {
   Recorder& r = AddRecorder(o, log, "r");
   r.SetEnabled(false);
   scene.Load();
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"r.Awake"}));
   log.clear();
   r.SetEnabled(true);
   EXPECT_EQ(log, (Log{"r.OnEnable"}));
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"r.OnEnable", "r.Start", "r.Update"}));
   log.clear();
   r.SetEnabled(false);
   r.SetEnabled(true);
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"r.OnDisable", "r.OnEnable", "r.Update"})) << "Start runs once only";
 }
 
@@ -117,7 +117,7 @@ TEST(SceneLifecycle, InactiveObjectWakesWhenFirstActivatedAndParentsGateChildren
   AddRecorder(child, log, "c");
   parent.SetActive(false);
   scene.Load();
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(child.activeSelf());
   EXPECT_FALSE(child.activeInHierarchy());
@@ -132,7 +132,7 @@ TEST(SceneLifecycle, InactiveObjectWakesWhenFirstActivatedAndParentsGateChildren
   parent.SetActive(true);
   EXPECT_TRUE(log.empty());
   child.SetActive(true);
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"c.OnEnable", "c.Start", "c.Update"}));
 }
 
@@ -213,9 +213,9 @@ TEST(SceneTemplates, CopiesHaveTheirOwnStateAndHandlersAndPointAtTheirOwnChildre
   EXPECT_EQ(proto.awakes, 0) << "templates never run";
 
   GameObject& a = scene.Instantiate(tmpl, {5, 1, 0});
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   GameObject& b = scene.Instantiate(tmpl, {-3, 0, 0});
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   Counter* ca = a.GetComponent<Counter>();
   Counter* cb = b.GetComponent<Counter>();
   ASSERT_TRUE(ca && cb);
@@ -245,11 +245,11 @@ TEST(SceneDestroy, IsDeferredToTheEndOfTheFrameAndClearsReferences) {
   Ref<Recorder> ref = &r;
   Ref<GameObject> objRef = &o;
   scene.Load();
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   log.clear();
   scene.Destroy(o);
   EXPECT_TRUE(ref) << "still there until the frame ends";
-  scene.Tick(0.01f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (Log{"r.Update", "r.OnDisable", "r.OnDestroy"}));
   EXPECT_FALSE(ref);
   EXPECT_FALSE(objRef);
@@ -278,29 +278,34 @@ TEST(SceneClock, FixedStepsFollowScaledTimeAndMayBeNoneOrSeveral) {
   Recorder& r = o.AddComponent<Recorder>();
   scene.Load();
   struct Case {
-    float timeScale, frame;
+    float timeScale;
+    int ticks;  // in one displayed frame
     int steps;
-  } cases[] = {{1, 0.01f, 0}, {1, 0.01f, 1}, {1, 0.05f, 2}, {2, 0.025f, 3}, {0, 0.1f, 0}};
+  } cases[] = {{1, 1, 0}, {1, 1, 1}, {1, 3, 3}, {2, 2, 3}, {0, 6, 0}};
   for (const Case& c : cases) {
     scene.clock().timeScale = c.timeScale;
     int before = r.fixedUpdates;
-    scene.Tick(c.frame);
-    EXPECT_EQ(r.fixedUpdates - before, c.steps) << "scale " << c.timeScale << " frame " << c.frame;
+    const uint64_t ticksBefore = scene.clock().frameCount;
+    scene.Tick(static_cast<float>(c.ticks) * Clock::kTickSeconds);
+    EXPECT_EQ(scene.clock().frameCount - ticksBefore, static_cast<uint64_t>(c.ticks)) << "scale " << c.timeScale;
+    EXPECT_EQ(r.fixedUpdates - before, c.steps) << "scale " << c.timeScale << " ticks " << c.ticks;
   }
-  // 0.01 + 0.01 + 0.05 + 0.05 scaled: six steps so far, none lost to rounding.
-  EXPECT_EQ(r.fixedUpdates, 6);
-  EXPECT_NEAR(scene.clock().time, 0.12, 1e-6);
-  EXPECT_NEAR(scene.clock().unscaledTime, 0.195, 1e-6);
+  // 9/60 s scaled: seven steps so far, none lost to rounding.
+  EXPECT_EQ(r.fixedUpdates, 7);
+  EXPECT_NEAR(scene.clock().time, 9.0 / 60, 1e-6);
+  EXPECT_NEAR(scene.clock().unscaledTime, 13.0 / 60, 1e-6);
 }
 
-TEST(SceneClock, LongFramesAreCappedSoPhysicsCatchesUpInBoundedSteps) {
+TEST(SceneClock, LongFramesAreCappedSoTheTicksCatchUpInBoundedNumbers) {
   Scene scene;
   GameObject& o = scene.CreateObject("o");
   Recorder& r = o.AddComponent<Recorder>();
   scene.Load();
   scene.Tick(5.0f);
+  EXPECT_EQ(scene.clock().frameCount, 20u) << "1/3 s of ticks";
   EXPECT_LE(r.fixedUpdates, 17);
-  EXPECT_NEAR(scene.clock().unscaledDeltaTime, scene.clock().maximumDeltaTime, 1e-6);
+  EXPECT_NEAR(scene.clock().displayDeltaTime, scene.clock().maximumDeltaTime, 1e-6);
+  EXPECT_FLOAT_EQ(scene.clock().unscaledDeltaTime, Clock::kTickSeconds);
 }
 
 }  // namespace

@@ -46,13 +46,13 @@ TEST(ScenePause, OnlyWhatRunsWhilePausedMovesAndTheRestPicksUpWhereItStood) {
   EXPECT_EQ(game.invoked, 0) << "delayed calls wait in scaled time";
   EXPECT_EQ(scene.clock().time, time);
   EXPECT_NEAR(scene.clock().unscaledTime, unscaled + 1.0, 1e-4) << "real time passes";
-  EXPECT_EQ(brk.updates, 11);
+  EXPECT_EQ(brk.updates, 66) << "every tick, paused or not: six in each frame of 0.1 s";
   EXPECT_EQ(results, 1);
-  EXPECT_EQ(drawn.renders, 11);
+  EXPECT_EQ(drawn.renders, 11) << "one drawing a frame";
 
   scene.SetPaused(false);
   scene.Tick(0.1f);
-  EXPECT_EQ(game.updates, updates + 1);
+  EXPECT_EQ(game.updates, updates + 6);
   EXPECT_GT(game.fixed, fixed);
   EXPECT_EQ(game.invoked, 1);
   scene.RemoveSystem(&drawn);

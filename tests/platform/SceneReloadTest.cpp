@@ -59,12 +59,12 @@ TEST_F(SceneReload, ReloadsAtTheEndOfTheFrameTearingDownEverythingAndBuildingAfr
   scene.SetBuilder([this](Scene& s) { Build(s); });
   Build(scene);
   scene.Load();
-  scene.Tick(0.1f);
+  scene.Tick(Clock::kTickSeconds);
   ASSERT_EQ(ownedAlive, 1);
   scene.Find("a")->GetComponent<Probe>()->reloadOnUpdate = true;
   const double timeBefore = scene.clock().unscaledTime;
   log.clear();
-  scene.Tick(0.1f);
+  scene.Tick(Clock::kTickSeconds);
   // The frame finishes (the child still updates after the request), then the old scene goes, then the new.
   EXPECT_EQ(log, (std::vector<std::string>{"a1.update", "c1.update", "a1.disable", "c1.disable", "a1.destroy",
                                            "c1.destroy", "a2.awake", "c2.awake"}));
@@ -73,9 +73,9 @@ TEST_F(SceneReload, ReloadsAtTheEndOfTheFrameTearingDownEverythingAndBuildingAfr
   EXPECT_EQ(scene.objects().size(), 3u);
   EXPECT_EQ(scene.Find("a")->GetComponent<Probe>()->name, "a2");
   log.clear();
-  scene.Tick(0.1f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(log, (std::vector<std::string>{"a2.update", "c2.update"}));
-  EXPECT_NEAR(scene.clock().unscaledTime, timeBefore + 0.2, 1e-6) << "the clocks carry on";
+  EXPECT_NEAR(scene.clock().unscaledTime, timeBefore + 2 * Clock::kTickSeconds, 1e-6) << "the clocks carry on";
 }
 
 TEST_F(SceneReload, WithoutABuilderTheRequestIsIgnored) {
@@ -83,7 +83,7 @@ TEST_F(SceneReload, WithoutABuilderTheRequestIsIgnored) {
   Build(scene);
   scene.Load();
   scene.RequestReload();
-  scene.Tick(0.1f);
+  scene.Tick(Clock::kTickSeconds);
   EXPECT_EQ(scene.reloads(), 0);
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(scene.Find("a")->GetComponent<Probe>()->name, "a1");
@@ -96,7 +96,7 @@ TEST_F(SceneReload, OutsideAFrameItReloadsAtOnceAndManyReloadsLeaveOneScene) {
   scene.Load();
   for (int i = 0; i < 5; ++i) {
     scene.RequestReload();
-    scene.Tick(0.1f);
+    scene.Tick(Clock::kTickSeconds);
   }
   EXPECT_EQ(scene.reloads(), 5);
   EXPECT_EQ(builds, 6);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flow/ScoreFX.h"
 #include "platform/Scene.h"
 #include "player/PlayerCamera.h"
@@ -21,9 +23,9 @@ TEST(PlayerCamera, FollowsAtItsOffsetFreezesOnStopAndSnapsBackOnReset) {
   cam.ResetPosition();
   EXPECT_EQ(camObj.transform().position(), (Vec3{1, 2, -10}));
   box.transform().SetPosition({10, 0, 4});
-  scene.Tick(0.1f);  // t = 0.6 of the way, on every axis
-  EXPECT_NEAR(camObj.transform().position().x, 1 + 0.6f * 10, 1e-4);
-  EXPECT_NEAR(camObj.transform().position().z, -10 + 0.6f * 4, 1e-4);
+  scene.Tick(Clock::kTickSeconds);  // t = 6/60 of the way, on every axis
+  EXPECT_NEAR(camObj.transform().position().x, 1 + 0.1f * 10, 1e-4);
+  EXPECT_NEAR(camObj.transform().position().z, -10 + 0.1f * 4, 1e-4);
   box.transform().SetPosition({10, 0, 0});
 
   cam.stop = true;
@@ -54,8 +56,8 @@ TEST(ScoreFX, JumpsToRestPlusAmountAndEasesBackOnUnscaledTime) {
   fx.ScaleUp({0.35f, 0.35f, 0.35f});
   EXPECT_EQ(label.transform().localScale(), (Vec3{2.35f, 2.35f, 1.35f}));
   scene.clock().timeScale = 0;  // paused game: the pulse still eases back
-  scene.Tick(0.1f);             // half way
-  EXPECT_NEAR(label.transform().localScale().x, 2.175f, 1e-4);
+  scene.Tick(0.1f);             // six ticks, each 5/60 of the way back
+  EXPECT_NEAR(label.transform().localScale().x, 2 + 0.35f * std::pow(1 - 5.0f / 60, 6.0f), 1e-4);
   fx.ScaleUp({0.35f, 0.35f, 0.35f});  // a second point: back to rest + 0.35, whatever it had shrunk to
   EXPECT_NEAR(label.transform().localScale().x, 2.35f, 1e-6);
   for (int i = 0; i < 60; ++i) scene.Tick(0.05f);

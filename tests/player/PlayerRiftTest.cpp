@@ -85,9 +85,11 @@ TEST(PlayerRift, ABoxPutBackWhereRunsStartForgetsTheCrackItStoodOver) {
   ASSERT_TRUE(PlayerBounds::instance->CanRift()) << "held over the crack";
   ASSERT_FALSE(w.player->InRift());
 
+  // Up to a tick that will hold no physics step (ticks are shorter than steps).
+  while (w.scene.clock().frameTime + Clock::kTickSeconds >= w.fixedTime() + w.scene.clock().fixedDeltaTime) w.Frame(false);
   w.player->Respawn({kOnTread.x, kOnTread.y, 0}, true);
   const double before = w.fixedTime();
-  w.Frame(false, 0.001f);
+  w.Frame(false);
   ASSERT_EQ(w.StepsOf(before), 0) << "the case is a frame with no physics step";
   EXPECT_FALSE(PlayerBounds::instance->CanRift());
   EXPECT_FALSE(w.player->InRift());

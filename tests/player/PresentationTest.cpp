@@ -36,14 +36,14 @@ TEST(PlayerHead, SitsOnTheBoxWhileHiddenAndTrailsItAtAPaceDividedByTheGameSpeed)
   }
   head.hidden = false;
   box.transform().SetPosition({0, 1, 0});
-  scene.Tick(0.1f);  // from -4 towards 0 by t = 3 * 0.1 = 0.3
-  EXPECT_NEAR(holder.transform().position().x, -4 + 0.3f * 4, 1e-5);
+  scene.Tick(Clock::kTickSeconds);  // from -4 towards 0 by t = 3 / 60 = 0.05
+  EXPECT_NEAR(holder.transform().position().x, -4 + 0.05f * 4, 1e-5);
 
   gm.gameSpeed = 2;
-  scene.Tick(0.1f);  // the time scale becomes 2 during this frame; its deltaTime is still unscaled
+  scene.Tick(Clock::kTickSeconds);  // the time scale becomes 2 during this tick; its deltaTime is still unscaled
   const float before = holder.transform().position().x;
-  scene.Tick(0.1f);  // scaled delta 0.2, divided by the speed 2: t = 0.3 again
-  EXPECT_NEAR(holder.transform().position().x, before + 0.3f * (0 - before), 1e-5);
+  scene.Tick(Clock::kTickSeconds);  // scaled delta 2/60, divided by the speed 2: t = 0.05 again
+  EXPECT_NEAR(holder.transform().position().x, before + 0.05f * (0 - before), 1e-5);
 }
 
 TEST(SpringEffect, ThePartOnlyHangsBelowItsRestWithinItsLimitAndSitsAtRestWhenLocked) {

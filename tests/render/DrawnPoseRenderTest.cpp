@@ -32,7 +32,7 @@ Vec2 Centroid(const DrawList& list) {
 TEST(FrameBuilder, DrawsABodysChildrenAndTheViewWhereTheyAreDrawn) {
   Scene scene;
   PhysicsWorld world(scene, {0, 0});
-  scene.clock().fixedDeltaTime = 0.02f;
+  scene.clock().fixedDeltaTime = 4 * Clock::kTickSeconds;
   GameObject& camObject = scene.CreateObject("camera");
   Camera& cam = camObject.AddComponent<Camera>();
   cam.orthographicSize = 5;  // 200 px high: 20 px per unit
@@ -45,8 +45,8 @@ TEST(FrameBuilder, DrawsABodysChildrenAndTheViewWhereTheyAreDrawn) {
   art.AddComponent<SpriteRenderer>().sprite = &square;
   scene.Load();
 
-  scene.Tick(0.02f);   // one step: the body goes from 0 to 1
-  scene.Tick(0.005f);  // a quarter of the way to the next step
+  scene.Tick(4 * Clock::kTickSeconds);  // one step: the body goes from 0 to 1
+  scene.Tick(Clock::kTickSeconds);      // a quarter of the way to the next step
   ASSERT_EQ(body.transform().position().x, 1);
   FrameBuilder builder;
   DrawList list;

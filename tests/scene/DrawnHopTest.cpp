@@ -2,6 +2,7 @@
 // every frame, and the head and the view follow it as drawn.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "flow/GameManager.h"
@@ -32,6 +33,17 @@ std::vector<DrawnFrame> HeldHop(int hz) {
   std::vector<DrawnFrame> out;
   bool airborne = false;
   const float takeOff = h.player->transform().position().x;
+  // What each drawn frame shows: looked at while it is drawn, between the last two ticks.
+  struct Look : SceneSystem {
+    std::function<void()> look;
+    void Render() override { look(); }
+  } drawn;
+  DrawnFrame seen{};
+  drawn.look = [&] {
+    seen = {h.player->transform().drawnPosition().x, h.headHolder->transform().drawnPosition().x,
+            h.camera->transform().drawnPosition().x, h.player->transform().position().x};
+  };
+  scene.AddSystem(&drawn);
   for (int i = 0; i < 2 * hz; ++i) {
     InputFrame in;
     in.down = i == 0;
@@ -41,10 +53,9 @@ std::vector<DrawnFrame> HeldHop(int hz) {
     const Player& p = *Player::instance;
     if (!p.Grounded() && h.player->transform().position().x != takeOff) airborne = true;
     if (airborne && p.Grounded()) break;
-    if (airborne)
-      out.push_back({h.player->transform().drawnPosition().x, h.headHolder->transform().drawnPosition().x,
-                     h.camera->transform().drawnPosition().x, h.player->transform().position().x});
+    if (airborne) out.push_back(seen);
   }
+  scene.RemoveSystem(&drawn);
   Prefs::Install(nullptr);
   return out;
 }

@@ -10,14 +10,17 @@
 #include "../flow/MenuWorld.h"
 #include "core/PrefKeys.h"
 #include "platform/gl/FontBaker.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/DataDir.h"
+#include "platform/services/LocalAds.h"
 #include "platform/services/LocalGames.h"
 #include "platform/services/ServiceScreen.h"
 #include "scene/MenuScene.h"
 #include "scene/ServiceScene.h"
+#include "services/AdsController.h"
 #include "services/Services.h"
 #include "services/ShareManager.h"
 #include "shop/Shop.h"
@@ -51,9 +54,13 @@ struct Screen_ {
   const char* name;
   int width, height;
 };
-// From the narrowest phone to a desktop window; two sizes of the common one.
-constexpr Screen_ kScreens[] = {{"9:16", 720, 1280}, {"9:16 large", 1080, 1920}, {"9:19.5", 720, 1560},
-                                {"9:21", 720, 1680}, {"3:4", 960, 1280},         {"16:9", 1280, 720}};
+// From a window a quarter as wide as it is tall to one four times as wide: phones, two sizes of the
+// common one, desktop windows, and the odd shapes a window can be dragged to.
+constexpr Screen_ kScreens[] = {{"1:4", 250, 1000},   {"1:3", 360, 1080},   {"9:16", 720, 1280},
+                                {"9:16 large", 1080, 1920}, {"9:19.5", 720, 1560}, {"9:21", 720, 1680},
+                                {"3:4", 960, 1280},  {"1:1", 960, 960},    {"4:3", 1280, 960},
+                                {"16:9", 1280, 720}, {"21:9", 2560, 1080}, {"3:1", 1200, 400},
+                                {"4:1", 1200, 300}};
 
 enum class State { Classic, HardcoreLocked, Bonus, Quit, ShopPaint, ShopLocked };
 const char* Name(State s) {
@@ -134,6 +141,18 @@ class MenuLayout : public ::testing::Test {
     }
   }
 
+  /// Everything `canvas` draws lies on a W x H screen.
+  static void CheckOnScreen(const UICanvas& canvas, float W, float H) {
+    for (const UIRect* r : canvas.order()) {
+      const UIGraphic* g = r->graphic();
+      if (!g || !g->enabled() || r->alpha() <= 0) continue;
+      const Box b = PixelBox(*r);
+      EXPECT_TRUE(b.lo.x >= -0.5f && b.lo.y >= -0.5f && b.hi.x <= W + 0.5f && b.hi.y <= H + 0.5f)
+          << r->gameObject().name() << " leaves the screen: " << b.lo.x << "," << b.lo.y << " " << b.hi.x << ","
+          << b.hi.y;
+    }
+  }
+
   /// Every text `canvas` shows fits its box; returns how many there are.
   static int CheckTexts(const UICanvas& canvas) {
     std::vector<GlyphQuad> quads;
@@ -201,13 +220,18 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
           // The shop and its loading indicator take the same place in turn.
           return (a.name() == "Shop" && b.name() == "ShopLoading") || (a.name() == "BonusWindow" || b.name() == "BonusWindow");
         });
-      // The column keeps clear of the run's score in its corner.
+      // The column keeps clear of the run's score and of the music switch in their corners, and they
+      // of each other.
       {
         const Box column = PixelBox(*UIRect::Of(w.Object("MenuContent"))), score = PixelBox(*UIRect::Of(w.Object("Score")));
+        const Box music = PixelBox(*UIRect::Of(w.Object("MusicButton")));
         EXPECT_FALSE(column.Overlaps(score, 0.5f))
             << "column " << column.lo.x << "," << column.lo.y << " " << column.hi.x << "," << column.hi.y << "; score "
             << score.lo.x << "," << score.lo.y << " " << score.hi.x << "," << score.hi.y << " at " << scale;
+        EXPECT_FALSE(column.Overlaps(music, 0.5f)) << "column and music switch at " << scale;
+        EXPECT_FALSE(score.Overlaps(music, 0.5f)) << "score and music switch at " << scale;
       }
+      CheckOnScreen(*w.h.hud, W, H);
 
       // Every text that is shown fits its box.
       const int texts = CheckTexts(*w.h.hud);
@@ -250,15 +274,101 @@ TEST_F(MenuLayout, TheShareOfferAndTheServiceScreensFitEveryScreen) {
       const auto none = [](const GameObject&, const GameObject&) { return false; };
       if (shown == Shown::Share) {
         CheckGroup(w.Object("ShareCard"), W, H, none);
+        CheckOnScreen(*w.h.hud, W, H);
         EXPECT_GE(CheckTexts(*w.h.hud), 4);
       } else {
         const GameObject& card = w.Object("ServiceCard");
         CheckGroup(card, W, H, none);
         const UICanvas* canvas = ServiceScreen::current()->gameObject().GetComponent<UICanvas>();
         ASSERT_NE(canvas, nullptr);
+        CheckOnScreen(*canvas, W, H);
         EXPECT_GE(CheckTexts(*canvas), 6);
       }
       GamesClient::Install(nullptr);
+      ModHud::forcedMode.reset();
+    }
+  }
+}
+
+// The first screen a player sees: the title card, the run's score, the music switch and the sun, which
+// sits high in the sky on every shape of window and never behind the title.
+TEST_F(MenuLayout, TheTitleAndTheSunFitEveryScreenApart) {
+  for (const Screen_& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    Prefs::Install(nullptr);
+    MenuWorld w;
+    Screen::SetSize(screen.width, screen.height);
+    w.Frames(2);
+    UIEventSystem::LayoutAll();
+    const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
+    ASSERT_TRUE(w.Object("Title").activeInHierarchy());
+    CheckGroup(w.Object("Title"), W, H, [](const GameObject& a, const GameObject& b) {
+      return a.name() == "TitleBack" || b.name() == "TitleBack";  // the text stands on its background
+    });
+    CheckOnScreen(*w.h.hud, W, H);
+    EXPECT_GE(CheckTexts(*w.h.hud), 3);
+    const Box title = PixelBox(*UIRect::Of(w.Object("Title")));
+    // The sun's rays reach 0.75 of its scale from its centre.
+    const Transform& sun = w.Object("Sun").transform();
+    const float reach = 0.75f * sun.lossyScale().x;
+    const Vec3 c = w.h.camera->WorldToScreenPoint(sun.position());
+    const float r = reach / w.h.camera->UnitsPerPixel();
+    const Box sunBox{{c.x - r, c.y - r}, {c.x + r, c.y + r}};
+    EXPECT_FALSE(sunBox.Overlaps(title, 0.5f)) << "sun " << sunBox.lo.y << ".." << sunBox.hi.y << ", title "
+                                               << title.lo.y << ".." << title.hi.y;
+    EXPECT_TRUE(sunBox.lo.x >= 0 && sunBox.lo.y >= 0 && sunBox.hi.x <= W && sunBox.hi.y <= H) << "sun off the screen";
+  }
+}
+
+// The offers after a run and the game's own ad break, on every screen.
+TEST_F(MenuLayout, TheOffersAndTheAdBreakFitEveryScreen) {
+  enum class Shown { Continue, Coins, Break };
+  for (const Screen_& screen : kScreens) {
+    for (Shown shown : {Shown::Continue, Shown::Coins, Shown::Break}) {
+      SCOPED_TRACE(testing::Message() << screen.name << ", " << static_cast<int>(shown));
+      Prefs::Install(nullptr);
+      ModHud::forcedMode = 0;
+      LocalAds ads;
+      AdService::Install(&ads);
+      {
+        MenuWorld w;
+        w.Frames(120);  // the videos load
+        w.EndRun(40);
+        w.Frames(30);
+        AdsController& ctl = *AdsController::instance;
+        const char* card = "ContinueDialogueCard";
+        if (shown == Shown::Coins) {
+          if (ctl.continueDialogue->activeSelf()) ctl.HideContinueDialogue();
+          ctl.DrawCoinsDialogue();
+          card = "CoinsDialogueCard";
+        } else {
+          if (ctl.coinsDialogue->activeSelf()) ctl.HideCoinsDialogue(false);
+          ctl.DrawContinueDialogue();
+        }
+        if (shown == Shown::Break) {
+          ASSERT_TRUE(w.Tap(w.Object("ContinueWatch")));
+          card = "AdBreakStage";
+          for (int i = 0; i < 600 && !ads.CanSkip(); ++i) w.Frame();
+          w.Frame();
+          ASSERT_TRUE(w.Object("AdBreakSkip").activeInHierarchy());
+        }
+        w.Frame();
+        ASSERT_TRUE(w.Object(card).activeInHierarchy());
+        Screen::SetSize(screen.width, screen.height);
+        UIEventSystem::LayoutAll();
+        const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
+        if (shown == Shown::Coins) ctl.coinsInfo->text = "Watch video to get X10 Bonus?";  // the widest it shows
+        CheckGroup(w.Object(card), W, H, [](const GameObject& a, const GameObject& b) {
+          return a.name() == "AdBreakStairs" && b.name() == "AdBreakBox";  // the box stands on its stairs
+        });
+        if (shown == Shown::Break) {
+          const Box stage = PixelBox(*UIRect::Of(w.Object("AdBreakStage")));
+          EXPECT_FALSE(stage.Overlaps(PixelBox(*UIRect::Of(w.Object("AdBreakSkip"))), 0.5f)) << "skip over the stage";
+        }
+        CheckOnScreen(*w.h.hud, W, H);
+        EXPECT_GE(CheckTexts(*w.h.hud), 3);
+      }
+      AdService::Install(nullptr);
       ModHud::forcedMode.reset();
     }
   }

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/PrefKeys.h"
 #include "flow/ModHud.h"
 #include "fx/Ambience.h"
+#include "fx/SoundBank.h"
 #include "platform/BeatDetector.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
@@ -73,6 +75,70 @@ TEST_F(SoundInPlay, ATapIsHeardInTheFrameItLandsIn) {
   EXPECT_LT(latency, 0.002);
 }
 
+// Nothing is made before it is wanted, and a sound wanted before it is made is still heard in time: a
+// player tapping from the very first frame hears the first hop (once the cat is out of its box, the
+// game's first second) in the frame it comes in, with nothing made ahead of it.
+TEST_F(SoundInPlay, TappingFromTheFirstFrameTheFirstHopIsHeardInItsFrame) {
+  Prefs::Current().SetInt(PrefKeys::music, 0);  // only the effects
+  const int madeBefore = SoundBank::clipsMade();  // 0 in a process of its own
+  Scene scene(1);
+  BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  ASSERT_EQ(SoundBank::clipsMade(), madeBefore) << "a built scene has made no sound";
+  device.Record(&mix);
+  int64_t hopFrameStart = -1, hopFrameEnd = -1;
+  for (int f = 0; f < 120 && hopFrameStart < 0; ++f) {
+    InputFrame in;
+    in.down = in.held = f % 2 == 0;
+    in.up = f % 2 == 1;
+    scene.input().Override(in);
+    const int64_t start = device.framesMixed();
+    scene.Tick(kFrame);
+    if (Player::instance->Velocity().y > 0) {
+      hopFrameStart = start;
+      hopFrameEnd = device.framesMixed();
+    }
+  }
+  scene.RemoveSystem(&device);
+  ASSERT_GE(hopFrameStart, 0) << "the box hopped";
+  const int64_t first = FirstSound(0);
+  ASSERT_GE(first, 0) << "the hop is heard";
+  EXPECT_GE(first, hopFrameStart) << "nothing before it";
+  EXPECT_LT(first, hopFrameEnd) << "in the hop's own frame";
+}
+
+// On a live output the music, still being made in the background, does not hold the first frame: its
+// source counts as playing and it comes in once it is made. (OpenAL's null backend is a live output.)
+TEST(SoundOnOutput, TheMusicComesInOnceTheBackgroundHasMadeIt) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  Prefs::Install(nullptr);
+  ModHud::forcedMode = 0;
+  OpenALDevice device(OpenALDevice::Want::Output, 44100);
+  ASSERT_TRUE(device.ok());
+  ASSERT_FALSE(device.loopback());
+  AudioDevice::Install(&device);
+  {
+    const SoundBank& bank = SoundBank::Get();
+    Scene scene(1);
+    GameSceneHandles h = BuildGameScene(scene);
+    scene.AddSystem(&device);
+    scene.Load();
+    bank.MakeInBackground();
+    scene.Tick(kFrame);
+    AudioSource& music = *h.ambience->source();
+    EXPECT_TRUE(music.isPlaying()) << "playing, or waiting for its clip";
+    bank.MakeAll();  // the test waits for the background; the game never does
+    scene.Tick(kFrame);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_GE(device.SampleOffset(music), 0) << "on the device now";
+    scene.RemoveSystem(&device);
+  }
+  AudioDevice::Install(nullptr);
+  ModHud::forcedMode.reset();
+  Prefs::Install(nullptr);
+}
+
 TEST_F(SoundInPlay, TheMusicPlaysFromTheFirstFrameUnlessSwitchedOff) {
   struct Case {
     bool stored, on;
@@ -120,8 +186,32 @@ TEST_F(SoundInPlay, TheScenesDetectorHearsTheMusicsBeats) {
   scene.RemoveSystem(&device);
 }
 
+// The music's beats come from where the music says they are, raised in the frame in which each is heard:
+// never before it, and less than a frame (under 20 ms) after it.
+TEST_F(SoundInPlay, EachBeatIsRaisedWithinAFrameOfBeingHeard) {
+  Scene scene(1);
+  GameSceneHandles h = BuildGameScene(scene);
+  scene.AddSystem(&device);
+  scene.Load();
+  std::vector<double> events;
+  h.beats->onBeatDetected.push_back([&] { events.push_back(device.now()); });
+  for (int f = 0; f < 60 * 20; ++f) scene.Tick(kFrame);  // past the end of the first loop: it goes round
+  scene.RemoveSystem(&device);
+  const AudioClip& music = *h.ambience->loops[0];
+  std::vector<double> beats;  // when each is heard: the music started with the device's first sample
+  for (int round = 0; round < 2; ++round)
+    for (int64_t p : music.beats) beats.push_back(round * music.length + static_cast<double>(p) / music.sampleRate);
+  ASSERT_GE(events.size(), 38u) << "two beats a second for 20 s";
+  for (size_t i = 0; i < events.size() && i < beats.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(events[i], beats[i] - 1e-9);
+    EXPECT_LT(events[i] - beats[i], 0.020);
+  }
+}
+
 /// The loudest 50 ms of a clip, as RMS of full scale.
 double LoudestMoment(const AudioClip& c) {
+  c.Make();
   const size_t w = static_cast<size_t>(c.sampleRate / 20);
   double best = 0;
   for (size_t i = 0; i < c.samples.size(); i += w / 2) {

@@ -2,9 +2,13 @@
 // the break counts down and offers its skip, and the flows go on from its result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 #include <string>
 
+#include "flow/MenuPanel.h"
 #include "flow/MenuWorld.h"
 #include "fx/SoundBank.h"
 #include "platform/AudioSource.h"
@@ -97,6 +101,43 @@ TEST(AdBreak, TheGameStandsStillAndSilentUnderASkippedContinueVideoThatStillCont
   EXPECT_FALSE(b.gm().gameOver) << "a skipped video continues too";
   EXPECT_EQ(AdsController::instance->continues.count, 1);
   EXPECT_FALSE(b.service.IsReady("rewardedVideo")) << "reloading after the show";
+}
+
+// The click of the WATCH press is heard as it is pressed, not held back to sound after the break; the
+// break plays its own tune while the music waits, and its tune stops with it.
+TEST(AdBreak, TheWatchClickPlaysOutAndTheBreakHasItsOwnTune) {
+  BreakWorld b;
+  b.gm().continumScore = 55;
+  b.gm().gamesCount = 100;
+  b.gm().UpdateGamesCount();
+  for (int i = 0; i < 60; ++i) b.gm().IncreaseScore();
+  b.gm().GameOver(false);
+  ASSERT_TRUE(b.Shown("ContinueDialogue"));
+  AudioSource& click = *MenuPanel::instance->source;
+  AudioSource& tune = *b.w().Object("AdBreak").GetComponent<AudioSource>();
+  const int clicks = click.playCount(), tunes = tune.playCount();
+  ASSERT_TRUE(b.w().Tap(b.w().Object("ContinueWatch")));
+  ASSERT_TRUE(b.service.Showing());
+  EXPECT_EQ(click.playCount(), clicks + 1) << "the press clicks";
+  EXPECT_FALSE(click.isPaused()) << "and its click plays out under the break";
+  EXPECT_TRUE(b.hum->isPaused()) << "what plays on waits";
+  EXPECT_EQ(tune.playCount(), tunes + 1);
+  EXPECT_EQ(tune.clip, &SoundBank::Get().videoBreak);
+  std::vector<float> heard;
+  b.device.Record(&heard);
+  b.w().Frames(30);
+  b.device.Record(nullptr);
+  EXPECT_FALSE(click.isPlaying()) << "the click is over";
+  EXPECT_TRUE(tune.isPlaying());
+  float loudest = 0;
+  for (float v : heard) loudest = std::max(loudest, std::abs(v));
+  EXPECT_GT(loudest, 0.02f) << "the break is not silent";
+  b.w().Frames(60 * 5);
+  ASSERT_FALSE(b.service.Showing());
+  EXPECT_FALSE(tune.isPlaying()) << "the tune ends with the break";
+  EXPECT_FALSE(click.isPlaying()) << "nothing held back sounds after it";
+  EXPECT_EQ(click.playCount(), clicks + 1);
+  EXPECT_FALSE(b.hum->isPaused()) << "the music goes on";
 }
 
 TEST(AdBreak, TheExtraVideoIsAnInterstitialWithoutSkipAndTheMenuFollowsItsEnd) {

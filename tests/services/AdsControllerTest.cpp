@@ -12,6 +12,7 @@
 #include "platform/services/ServiceCalls.h"
 #include "player/Player.h"
 #include "services/AdsController.h"
+#include "services/RecordingGames.h"
 #include "services/ShareManager.h"
 #include "shop/PlayerCoins.h"
 #include "shop/Shop.h"
@@ -176,7 +177,7 @@ TEST(EndOfRunOffers, TheMultiplierIsTenOnlyForARunOverThirtyThatBeatsTheLastComp
     const int m = a.ads().coinsMultiplier();
     if (c.ten) EXPECT_EQ(m, 10);
     else EXPECT_NE(m, 10);
-    EXPECT_EQ(a.ads().coinsInfo->text, "Whatch video to get X" + std::to_string(m) + " Bonus?");
+    EXPECT_EQ(a.ads().coinsInfo->text, "Watch video to get X" + std::to_string(m) + " Bonus?");
     EXPECT_EQ(a.ads().coinsBonus->text, "+" + std::to_string(12 * m));
   }
 }
@@ -225,6 +226,7 @@ TEST(EndOfRunOffers, DecliningTheCoinOfferOpensTheMenuWithTheCoinsAsTheyWere) {
 }
 
 TEST(ExtraVideo, TheFirstClassicHundredWhileHardcoreIsLockedPlaysOneVideoBeforeEachRestartsMenu) {
+  test::RecordingGames games;
   AdsWorld a({AdResult::Skipped, AdResult::Finished, AdResult::Finished});
   // No continue (no game counted) and no coin offer (no coins): the menu is next, after the video.
   a.EndRun(100, 0, 0);
@@ -234,6 +236,10 @@ TEST(ExtraVideo, TheFirstClassicHundredWhileHardcoreIsLockedPlaysOneVideoBeforeE
   EXPECT_TRUE(a.gm().menu);
   a.gm().ShowMenu();  // a second call in the same ending
   EXPECT_EQ(a.service.shown().size(), 1u);
+  // The menu opened twice in this ending, but the run is one: one report.
+  const std::vector<std::pair<int64_t, std::string>> reported(games.scores.begin(), games.scores.end());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 100);
 
   // After a restart, the flag is up again: the next such ending gets its own video.
   a.w().Frames(120);

@@ -5,6 +5,8 @@
 #include <stb/stb_image.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
 #include "platform/DataDir.h"
+#include "platform/FileIO.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "platform/render/Screen.h"
@@ -85,6 +89,46 @@ TEST(ShareCaptureGL, TheRecordIsTheFrameOfTheRunsEndWithoutTheOfferOverIt) {
   EXPECT_GT(Distance(&record[middle], MenuLayout::kCard), 0.1f) << "no offer in the picture";
   EXPECT_LT(Distance(&next[middle], MenuLayout::kCard), 0.1f) << "the offer over the run";
   stbi_image_free(record);
+}
+
+// The record goes through the writer every save uses: a full disk leaves the old picture whole and says
+// so, and a link planted at the name a fixed temporary file once had leads nowhere.
+TEST(ShareCaptureGL, AFailedCaptureLeavesTheOldRecordAndIsCountedAndNothingOutsideIsTouched) {
+  GLWindow window;
+  GLRenderer renderer;
+  std::string error;
+  ASSERT_TRUE(test::OpenOffscreen(window, renderer, kW, kH, error)) << error;
+  int w = 0, h = 0;
+  window.DrawableSize(w, h);
+  Screen::SetSize(w, h);
+  test::TempDir data, outside;
+  const std::string record = data.File("record"), victim = outside.File("victim");
+  ASSERT_TRUE(FileIO::WriteAtomic(victim, "not a picture"));
+  ASSERT_EQ(::symlink(victim.c_str(), (record + ".tmp").c_str()), 0);
+  Scene scene(1);
+  scene.AddSystem(&renderer);
+  scene.Load();
+  scene.Tick(1.0f / 60);
+  Screen::CaptureScreenshot(record);
+  scene.Tick(1.0f / 60);
+  EXPECT_EQ(renderer.captureFailures(), 0);
+  const auto good = test::ReadAll(record);
+  ASSERT_TRUE(good.has_value());
+  EXPECT_EQ(test::ReadAll(victim), std::vector<unsigned char>(std::begin("not a picture"), std::end("not a picture") - 1));
+  {
+    test::FileSizeLimit full(static_cast<rlim_t>(good->size() / 2));  // as on a full disk
+    Log::Clear();
+    Screen::CaptureScreenshot(record);
+    scene.Tick(1.0f / 60);
+  }
+  EXPECT_EQ(renderer.captureFailures(), 1);
+  ASSERT_EQ(Log::Lines().size(), 1u);
+  EXPECT_EQ(Log::Lines()[0].rfind("Screen capture failed: ", 0), 0u) << Log::Lines()[0];
+  EXPECT_EQ(test::ReadAll(record), good) << "the old record is whole";
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(data.path())) ++files;
+  EXPECT_EQ(files, 2u) << "the record and the planted link, no temporary file";
+  scene.RemoveSystem(&renderer);
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ TEST_F(ShareTest, OnlyAHardcoreRunOfAtLeast31OverTheShownBestIsOfferedTheShare) 
     EXPECT_TRUE(w.gm().gameOver);
     EXPECT_EQ(share.dialogueOpen(), c.offered);
     EXPECT_EQ(w.gm().menu, !c.offered) << "the offer stops the sequence; without one the menu follows";
+    // Stored when the run ends: an app closed at the offer keeps its record.
+    EXPECT_EQ(Prefs::Current().GetInt(c.mode == 0 ? PrefKeys::best1 : PrefKeys::best2), std::max(c.best, c.score));
     const std::vector<std::string> captures = Screen::TakeCaptureRequests();
     if (c.offered) {
       ASSERT_EQ(captures.size(), 1u);

@@ -19,6 +19,7 @@ class ShopStorageTest : public ::testing::Test {
   void SetUp() override {
     saved_ = DataDir::Path();
     DataDir::Set(dir_.File("data"));
+    std::filesystem::create_directory(DataDir::Path());
     Log::Clear();
   }
   void TearDown() override { DataDir::Set(saved_); }
@@ -30,12 +31,48 @@ class ShopStorageTest : public ::testing::Test {
   std::string saved_;
 };
 
-TEST_F(ShopStorageTest, ThePathIsOneNameBesideTheDataFolder) {
-  EXPECT_EQ(ShopStorage::Path(), dir_.path() + "/data\\Resources\\SaveAndLoad\\shop.dat");
+TEST_F(ShopStorageTest, ThePathIsAFileInsideTheDataFolder) {
+  EXPECT_EQ(ShopStorage::Path(), dir_.path() + "/data/shop.dat");
   ASSERT_TRUE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir_.path() + "/data\\Resources\\SaveAndLoad\\shop.dat"));
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("data"))) << "no folder is created";
-  EXPECT_FALSE(std::filesystem::exists(ShopStorage::Path() + ".tmp"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"data"}) << "nothing beside the data folder";
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_.path() + "/data/shop.dat"));
+}
+
+// Earlier builds kept the shop in one file beside the data folder, backslashes in its name. The first
+// start of this one moves it in, unless a shop is already inside; anything else there is left alone.
+TEST_F(ShopStorageTest, AShopAtTheOldPlaceIsMovedIntoTheDataFolderOnce) {
+  const std::string old = dir_.File("data\\Resources\\SaveAndLoad\\shop.dat");
+  ASSERT_EQ(ShopStorage::OldPath(), old);
+  struct Case {
+    const char* name;
+    const char* atOld;  // fixture planted at the old place; "" for a folder there, nullptr for nothing
+    const char* atNew;  // fixture already inside, or nullptr
+    size_t boxes;       // what the load finds
+    bool oldStays;
+  } cases[] = {
+      {"only the old", "five_fourth_selected.dat", nullptr, 5, false},
+      {"both", "five_fourth_selected.dat", "default3.dat", 3, true},
+      {"a folder at the old place", "", nullptr, 0, true},
+      {"neither", nullptr, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log::Clear();
+    std::filesystem::remove_all(old);
+    std::filesystem::remove_all(ShopStorage::Path());
+    if (c.atOld && *c.atOld) std::filesystem::copy_file(kFixtures + c.atOld, old);
+    if (c.atOld && !*c.atOld) std::filesystem::create_directory(old);
+    if (c.atNew) Plant(c.atNew);
+    const auto loaded = ShopStorage::LoadShopItems();
+    EXPECT_EQ(loaded ? loaded->boxes.size() : 0u, c.boxes);
+    EXPECT_EQ(std::filesystem::exists(old), c.oldStays);
+    if (c.atOld && *c.atOld && !c.atNew) {
+      EXPECT_EQ(test::ReadAll(ShopStorage::Path()), test::ReadAll(kFixtures + c.atOld)) << "moved byte for byte";
+      EXPECT_TRUE(Log::Contains("Shop: moved " + old + " to " + ShopStorage::Path()));
+    }
+  }
 }
 
 TEST_F(ShopStorageTest, FirstStartGivesNothingAndNullThenTheDefaultShop) {
@@ -86,7 +123,7 @@ TEST_F(ShopStorageTest, RefusedFilesGiveNothingAndNullAndAreKeptAside) {
     EXPECT_TRUE(Log::Contains("Null")) << fixture;
     EXPECT_FALSE(std::filesystem::exists(ShopStorage::Path())) << fixture;
     std::vector<std::string> aside;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    for (const auto& e : std::filesystem::directory_iterator(DataDir::Path()))
       if (e.path().string().rfind(ShopStorage::Path() + ".bad-", 0) == 0) aside.push_back(e.path().string());
     ASSERT_EQ(aside.size(), 1u) << fixture;
     EXPECT_EQ(test::ReadAll(aside[0]), test::ReadAll(kFixtures + fixture)) << fixture << " was changed";
@@ -124,10 +161,10 @@ TEST_F(ShopStorageTest, AFailedSaveLogsAndLeavesTheOldFile) {
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->boxes.size(), 5u);
   size_t files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(DataDir::Path())) ++files;
   EXPECT_EQ(files, 1u) << "the temporary file is gone";
 
-  DataDir::Set(dir_.File("missing/folder/data"));
+  DataDir::Set(ShopStorage::Path() + "/data");  // below a file: no folder can be made there
   EXPECT_FALSE(ShopStorage::SaveShopItems(ShopStorage::DefaultShop()));
 }
 

@@ -4,6 +4,8 @@
 // preference store, and when.
 #include <gtest/gtest.h>
 
+#include "fx/SoundBank.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -354,17 +356,22 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     Shop& shop = TheShop();
     ASSERT_TRUE(std::filesystem::exists(ShopStorage::Path()) == false);
     Centre(w, 1);
-    static const AudioClip click{"click", 0.1f, 44100, {}};
+    static const AudioClip click{"click", 0.1f, 44100, std::vector<int16_t>(4410, 1000)};
     w.menu().clickSFX = &click;
     const int menuClicks = w.menu().source->playCount();
     std::vector<const AudioSource*> sources;  // the paint's sound, then the button's click
     for (const auto& comp : shop.gameObject().components())
       if (auto* a = dynamic_cast<const AudioSource*>(comp.get())) sources.push_back(a);
-    ASSERT_EQ(sources.size(), 2u);
+    ASSERT_EQ(sources.size(), 3u);
     const int paintSounds = sources[0]->playCount(), paintClicks = sources[1]->playCount();
     ASSERT_TRUE(w.Tap(*shop.paintBtn));
+    // A count rises only for a clip with something to hear: the scene's sounds, not empty sources.
     EXPECT_EQ(sources[0]->playCount(), paintSounds + (c.paints ? 1 : 0));
     EXPECT_EQ(sources[1]->playCount(), paintClicks + (c.paints ? 1 : 0));
+    if (c.paints) {
+      EXPECT_EQ(sources[0]->clip, &SoundBank::Get().paint);
+      EXPECT_EQ(sources[1]->clip, &SoundBank::Get().click);
+    }
     EXPECT_EQ(shop.CoinsAmount(), c.paints ? c.balance - 255 : c.balance);
     EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), c.paints ? c.balance - 255 : c.balance)
         << "the reduced balance is stored at once";
@@ -393,7 +400,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     EXPECT_TRUE(cycled);
     EXPECT_NEAR(frames, 90, 2);
     EXPECT_TRUE(SameColour(body.color, bought));
-    EXPECT_TRUE(SameColour(LookOf(1).coinsHud->color, Core::Invert(bought)));
+    EXPECT_TRUE(SameColour(LookOf(1).coinsHud->color, Core::LabelColor(bought)));
     w.Frame();
     EXPECT_TRUE(shop.selectBtn->activeSelf()) << "the painted box can be worn now";
   }
@@ -531,6 +538,34 @@ TEST_F(ShopTest, EveryChangeToTheBoxesIsInTheShopFileAtOnce) {
                    before[i].selected != now[i].selected;
     }
     EXPECT_TRUE(changed) << "the action changed nothing, so the case shows nothing";
+  }
+}
+
+// The counter ticks as it counts: once for a single coin, and for a long count a steady roll of a tick
+// every `countTickGap` rather than one every frame.
+TEST_F(ShopTest, TheCounterTicksAsItCountsAtMostOnceATickGap) {
+  const struct {
+    int amount, fewest, most;
+  } cases[] = {{1, 1, 1}, {7, 3, 5}, {1000, 200, 260}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    Prefs::Install(nullptr);
+    MenuWorld w;
+    w.Frame();
+    Shop& shop = TheShop();
+    std::vector<const AudioSource*> sources;
+    for (const auto& comp : shop.gameObject().components())
+      if (auto* a = dynamic_cast<const AudioSource*>(comp.get())) sources.push_back(a);
+    ASSERT_EQ(sources.size(), 3u);
+    const AudioSource& tick = *sources[2];
+    const int before = tick.playCount();
+    shop.IncreaseCoinsAmount(c.amount);
+    for (int f = 0; f < 3000 && shop.countsRunning() > 0; ++f) w.Frame();
+    ASSERT_EQ(shop.countsRunning(), 0);
+    const int ticks = tick.playCount() - before;
+    EXPECT_GE(ticks, c.fewest);
+    EXPECT_LE(ticks, c.most);
+    EXPECT_EQ(tick.clip, &SoundBank::Get().count);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/FileIO.h"
+#include "platform/FolderLock.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/services/ServiceCalls.h"
@@ -77,7 +78,7 @@ void OnlineGamesClient::Loop() {
       if (!jobs_.empty()) {
         job = std::move(jobs_.front());
         jobs_.pop_front();
-      } else if (queued_ > 0) {
+      } else if (queued_ > 0 || !queue_->progress().empty()) {
         job = [this] { SendQueued(); };
       } else {
         continue;
@@ -95,15 +96,24 @@ bool OnlineGamesClient::Drain(int timeoutMs) {
 
 size_t OnlineGamesClient::queued() const { return queued_; }
 
+void OnlineGamesClient::LoadKnownToken() {
+  if (tokenRead_) return;
+  tokenRead_ = true;
+  const TokenFile file = LoadToken(Join(config_.dataDir, kTokenFile), [this](std::string line) { Note(std::move(line)); });
+  tokenBlocked_ = file.blocked;
+  // What was queued before belongs to the token file's player: if that file is lost to us, so are they
+  // to every other sign-in.
+  if (file.refused || file.blocked) queue_->Claim(kLostOwner);
+  if (file.token.empty()) return;
+  token_ = file.token;
+  signedIn_ = true;
+  queue_->Claim(Owner(token_));
+}
+
 bool OnlineGamesClient::EnsureToken() {
+  LoadKnownToken();
   if (!token_.empty()) return true;
-  const std::string path = Join(config_.dataDir, kTokenFile);
-  token_ = LoadToken(path, [this](std::string line) { Note(std::move(line)); });
-  if (!token_.empty()) {
-    signedIn_ = true;
-    return true;
-  }
-  if (config_.playerName.empty()) return false;
+  if (tokenBlocked_ || config_.playerName.empty()) return false;
   httplib::Client cli(config_.server);
   cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
   cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
@@ -121,22 +131,28 @@ bool OnlineGamesClient::EnsureToken() {
     Note("Scores: the server's sign-in answer holds no token");
     return false;
   }
-  std::string error;
-  if (!FileIO::WriteAtomic(path, token_ + "\n", &error, 0600)) Note("Scores: cannot keep the token: " + error);
+  SaveToken(Join(config_.dataDir, kTokenFile), token_, [this](std::string line) { Note(std::move(line)); });
   signedIn_ = true;
+  queue_->Claim(Owner(token_));
   Note("Scores: signed in as " + config_.playerName);
   return true;
 }
 
 bool OnlineGamesClient::SendQueued() {
-  if (queue_->runs().empty()) return true;
+  if (queue_->runs().empty() && queue_->progress().empty()) return true;
   if (!EnsureToken()) return false;
   httplib::Client cli(config_.server);
   cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
   cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
   const httplib::Headers auth = {{"Authorization", "Bearer " + token_}};
+  const std::string me = Owner(token_);
+  size_t others = 0;
   const std::vector<QueuedRun> runs = queue_->runs();  // a copy: sent ones leave the queue as it goes
   for (const QueuedRun& run : runs) {
+    if (run.owner != me) {
+      ++others;  // another sign-in's: kept, never sent as this player's
+      continue;
+    }
     auto res = cli.Post("/v1/runs", auth, RunBody(run), "application/json");
     std::string line;
     const RunAnswer answer = ReadRunAnswer(run, res ? res->status : 0, res ? res->body : std::string(), line);
@@ -145,9 +161,7 @@ bool OnlineGamesClient::SendQueued() {
     if (answer == RunAnswer::Accepted || answer == RunAnswer::Refused) {
       queue_->Remove(run.runId);
     } else if (answer == RunAnswer::SignInAgain) {
-      token_.clear();
-      signedIn_ = false;
-      FileIO::KeepAside(Join(config_.dataDir, kTokenFile));
+      DropToken();
       return false;
     } else {
       return false;
@@ -155,7 +169,34 @@ bool OnlineGamesClient::SendQueued() {
     queued_ = queue_->runs().size();
   }
   queued_ = queue_->runs().size();
+  if (others > 0 && others != toldOthers_)
+    Note("Scores: " + std::to_string(others) + " queued run" + (others == 1 ? " was" : "s were") +
+         " made under another sign-in; kept, and not sent as " + (config_.playerName.empty() ? "this player" : config_.playerName) + "'s");
+  toldOthers_ = others;
+  const std::vector<QueuedProgress> progress = queue_->progress();
+  for (const QueuedProgress& p : progress) {
+    if (p.owner != me) continue;
+    auto res = cli.Post("/v1/achievements", auth, ProgressBody(p.id, p.progress), "application/json");
+    if (res && res->status == 200) {
+      queue_->RemoveProgress(p);
+      continue;
+    }
+    Note("Scores: achievement " + p.id + " not reported yet (" + (res ? std::to_string(res->status) : httplib::to_string(res.error())) + "); it waits in the queue");
+    if (res && res->status == 401) {
+      DropToken();
+      return false;
+    }
+    if (!res || res->status == 429 || res->status >= 500) return false;
+    queue_->RemoveProgress(p);  // refused for good: sending it again would be refused again
+  }
   return true;
+}
+
+void OnlineGamesClient::DropToken() {
+  // The server no longer knows this token: kept aside, and the runs made under it stay its own.
+  token_.clear();
+  signedIn_ = false;
+  if (FolderLock::Check(config_.dataDir) != FolderLock::Result::InUse) FileIO::KeepAside(Join(config_.dataDir, kTokenFile));
 }
 
 void OnlineGamesClient::SignIn(std::function<void(bool)> done) {
@@ -173,6 +214,8 @@ void OnlineGamesClient::ReportScore(int64_t score, std::string_view, std::functi
   QueuedRun run = std::move(*taken);
   Enqueue([this, run = std::move(run), done = std::move(done)]() mutable {
     const std::string id = run.runId;
+    LoadKnownToken();
+    run.owner = token_.empty() ? std::string() : Owner(token_);
     queue_->Push(std::move(run));  // first to the folder: a crash or a lost answer keeps it
     queued_ = queue_->runs().size();
     SendQueued();
@@ -185,17 +228,14 @@ void OnlineGamesClient::ReportScore(int64_t score, std::string_view, std::functi
 void OnlineGamesClient::ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) {
   Activate();
   Enqueue([this, id = std::string(achievementId), progress, done = std::move(done)] {
-    bool ok = false;
-    if (EnsureToken()) {
-      httplib::Client cli(config_.server);
-      cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
-      cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
-      auto res = cli.Post("/v1/achievements", {{"Authorization", "Bearer " + token_}},
-                          ProgressBody(id, progress), "application/json");
-      ok = res && res->status == 200;
-      if (!ok) Note("Scores: achievement " + id + " not reported (" + (res ? std::to_string(res->status) : httplib::to_string(res.error())) + ")");
-    }
-    if (done) Post([done, ok] { done(ok); });
+    LoadKnownToken();
+    // Queued first, as a run is: an unreachable server leaves it for the next try, not lost.
+    QueuedProgress p{id, progress, token_.empty() ? std::string() : Owner(token_)};
+    queue_->PushProgress(p);
+    SendQueued();
+    bool sent = true;
+    for (const QueuedProgress& q : queue_->progress()) sent = sent && !(q.id == id && q.progress >= progress);
+    if (done) Post([done, sent] { done(sent); });
   });
 }
 

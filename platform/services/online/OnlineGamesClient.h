@@ -62,14 +62,20 @@ class OnlineGamesClient final : public ScoresClient {
   void Enqueue(std::function<void()> job);
   void Loop();
   // On the worker thread.
+  /// Reads the token file once (no request): the sign-in a run queued now belongs to.
+  void LoadKnownToken();
   bool EnsureToken();
   bool SendQueued();
+  void DropToken();
   void Post(std::function<void()> call);
   void Note(std::string line);
 
   OnlineConfig config_;
   std::unique_ptr<RunQueue> queue_;
   std::string token_;  // the worker's only
+  bool tokenRead_ = false;
+  bool tokenBlocked_ = false;
+  size_t toldOthers_ = 0;
   std::atomic<bool> signedIn_{false};
   std::atomic<size_t> queued_{0};
   mutable std::mutex mutex_;

@@ -1,7 +1,8 @@
 // Runs waiting for the score server, kept in the data folder so that none is lost while the server cannot
 // be reached or the game is closed: a JSON list written atomically after every change, bounded in count
-// and in bytes (when full, the oldest run goes, with a log line). A file that is not such a list is kept
-// aside with a log line and the queue starts empty. Each run keeps the id it was made with, so sending it
+// and in bytes (when full, the oldest run goes, with a log line). The file keeps the rules of every save
+// (SaveFile): one that is not such a list, or is over its limit, is kept aside with a log line and the
+// queue starts empty; one that cannot be read is never saved over. Each run keeps the id it was made with, so sending it
 // again after a lost answer is recognised by the server as the same run.
 #pragma once
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SaveFile.h"
+
 namespace hm {
 
 struct QueuedRun {
@@ -18,6 +21,16 @@ struct QueuedRun {
   std::string mode;  ///< "classic" or "hardcore"
   int64_t claimedScore = 0;
   std::string replay;  ///< the recording's text
+  /// Whose run it is: the sign-in it was made under (ScoresClient::Owner), "" when none was known yet.
+  /// A run is only ever sent under its own sign-in.
+  std::string owner;
+};
+
+/// An achievement's progress waiting for the server, as runs wait.
+struct QueuedProgress {
+  std::string id;
+  double progress = 0;
+  std::string owner;
 };
 
 class RunQueue {
@@ -37,6 +50,13 @@ class RunQueue {
   /// Takes the run with that id out (sent, or refused for good).
   bool Remove(const std::string& runId);
   const std::vector<QueuedRun>& runs() const { return runs_; }
+  /// Keeps an achievement's progress until it is sent (the highest one per achievement and owner).
+  bool PushProgress(QueuedProgress p);
+  /// Takes it out once the server has it (a higher one queued since stays).
+  bool RemoveProgress(const QueuedProgress& sent);
+  const std::vector<QueuedProgress>& progress() const { return progress_; }
+  /// Gives every run and progress that has no owner yet to `owner`; false when that could not be written.
+  bool Claim(const std::string& owner);
   size_t bytes() const;
 
  private:
@@ -46,6 +66,8 @@ class RunQueue {
   std::function<void(std::string)> log_;
   size_t maxRuns_, maxBytes_;
   std::vector<QueuedRun> runs_;
+  std::vector<QueuedProgress> progress_;
+  SaveFile file_;
 };
 
 }  // namespace hm

@@ -9,6 +9,9 @@
 #include <utility>
 
 #include "platform/FileIO.h"
+#include "platform/FolderLock.h"
+#include "platform/SaveFile.h"
+#include "platform/SealedText.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
 #include "platform/services/ServiceCalls.h"
@@ -45,16 +48,50 @@ std::string ScoresClient::TokenOf(const std::string& body) {
   return IsToken(t) ? t : std::string();
 }
 
-std::string ScoresClient::LoadToken(const std::string& path, const std::function<void(std::string)>& note) {
+ScoresClient::TokenFile ScoresClient::LoadToken(const std::string& path, const std::function<void(std::string)>& note) {
+  TokenFile out;
   FileRead file = FileIO::Read(path, 4096);
-  if (!file.ok()) return {};
-  std::string t(file.bytes.begin(), file.bytes.end());
-  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
-  if (IsToken(t)) return t;
+  if (file.status == FileRead::Status::Missing) return out;
+  std::string why;
+  if (file.ok()) {
+    std::string t(file.bytes.begin(), file.bytes.end());
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    if (IsToken(t)) {
+      out.token = std::move(t);
+      return out;
+    }
+    why = "holds no token";
+  } else {
+    why = file.error;
+  }
   std::string error;
+  if (FolderLock::Check(FileIO::Parent(path)) == FolderLock::Result::InUse) {
+    out.blocked = true;  // the folder's holder deals with it
+    note("Scores: the token file " + path + ": " + why + "; the folder is in use by another instance of the game, so no sign-in here");
+    return out;
+  }
   const std::string aside = FileIO::KeepAside(path, &error);
-  note("Scores: the token file is not a token; kept as " + (aside.empty() ? error : aside));
-  return {};
+  if (aside.empty()) {
+    out.blocked = true;
+    note("Scores: the token file " + path + ": " + why + ", and " + error +
+         "; not signing in, so that it is neither written over nor its player's runs sent as another's");
+    return out;
+  }
+  out.refused = true;
+  note("Scores: the token file " + path + ": " + why + "; kept as " + aside +
+       "; the runs queued under it are kept and not sent as another player's");
+  return out;
+}
+
+bool ScoresClient::SaveToken(const std::string& path, const std::string& token, const std::function<void(std::string)>& note) {
+  SaveFile file(path, 4096, "Scores: the token", note);
+  return file.Save(token + "\n", 0600);
+}
+
+std::string ScoresClient::Owner(const std::string& token) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(SealedText::Crc32(token)));
+  return hex;
 }
 
 std::string ScoresClient::SignInBody(const std::string& name) { return nlohmann::json{{"name", name}}.dump(); }
@@ -145,19 +182,28 @@ ScoresClient::RunAnswer ScoresClient::ReadRunAnswer(const QueuedRun& run, int st
   }
   nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
   const bool object = answer.is_object();
-  if (status == 200) {
-    const bool duplicate = object && answer.value("duplicate", false);
+  // Only the score server's own words take a run out of the queue: a proxy's or a portal's page, even
+  // one that says 200 or 400, decides nothing.
+  if (status == 200 && object && answer.value("accepted", false)) {
+    const bool duplicate = answer.value("duplicate", false);
     line = "Scores: run " + run.runId + (duplicate ? " was already in, " : " accepted, ") + "score " +
-           std::to_string(object ? answer.value("score", int64_t{0}) : 0) + ", rank " +
-           std::to_string(object ? answer.value("rank", 0) : 0);
+           std::to_string(answer.value("score", int64_t{0})) + ", rank " + std::to_string(answer.value("rank", 0));
     return RunAnswer::Accepted;
   }
-  if (status == 422 || status == 413 || status == 400) {
-    const std::string reason = object ? answer.value("reason", answer.value("error", "")) : "";
-    line = "Scores: run " + run.runId + " refused (" + std::to_string(status) + " " + reason + ")";
+  // A definite refusal: the run itself is refused (422), or the request can never be taken as sent (400,
+  // 409 for a run id used by another run, 413, 403 for a blocked player).
+  const bool refusal = status == 422 ? object && answer.contains("accepted") && answer["accepted"] == false &&
+                                           answer.contains("reason") && answer["reason"].is_string()
+                                     : (status == 400 || status == 403 || status == 409 || status == 413) && object &&
+                                           answer.contains("error") && answer["error"].is_string();
+  if (refusal) {
+    const std::string reason = status == 422 ? answer.value("reason", "") : answer.value("error", "");
+    const std::string detail = answer.value("detail", "");
+    line = "Scores: run " + run.runId + " refused (" + std::to_string(status) + " " + reason +
+           (detail.empty() ? "" : ": " + detail) + ")";
     return RunAnswer::Refused;
   }
-  if (status == 401) {
+  if (status == 401 && object) {
     line = "Scores: the server no longer knows this player's token; signing in again";
     return RunAnswer::SignInAgain;
   }
@@ -192,7 +238,7 @@ std::optional<QueuedRun> ScoresClient::TakeRun(int64_t score, std::function<void
     return std::nullopt;
   }
   lastReported_ = key;
-  return QueuedRun{NewRunId(), script.mode == 0 ? "classic" : "hardcore", score, std::move(text)};
+  return QueuedRun{NewRunId(), script.mode == 0 ? "classic" : "hardcore", score, std::move(text), std::string()};
 }
 
 }  // namespace hm

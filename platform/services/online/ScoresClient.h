@@ -48,10 +48,12 @@ class ScoresClient : public GamesClient {
 
   /// What an answer to POST /v1/runs means for the run sent.
   enum class RunAnswer {
-    Accepted,  ///< in (or already in): it leaves the queue
-    Refused,   ///< refused for good, sending it again would be refused again: it leaves the queue
+    Accepted,  ///< in (or already in), in the server's own answer: it leaves the queue
+    Refused,   ///< refused for good in the server's own answer, sending it again would be refused again:
+               ///< it leaves the queue
     SignInAgain,  ///< the token is no longer known: it stays, the token goes
-    Later,     ///< not reached, busy or rate limited: it stays for the next try
+    Later,     ///< anything else (not reached, timed out, busy, rate limited, a 5xx, a body that is not
+               ///< the server's): it stays for the next try
   };
   /// `status` 0: no answer at all. `line` gets the log line to write.
   static RunAnswer ReadRunAnswer(const QueuedRun& run, int status, const std::string& body, std::string& line);
@@ -59,8 +61,25 @@ class ScoresClient : public GamesClient {
   static bool IsToken(const std::string& t);
   /// The token in a sign-in answer's body; empty when there is none.
   static std::string TokenOf(const std::string& body);
-  /// The token kept in `path`, or empty; a file that holds no token is kept aside (told to `note`).
-  static std::string LoadToken(const std::string& path, const std::function<void(std::string)>& note);
+  /// What the token file gave.
+  struct TokenFile {
+    std::string token;      ///< empty when there is none to use
+    bool refused = false;   ///< a file was there but held no token we can read: it has been kept aside
+    bool blocked = false;   ///< such a file could not be moved aside: no sign-in may write over it
+  };
+  /// The token kept in `path`. A file that is there but is no token (unreadable, too large, a folder, a
+  /// FIFO, damaged) is kept aside with a line to `note`, so a new sign-in neither destroys it nor is
+  /// mistaken for it.
+  static TokenFile LoadToken(const std::string& path, const std::function<void(std::string)>& note);
+  /// Writes a new token, as every save is written (never over a file that could not be moved aside,
+  /// never while another instance holds the folder), readable by its owner only.
+  static bool SaveToken(const std::string& path, const std::string& token, const std::function<void(std::string)>& note);
+  /// Who a queued run belongs to: a short fingerprint of the sign-in's token (never the token itself,
+  /// which stays out of every file but its own).
+  static std::string Owner(const std::string& token);
+  /// The owner of runs queued before a token file that could not be read was kept aside: that file's
+  /// player's, so no later sign-in sends them.
+  static constexpr const char* kLostOwner = "lost";
   static std::string SignInBody(const std::string& name);
   static std::string RunBody(const QueuedRun& run);
   static std::string ProgressBody(const std::string& id, double progress);

@@ -33,5 +33,23 @@ TEST(RequestChecksTest, OnlyATrustedProxysLastForwardedHopStandsForTheClient) {
   }
 }
 
+// One host on IPv6 picks any address of its /64 at will: the limits count the /64.
+TEST(RequestChecksTest, AddressesAreGroupedByHostOrIPv6Network) {
+  const struct {
+    const char* address;
+    const char* group;
+  } cases[] = {
+      {"203.0.113.7", "203.0.113.7"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"2001:DB8:1:2:0:0:0:9", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::ffff:203.0.113.7", "203.0.113.7"},
+      {"::1", "0:0:0:0::/64"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestChecks::AddressGroup(c.address), c.group) << c.address;
+}
+
 }  // namespace
 }  // namespace hm

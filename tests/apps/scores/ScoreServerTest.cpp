@@ -1,7 +1,14 @@
 // The server over HTTP on loopback: sign-up, runs verified by the real worker program, boards, limits.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -59,6 +66,54 @@ InputScript FirstFrames(const InputScript& s, uint64_t frames) {
   for (uint64_t i = 0; i < frames && c.Next(f); ++i) out.Append(f);
   return out;
 }
+
+// A raw connection to the test's server, for what httplib's client never sends: trickled headers,
+// endless chunked bodies. Every wait on it is bounded.
+struct RawConnection {
+  explicit RawConnection(int port) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval t{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd >= 0) close(fd);
+  }
+  bool Send(const std::string& text) {
+    size_t at = 0;
+    while (fd >= 0 && at < text.size()) {
+      const ssize_t n = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += static_cast<size_t>(n);
+    }
+    return fd >= 0;
+  }
+  /// Whether the server has ended the connection (read to its end, or reset), without waiting.
+  bool Ended() {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) answer.append(buf, static_cast<size_t>(n));
+    return n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+  }
+  /// What the server sends until it closes the connection (or 30 s pass).
+  std::string ReadToEnd() {
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<size_t>(n));
+    return answer;
+  }
+  int fd = -1;
+  std::string answer;
+};
 
 struct ScoreServerTest : ::testing::Test, test::LocalScoreServer {
   void Start(ScoreServer::Settings settings = {}, RunVerifier::Settings verify = {},
@@ -143,16 +198,16 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
   const std::vector<Case> cases{
       {"a higher claimed score", "classic", rec.result.score + 1, text, {"score differs"}},
       {"a lower claimed score", "classic", rec.result.score - 1, text, {"score differs"}},
-      {"a changed input byte", "classic", rec.result.score, flipped, {"score differs", "bad replay"}},
+      {"a changed input byte", "classic", rec.result.score, flipped, {"score differs", "input after the end"}},
       {"a recording cut at a frame", "classic", rec.result.score,
        FirstFrames(rec.script, rec.script.FrameCount() / 2).Serialize(), {"unfinished"}},
-      {"a recording cut in its text", "classic", rec.result.score, text.substr(0, text.size() / 2), {"bad replay"}},
+      {"a recording cut in its text", "classic", rec.result.score, text.substr(0, text.size() / 2), {"replay unreadable"}},
       {"a recording of the other mode", "classic", Hardcore().result.score, Hardcore().script.Serialize(),
        {"mode differs"}},
       {"frames after the run ended", "classic", rec.result.score,
-       FirstFrames(padded, rec.script.FrameCount() + 100).Serialize(), {"bad replay"}},
-      {"more frames than the budget", "classic", rec.result.score, padded.Serialize(), {"too long"}},
-      {"not a replay at all", "classic", 0, "hello", {"bad replay"}},
+       FirstFrames(padded, rec.script.FrameCount() + 100).Serialize(), {"input after the end"}},
+      {"more frames than the budget", "classic", rec.result.score, padded.Serialize(), {"too many frames"}},
+      {"not a replay at all", "classic", 0, "hello", {"replay unreadable"}},
   };
   std::map<std::string, int64_t> counted;
   int n = 0;
@@ -163,6 +218,9 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
     EXPECT_EQ(body["accepted"], false);
     const std::string reason = body.value("reason", "");
     EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
+    if (reason == "replay unreadable") {
+      EXPECT_FALSE(body.value("detail", "").empty()) << "the parser's own words go along";
+    }
     ++counted[reason];
   }
   EXPECT_EQ(store->Refusals(), counted);
@@ -172,18 +230,75 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
   EXPECT_EQ(json::parse(health->body)["refused"]["score differs"], 2);
 }
 
-// A replay over the time budget stops its worker; the next run gets a fresh one.
+// A replay over the time budget stops its worker mid-run, and the folder the worker's runs used goes
+// with it; the next run gets a fresh worker.
 TEST_F(ScoreServerTest, AReplayOverTheTimeBudgetIsRefusedAndTheVerifierRecovers) {
+  test::TempDir tmp;
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto restore = [&] { was ? setenv("TMPDIR", before.c_str(), 1) : unsetenv("TMPDIR"); };
   RunVerifier::Settings v;
   v.timeBudgetSeconds = 0.01;  // far below what ~9,000 frames take
   Start({}, v);
+  auto leftInTmp = [&] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(tmp.path())) ++n;
+    return n;
+  };
+  EXPECT_GT(leftInTmp(), 0u) << "the worker's folder is made in TMPDIR";
   const std::string token = SignUp("Ann");
   auto [status, body] = Submit(token, Run("slow-run-00000000001", "classic", Long().result.score, Long().script.Serialize()));
   EXPECT_EQ(status, 422);
-  EXPECT_EQ(body["reason"], "too long");
-  // A bad replay needs no scene: answered within any budget by the new worker.
-  std::tie(status, body) = Submit(token, Run("slow-run-00000000002", "classic", 0, "hollowmere-replay 1\n"));
-  EXPECT_EQ(body["reason"], "bad replay");
+  EXPECT_EQ(body["reason"], "over the time budget");
+  EXPECT_EQ(leftInTmp(), 0u) << "the killed worker's scratch folders are gone";
+  // A short run within the budget, replayed by a worker started anew.
+  Close();
+  RunVerifier::Settings roomy;
+  roomy.timeBudgetSeconds = 30;
+  Start({}, roomy);
+  std::tie(status, body) = Submit(SignUp("Bob"), Run("slow-run-00000000002", "classic", Classic().result.score, Classic().script.Serialize()));
+  EXPECT_EQ(status, 200) << body;
+  Close();
+  EXPECT_EQ(leftInTmp(), 0u) << "nothing left once the verifier is gone";
+  restore();
+}
+
+// A fault of the verifier decides nothing: the run is answered 503 with a time to come back, never
+// refused, and the next worker starts afresh.
+TEST_F(ScoreServerTest, AWorkerThatDiesOrStallsLeavesTheRunUndecided) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    double wallLimit;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"killed mid-replay", {"-c", "read n; kill -9 $$"}, 30, "verifier failed"},
+      {"gone before the run", {"-c", "exit 3"}, 30, "verifier failed"},
+      {"answers nonsense", {"-c", "read n; echo hello; sleep 30"}, 30, "verifier failed"},
+      {"given no CPU time before the wall-clock limit", {"-c", "exec sleep 30"}, 0.2, "verifier failed"},
+  };
+  const Recorded& rec = Classic();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Close();
+    RunVerifier::Settings v;
+    v.workerProgram = "/bin/sh";
+    v.workerArgs = c.args;
+    v.wallLimitSeconds = c.wallLimit;
+    Start({}, v);
+    const std::string token = SignUp("Ann" + std::to_string(n++));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto r = Post("/v1/runs", Run("killed-run-0000000001", "classic", rec.result.score, rec.script.Serialize()), token);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 503) << r->body;
+      EXPECT_EQ(json::parse(r->body)["error"], c.error);
+      EXPECT_GE(std::atoi(r->get_header_value("Retry-After").c_str()), 1);
+    }
+    EXPECT_TRUE(store->Refusals().empty());
+  }
 }
 
 // Runs held up in verification (a worker that never answers) leave reads alone, and past the queue's
@@ -334,6 +449,11 @@ TEST_F(ScoreServerTest, OnlyATrustedProxysForwardedAddressCountsForTheAddressLim
       EXPECT_EQ(read("203.0.113.7"), 429);
       EXPECT_EQ(read("198.51.100.9"), 200) << "another client behind the same proxy";
       EXPECT_EQ(read("1.1.1.1, 203.0.113.7"), 429) << "a hop written by the client does not make it another";
+      EXPECT_EQ(read("2001:db8:7:7::1"), 200);
+      EXPECT_EQ(read("2001:db8:7:7::2"), 200);
+      EXPECT_EQ(read("2001:db8:7:7:abcd::3"), 200);
+      EXPECT_EQ(read("2001:db8:7:7::4"), 429) << "one /64 is one client";
+      EXPECT_EQ(read("2001:db8:7:8::1"), 200) << "another /64 is another";
     } else {
       EXPECT_EQ(read("198.51.100.9"), 429) << "one address, whatever the header says";
     }
@@ -388,6 +508,114 @@ TEST_F(ScoreServerTest, ABodyOverTheLimitIsRefusedUnread) {
   EXPECT_EQ(r->status, 413);
   EXPECT_EQ(json::parse(r->body)["error"], "body too large");
   EXPECT_EQ(Post("/v1/players", {{"name", std::string(60 * 1024, 'x')}})->status, 400) << "under it: read and checked";
+}
+
+// A chunked body is held to the same limit as a sized one: the server stops reading it at the limit and
+// ends the connection, instead of reading all of it into memory.
+TEST_F(ScoreServerTest, AChunkedFloodIsCutAtTheBodyLimit) {
+  ScoreServer::Settings s;
+  s.maxBodyBytes = 64 * 1024;
+  Start(s);
+  RawConnection raw(port);
+  ASSERT_GE(raw.fd, 0);
+  ASSERT_TRUE(raw.Send("POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                       "Transfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+  constexpr int kChunks = 1024;  // 64 MiB
+  int sent = 0;
+  while (sent < kChunks && raw.Send(chunk)) ++sent;
+  EXPECT_LT(sent, kChunks) << "the server read the whole flood";
+  const std::string answer = raw.ReadToEnd();
+  if (!answer.empty()) {  // a reset may overtake the answer; when it is read, it says why
+    EXPECT_NE(answer.find("413"), std::string::npos) << answer.substr(0, 200);
+  }
+  auto health = client->Get("/v1/health");
+  EXPECT_TRUE(health && health->status == 200);
+}
+
+// Headers that trickle in are cut off at their deadline, so a few slow clients cannot hold every HTTP
+// thread: a read waits for them at most that long.
+TEST_F(ScoreServerTest, TrickledHeadersAreCutAtTheirDeadline) {
+  ScoreServer::Settings s;
+  s.threads = 4;
+  s.headerSeconds = 0.3;
+  s.keepAliveSeconds = 1;
+  Start(s);
+  constexpr int kSlow = 6, kLines = 300;  // a line every 100 ms: 30 s each if never cut
+  std::vector<int> linesSent(kSlow, 0);
+  std::vector<bool> cut(kSlow, false);
+  std::vector<std::thread> slow;
+  for (int i = 0; i < kSlow; ++i)
+    slow.emplace_back([&, i] {
+      RawConnection raw(port);
+      if (!raw.Send("GET /v1/health HTTP/1.1\r\n")) return;
+      for (int line = 0; line < kLines; ++line) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (raw.Ended() || !raw.Send("X-Slow: " + std::to_string(line) + "\r\n")) {
+          cut[i] = true;
+          return;
+        }
+        linesSent[i] = line + 1;
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let them take the threads
+  httplib::Client reader("127.0.0.1", port);
+  reader.set_read_timeout(25, 0);
+  reader.set_connection_timeout(25, 0);
+  auto board = reader.Get("/v1/leaderboards/classic");
+  EXPECT_TRUE(board && board->status == 200);
+  for (auto& t : slow) t.join();
+  for (int i = 0; i < kSlow; ++i) EXPECT_TRUE(cut[i]) << i << " sent all " << linesSent[i] << " lines";
+}
+
+// One address holds at most its share of open connections; the next is told to come back, and a
+// closed one frees its place.
+TEST_F(ScoreServerTest, AnAddressHoldsAtMostItsOpenConnections) {
+  ScoreServer::Settings s;
+  s.connectionsPerAddress = 2;
+  s.keepAliveSeconds = 30;  // the idle ones stay open for the whole test
+  // A loaded machine may take many tries before the server holds the first two: no request limit may
+  // answer 429 for it first.
+  s.addressPerSecond = 1e6;
+  s.addressBurst = 1e6;
+  Start(s);
+  auto a = std::make_unique<RawConnection>(port);
+  RawConnection b(port);
+  // A third is refused once the server has taken the first two up (each on a thread of its own).
+  std::string refused;
+  for (int i = 0; i < 500 && refused.find("too many connections") == std::string::npos; ++i) {
+    RawConnection c(port);
+    refused = c.Send("GET /v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") ? c.ReadToEnd() : "";
+    if (refused.find("too many connections") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(refused.find("429"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("too many connections"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Retry-After"), std::string::npos) << refused;
+  a.reset();
+  bool served = false;
+  for (int i = 0; i < 500 && !served; ++i) {
+    RawConnection d(port);
+    served = d.Send("GET /v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") &&
+             d.ReadToEnd().rfind("HTTP/1.1 200", 0) == 0;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(served) << "a closed connection frees its place";
+}
+
+// A plain form on any page can POST across sites without asking; only JSON, which needs the CORS
+// preflight, is taken by a write.
+TEST_F(ScoreServerTest, WritesTakeOnlyJson) {
+  Start();
+  const std::string body = json{{"name", "Ann"}}.dump();
+  for (const char* type : {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data; boundary=x", ""}) {
+    SCOPED_TRACE(type);
+    auto r = client->Post("/v1/players", body, type);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 415) << r->body;
+  }
+  auto r = client->Post("/v1/players", body, "Application/JSON; charset=utf-8");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201) << r->body;
 }
 
 TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {

@@ -1,6 +1,7 @@
 // One suite for both stores: whatever the server sees must not depend on which one is behind it.
 #include <gtest/gtest.h>
 
+#include <hiredis/hiredis.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -198,6 +199,51 @@ TYPED_TEST(ScoreStoreTest, WhatIsStoredOutlivesTheConnection) {
   EXPECT_EQ(again->Best("Ann", "classic")->score, 12);
   EXPECT_EQ(again->PlayerByToken(this->Token("Ann")), "Ann");
   EXPECT_TRUE(again->FindRun("Ann", "run-0000000000001"));
+}
+
+// An accepted answer is on the disk before it is sent: the server's store syncs every commit.
+TEST(SqliteStoreTest, EveryCommitIsSyncedUnlessAskedOtherwise) {
+  test::TempDir dir;
+  SqliteStore full(dir.File("full.sqlite"));
+  ASSERT_TRUE(full.ok()) << full.error();
+  EXPECT_TRUE(full.SyncsEachCommit());
+  SqliteStore normal(dir.File("normal.sqlite"), SqliteStore::Sync::Normal);
+  EXPECT_FALSE(normal.SyncsEachCommit());
+}
+
+// A Redis that would lose accepted runs on a restart is named at start; one with an append-only file
+// synced every second is not.
+TEST(RedisStoreTest, ARedisWithoutAnAppendOnlyFileIsWarnedOf) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  RedisStore store(redis.address(), "d");
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_NE(store.DurabilityWarning().find("appendonly yes"), std::string::npos);
+  auto config = [&](const char* key, const char* value) {
+    redisContext* c = redisConnect("127.0.0.1", std::atoi(redis.address().substr(10).c_str()));
+    ASSERT_TRUE(c && !c->err);
+    auto* r = static_cast<redisReply*>(redisCommand(c, "CONFIG SET %s %s", key, value));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->type, REDIS_REPLY_STATUS) << (r->str ? r->str : "");
+    freeReplyObject(r);
+    redisFree(c);
+  };
+  config("appendonly", "yes");
+  config("appendfsync", "no");
+  EXPECT_NE(store.DurabilityWarning().find("appendfsync"), std::string::npos);
+  config("appendfsync", "everysec");
+  EXPECT_EQ(store.DurabilityWarning(), "");
+  // Redis declines to stop while it writes its first append-only file: let it finish first.
+  redisContext* c = redisConnect("127.0.0.1", std::atoi(redis.address().substr(10).c_str()));
+  for (int i = 0; c && !c->err && i < 250; ++i) {
+    auto* r = static_cast<redisReply*>(redisCommand(c, "INFO persistence"));
+    const bool busy = r && r->str && std::string(r->str, r->len).find("aof_rewrite_in_progress:1") != std::string::npos;
+    if (r) freeReplyObject(r);
+    if (!busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (c) redisFree(c);
 }
 
 // The file says which schema it holds; a newer one than this build writes is refused, not misread.

@@ -60,8 +60,8 @@ TEST(ScoresOptionsTest, TheServerRefusesAnAddressBeyondLoopbackWithoutPublic) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("scores.sqlite")));
 }
 
-// The README's command: the program listens on loopback with its SQLite file in the data folder, answers,
-// and stops cleanly on SIGTERM.
+// The command in docs/score-server.md: the program listens on loopback with its SQLite file in the data
+// folder, answers, and stops cleanly on SIGTERM.
 TEST(ScoresOptionsTest, TheProgramServesOnLoopbackAndStopsOnTerm) {
   test::TempDir dir;
   int out[2];

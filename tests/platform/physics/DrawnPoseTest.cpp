@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "PhysicsTestSupport.h"
 #include "platform/Math.h"
@@ -49,6 +50,12 @@ bool Between(float v, float a, float b) {
 
 class DrawnPoseAtRate : public ::testing::TestWithParam<int> {};
 
+// Calls `look` whenever a frame is drawn, with every object where that frame draws it.
+struct DrawnLook : SceneSystem {
+  std::function<void()> look;
+  void Render() override { look(); }
+};
+
 TEST_P(DrawnPoseAtRate, MovingBodiesAdvanceEveryFrameBetweenTheirLastTwoStepsWhileTheirPosesStay) {
   const float frame = 1.0f / static_cast<float>(GetParam());
   PhysicsScene w;
@@ -58,24 +65,26 @@ TEST_P(DrawnPoseAtRate, MovingBodiesAdvanceEveryFrameBetweenTheirLastTwoStepsWhi
   child.transform().SetLocalPosition({0.5f, 0.25f, 0});
   GameObject& dyn = w.Box("falling", {5, 40}, BodyType::Dynamic);
   StepWatcher& watcher = dyn.AddComponent<StepWatcher>();
+  DrawnLook drawnLook;
+  w.scene.AddSystem(&drawnLook);
   w.scene.Load();
 
   Vec3 lastKin{-1e9f, -1e9f, 0}, lastDyn{0, 1e9f, 0};
   float lastRot = -1e9f;
   int frames = 0;
-  for (float t = 0; t < 1.5f; t += frame, ++frames) {
-    w.scene.Tick(frame);
+  drawnLook.look = [&] {
     const Transform& k = kin.transform();
-    if (mover.steps == 0) continue;
+    if (mover.steps == 0) return;
     const Vec3 drawn = k.drawnPosition();
     const float rot = k.drawnRotation();
     SCOPED_TRACE(::testing::Message() << "frame " << frames << " at " << GetParam() << " Hz");
-    // Never standing still while the body moves, never beyond its last step.
+    // Never standing still while the body moves, never beyond its last step. Drawn frames between two
+    // ticks may lie a step further back, between the tick before's poses.
     EXPECT_GT(drawn.x, lastKin.x);
     EXPECT_GT(drawn.y, lastKin.y);
     EXPECT_GT(rot, lastRot);
-    EXPECT_TRUE(Between(drawn.x, mover.stepFrom.x, mover.stepTo.x)) << drawn.x;
-    EXPECT_TRUE(Between(drawn.y, mover.stepFrom.y, mover.stepTo.y)) << drawn.y;
+    EXPECT_TRUE(Between(drawn.x, mover.stepFrom.x - mover.velocity.x * StepMover::Time(), mover.stepTo.x)) << drawn.x;
+    EXPECT_TRUE(Between(drawn.y, mover.stepFrom.y - mover.velocity.y * StepMover::Time(), mover.stepTo.y)) << drawn.y;
     // The game sees the body where the last step left it.
     EXPECT_EQ(k.position(), mover.stepTo);
     EXPECT_EQ(kin.GetComponent<Rigidbody>()->position(), mover.stepTo.xy());
@@ -91,9 +100,11 @@ TEST_P(DrawnPoseAtRate, MovingBodiesAdvanceEveryFrameBetweenTheirLastTwoStepsWhi
     // The engine's own motion: a box falling under gravity.
     const Vec3 d = dyn.transform().drawnPosition();
     EXPECT_LT(d.y, lastDyn.y);
-    EXPECT_TRUE(Between(d.y, watcher.stepFrom.y, dyn.transform().position().y)) << d.y;
+    EXPECT_GE(d.y, dyn.transform().position().y - 1e-4f) << "never beyond its last step";
     lastDyn = d;
-  }
+  };
+  for (float t = 0; t < 1.5f; t += frame, ++frames) w.scene.Tick(frame);
+  w.scene.RemoveSystem(&drawnLook);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DrawnPoseAtRate, ::testing::Values(60, 90, 120, 144),

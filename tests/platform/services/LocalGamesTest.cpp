@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "TestSupport.h"
@@ -123,6 +124,42 @@ TEST_F(LocalGamesTest, EachBoardKeepsItsBestScoresWithTheirDatesAndTheNextStartR
   EXPECT_EQ(achievements[2].left, "TWO");
   EXPECT_TRUE(achievements[2].done);
   EXPECT_EQ(achievements[2].right.rfind("UNLOCKED ", 0), 0u);
+}
+
+// The file closes with a count and a checksum (as the preferences do): a copy cut at any byte, even at
+// a line break, or with any byte changed, is refused rather than read as fewer scores or a 1970 date.
+// Files written before the check are still read.
+TEST_F(LocalGamesTest, ACopyCutAnywhereOrChangedIsRefusedAndTodaysFilesAreStillRead) {
+  {
+    LocalGames g = Make();
+    g.SignIn(Answer());
+    g.ReportScore(676, "board.a", Answer());
+    clock += 86400;
+    g.ReportScore(33, "board.b", Answer());
+    g.ReportProgress("ach.one", 100, Answer());
+    Delivered();
+  }
+  const std::vector<unsigned char> bytes = test::ReadAll(Path()).value_or(std::vector<unsigned char>{});
+  const std::string whole(bytes.begin(), bytes.end());
+  ASSERT_FALSE(whole.empty());
+  std::map<std::string, std::vector<LocalGames::Score>> scores;
+  std::map<std::string, LocalGames::Progress> achievements;
+  std::string why;
+  ASSERT_TRUE(LocalGames::Parse(whole, scores, achievements, why)) << why;
+  for (size_t cut = 0; cut < whole.size(); ++cut)
+    EXPECT_FALSE(LocalGames::Parse(whole.substr(0, cut), scores, achievements, why)) << "cut at " << cut;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    std::string changed = whole;
+    changed[i] = changed[i] == '7' ? '8' : '7';
+    EXPECT_FALSE(LocalGames::Parse(changed, scores, achievements, why)) << "byte " << i << " changed";
+  }
+  // A file of the earlier form, as players have it today.
+  const std::string earlier = "hollowmere-games 1\nscore board.a 676 1766534400\nachievement ach.one 100 1766534400\n";
+  ASSERT_TRUE(LocalGames::Parse(earlier, scores, achievements, why)) << why;
+  EXPECT_EQ(scores["board.a"].at(0).score, 676);
+  EXPECT_EQ(achievements["ach.one"].percent, 100);
+  // Cut inside its last line, the earlier form is refused too: its writer ended every line.
+  EXPECT_FALSE(LocalGames::Parse(earlier.substr(0, earlier.size() - 5), scores, achievements, why));
 }
 
 TEST_F(LocalGamesTest, ADamagedFileIsKeptAsideWithALogLineAndTheServiceStartsAfresh) {

@@ -3,6 +3,8 @@
 // server is away and go out once it is back (also after the app restarts), a run sent again after a lost
 // answer counts once, the queue stays within its bounds, and a damaged queue file is kept aside.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -213,6 +216,87 @@ TEST_F(Online, ARunMadeOfflineWaitsInTheFolderAndIsSentOnceAfterARestart) {
   EXPECT_TRUE(onDisk.runs().empty()) << "and gone from the folder";
 }
 
+// An achievement earned while the server cannot be reached (the rift's is earned once, ever) waits in
+// the folder as a run does, and goes out when the server is back.
+TEST_F(Online, AnAchievementEarnedOfflineWaitsInTheFolderAndIsSentAfterARestart) {
+  const std::string away = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  {
+    OnlineGamesClient client(Config(away));
+    int result = -1;
+    client.ReportProgress("shadow", 100, [&](bool ok) { result = ok; });
+    Settle(client);
+    EXPECT_EQ(result, 0) << "not sent yet";
+  }
+  RunQueue onDisk(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
+  onDisk.Load();
+  ASSERT_EQ(onDisk.progress().size(), 1u);
+  EXPECT_EQ(onDisk.progress()[0].id, "shadow");
+
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  client.Activate();
+  Settle(client);
+  EXPECT_EQ(server.achievements["shadow"], 100);
+  onDisk.Load();
+  EXPECT_TRUE(onDisk.progress().empty()) << "and gone from the folder";
+}
+
+// A token file that is there but holds no token we can use is kept aside and said; the runs waiting
+// under it are that player's, so the sign-in with --player-name that follows never sends them, while
+// its own runs go out.
+TEST_F(Online, ATokenFileThatCannotBeUsedIsKeptAsideAndItsPlayersRunsAreNotSentAsAnother) {
+  const std::string token = dir.File(OnlineGamesClient::kTokenFile);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool(const std::string&)> isIt;  // the kept file is what was there
+  } cases[] = {
+      {"not a token", [&] { FileIO::WriteAtomic(token, "not a token\n"); },
+       [](const std::string& p) { return std::filesystem::is_regular_file(p) && std::filesystem::file_size(p) == 12; }},
+      {"too large", [&] { FileIO::WriteAtomic(token, std::string(5000, 'a')); },
+       [](const std::string& p) { return std::filesystem::file_size(p) == 5000; }},
+      {"a folder", [&] { std::filesystem::create_directory(token); },
+       [](const std::string& p) { return std::filesystem::is_directory(p); }},
+      {"a FIFO", [&] { ::mkfifo(token.c_str(), 0600); }, [](const std::string& p) { return std::filesystem::is_fifo(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    Log::Clear();
+    {
+      // A run of the token's player, waiting from an earlier session (as earlier builds wrote it, no owner).
+      RunQueue earlier(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
+      ASSERT_TRUE(earlier.Push({"earlier-0123456789abcdef", "classic", 77, Recording(0), ""}));
+    }
+    c.make();
+    FakeServer server;
+    {
+      OnlineGamesClient client(Config(server.address()));
+      client.recordedRun = [] { return Recording(0, 12); };
+      client.Activate();
+      Settle(client);
+      client.ReportScore(5, "classic", nullptr);
+      Settle(client);
+    }
+    EXPECT_EQ(server.runs.count("earlier-0123456789abcdef"), 0u) << "another player's run sent as Ann's";
+    EXPECT_EQ(server.stored(), 1u) << "Ann's own run goes out";
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind(std::string(OnlineGamesClient::kTokenFile) + ".bad-", 0) == 0)
+        aside.push_back(e.path().string());
+    ASSERT_EQ(aside.size(), 1u) << "kept aside once";
+    EXPECT_TRUE(c.isIt(aside[0]));
+    bool said = false;
+    for (const std::string& l : Log::Lines()) said = said || (l.find(token) != std::string::npos && l.find("kept as") != std::string::npos);
+    EXPECT_TRUE(said) << "not said";
+    RunQueue onDisk(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
+    onDisk.Load();
+    ASSERT_EQ(onDisk.runs().size(), 1u) << "the other player's run is kept";
+    EXPECT_EQ(onDisk.runs()[0].runId, "earlier-0123456789abcdef");
+  }
+}
+
 TEST_F(Online, ARunSentAgainAfterALostAnswerCountsOnce) {
   FakeServer server;
   OnlineGamesClient client(Config(server.address()));
@@ -242,7 +326,7 @@ TEST_F(Online, TheQueueKeepsItsBoundsAndSetsABadFileAside) {
   const std::string path = dir.File("queue.json");
   {
     RunQueue q(path, [&](std::string l) { said.push_back(l); }, 3, 1 << 20);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(q.Push({"run-" + std::to_string(i) + "-0123456789ab", "classic", i, "x"}));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(q.Push({"run-" + std::to_string(i) + "-0123456789ab", "classic", i, "x", ""}));
     ASSERT_EQ(q.runs().size(), 3u);
     EXPECT_EQ(q.runs().front().runId, "run-2-0123456789ab") << "the oldest went first";
     EXPECT_EQ(said.size(), 2u) << "one line per run dropped";
@@ -250,10 +334,10 @@ TEST_F(Online, TheQueueKeepsItsBoundsAndSetsABadFileAside) {
   {
     said.clear();
     RunQueue bytes(dir.File("bytes.json"), [&](std::string l) { said.push_back(l); }, 100, 1000);
-    for (int i = 0; i < 4; ++i) bytes.Push({"big-" + std::to_string(i) + "-0123456789ab", "classic", i, std::string(300, 'r')});
+    for (int i = 0; i < 4; ++i) bytes.Push({"big-" + std::to_string(i) + "-0123456789ab", "classic", i, std::string(300, 'r'), ""});
     EXPECT_LE(bytes.bytes(), 1000u);
     EXPECT_EQ(bytes.runs().back().runId, "big-3-0123456789ab");
-    EXPECT_FALSE(bytes.Push({"huge-0123456789abcd", "classic", 1, std::string(2000, 'r')})) << "never fits";
+    EXPECT_FALSE(bytes.Push({"huge-0123456789abcd", "classic", 1, std::string(2000, 'r'), ""})) << "never fits";
   }
   const struct {
     const char* what;

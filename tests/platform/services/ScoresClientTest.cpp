@@ -13,7 +13,7 @@ namespace {
 using Answer = ScoresClient::RunAnswer;
 
 TEST(ScoresClient, EachAnswerDecidesWhetherTheRunStaysQueued) {
-  const QueuedRun run{"0123456789abcdef", "classic", 12, "replay"};
+  const QueuedRun run{"0123456789abcdef", "classic", 12, "replay", ""};
   struct Case {
     int status;
     const char* body;
@@ -23,12 +23,26 @@ TEST(ScoresClient, EachAnswerDecidesWhetherTheRunStaysQueued) {
   const Case cases[] = {
       {200, R"({"accepted":true,"score":12,"best":12,"rank":1,"duplicate":false})", Answer::Accepted, "accepted, score 12, rank 1"},
       {200, R"({"accepted":true,"score":12,"rank":2,"duplicate":true})", Answer::Accepted, "was already in"},
+      {200, "<html>welcome to the hotel wifi</html>", Answer::Later, "200"},
+      {200, R"({"accepted":false})", Answer::Later, "200"},
       {422, R"({"accepted":false,"reason":"score differs"})", Answer::Refused, "score differs"},
+      {422, R"({"accepted":false,"reason":"replay unreadable","detail":"line 3"})", Answer::Refused, "replay unreadable: line 3"},
+      {422, "<html>unprocessable</html>", Answer::Later, "422"},
+      {422, R"({"error":"something"})", Answer::Later, "422"},
+      {409, R"({"error":"run id reused"})", Answer::Refused, "run id reused"},
+      {403, R"({"error":"player blocked"})", Answer::Refused, "player blocked"},
+      {403, "<html>forbidden by the proxy</html>", Answer::Later, "403"},
       {413, R"({"error":"body too large"})", Answer::Refused, "413"},
-      {400, "not json", Answer::Refused, "400"},
+      {413, "<html>nginx</html>", Answer::Later, "413"},
+      {400, R"({"error":"bad mode"})", Answer::Refused, "400"},
+      {400, "not json", Answer::Later, "400"},
       {401, R"({"error":"bad token"})", Answer::SignInAgain, "signing in again"},
+      {401, "<html>log in to the portal</html>", Answer::Later, "401"},
       {429, R"({"error":"rate limited"})", Answer::Later, "429"},
       {503, R"({"error":"busy"})", Answer::Later, "503"},
+      {503, R"({"error":"verifier failed"})", Answer::Later, "503"},
+      {502, "<html>bad gateway</html>", Answer::Later, "502"},
+      {504, "", Answer::Later, "504"},
       {500, "", Answer::Later, "500"},
       {0, "", Answer::Later, "cannot be reached"},
   };
