@@ -1,6 +1,7 @@
 // Writes a gzip and a brotli copy beside every file of the web build that compression helps (not the
-// PNGs), at the highest levels, since it runs once per build and not per request; prints each file's
-// sizes (raw, gzip, brotli) and their sums as one JSON line.
+// PNGs, nor scores.js, which a host may edit after the build), at the highest levels, since it runs once
+// per build and not per request; prints each file's sizes (raw, gzip, brotli) and their sums as one JSON
+// line.
 //   node scripts/web-compress.mjs SITE_DIR
 import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
@@ -17,7 +18,7 @@ for (const name of (await readdir(site)).sort()) {
   if (/\.(gz|br)$/.test(name)) continue;
   const body = await readFile(join(site, name));
   let gz = body.length, br = body.length;
-  if (!name.endsWith(".png")) {
+  if (!name.endsWith(".png") && name !== "scores.js") {
     const gzBody = gzipSync(body, { level: 9 });
     const brBody = brotliCompressSync(body, {
       params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: body.length },

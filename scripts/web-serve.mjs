@@ -48,7 +48,9 @@ export function serve(dir, port = 0) {
       const accepts = String(req.headers["accept-encoding"] || "");
       let body = file, encoding = null;
       for (const [ext, name] of [[".br", "br"], [".gz", "gzip"]]) {
-        if (new RegExp(`\\b${name}\\b`).test(accepts) && (await fileOrNull(file + ext))) {
+        // A copy older than its file (the file edited after the build) is not the file any more.
+        const copy = new RegExp(`\\b${name}\\b`).test(accepts) ? await fileOrNull(file + ext) : null;
+        if (copy && copy.mtimeMs >= info.mtimeMs) {
           body = file + ext;
           encoding = name;
           break;
