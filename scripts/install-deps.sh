@@ -18,6 +18,7 @@ PLAY=(
 WEB=(
   emscripten nodejs
   dpkg-dev
+  fonttools
 )
 TEST=(
   git

@@ -18,10 +18,4 @@ cmake --build "$native" -j "$jobs" --target hollowmere-headless hollowmere-score
 "$native/bin/hollowmere-headless" --replay "$out/run.replay" > "$out/native.json"
 
 site=build-web/site
-raw=0; gz=0
-for f in hollowmere.js hollowmere.wasm hollowmere.data; do
-  raw=$((raw + $(stat -c %s "$site/$f")))
-  gz=$((gz + $(gzip -9 -c "$site/$f" | wc -c)))
-done
-echo "{\"jsWasmDataBytes\":$raw,\"gzipBytes\":$gz}"
 node tests/web/web-test.mjs "$site" "$out" "$out/run.replay" "$out/native.json" "$native/bin/hollowmere-scores"

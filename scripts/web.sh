@@ -19,9 +19,17 @@ emcmake cmake -S . -B build-web/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WEB
   -DHM_BUILD_BENCH=OFF -Dbox2d_DIR="$box2d_prefix/lib/cmake/box2d" >/dev/null
 cmake --build build-web/app -j "$jobs" --target hollowmere-web
 
+# The program's files carry a hash of their contents in their names, so a host can let browsers keep them
+# for ever; the page, the worker and the small scripts keep their names and are revalidated.
 mkdir -p "$site"
-cp build-web/app/bin/hollowmere.js build-web/app/bin/hollowmere.wasm build-web/app/bin/hollowmere.data \
-   apps/web/page/index.html apps/web/page/manifest.webmanifest apps/web/page/ads-local.js "$site"/
+rm -f "$site"/hollowmere.* "$site"/*.gz "$site"/*.br  # an older build's program and copies
+hashed() { echo "hollowmere.$(sha256sum "$1" | cut -c1-12).${1##*.}"; }
+js=$(hashed build-web/app/bin/hollowmere.js)
+wasm=$(hashed build-web/app/bin/hollowmere.wasm)
+cp build-web/app/bin/hollowmere.js "$site/$js"
+cp build-web/app/bin/hollowmere.wasm "$site/$wasm"
+sed -e "s|@JS@|$js|g" -e "s|@WASM@|$wasm|g" apps/web/page/index.html > "$site/index.html"
+cp apps/web/page/manifest.webmanifest apps/web/page/ads-local.js "$site"/
 HM_SCORES_SERVER=${HM_SCORES_SERVER:-} HM_SCORES_PLAYER=${HM_SCORES_PLAYER:-} node -e '
   const s = { server: process.env.HM_SCORES_SERVER, player: process.env.HM_SCORES_PLAYER };
   process.stdout.write("// The score server this page reports to (empty: none), and the name it signs in with.\n" +
@@ -42,10 +50,14 @@ for size in 192 512; do
 done
 
 # The service worker's copy: every file of the build, versioned by their contents.
-files=(./ index.html manifest.webmanifest ads-local.js scores.js hollowmere.js hollowmere.wasm hollowmere.data icon-192.png icon-512.png)
+files=(./ index.html manifest.webmanifest ads-local.js scores.js "$js" "$wasm" icon-192.png icon-512.png)
 version=$(cd "$site" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
 list=$(printf '"%s",' "${files[@]}")
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|${list%,}|" apps/web/page/sw.js > "$site/sw.js"
+
+# Precompressed copies beside each file, for servers that send them as they are (web-serve.mjs, nginx's
+# gzip_static and brotli_static).
+node scripts/web-compress.mjs "$site"
 echo "web build: $site (version $version)"
 
 [ "${1:-}" = "--build" ] && exit 0

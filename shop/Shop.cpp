@@ -257,6 +257,7 @@ void Shop::UnlockBox() {
   const int k = Random::Range(0, 3);
   for (int i = 0; i < k; ++i) AddBox(static_cast<int>(boxes.size()), kWhite, false, true, false);
   AddBox(static_cast<int>(boxes.size()), kWhite, false, false, false);
+  SaveShopItems();
 }
 
 void Shop::PaintBox() {
@@ -278,6 +279,8 @@ void Shop::PaintBox() {
                       : nullptr;
   if (look) look->StartPaint(rndColor_);
   else isPainting = false;  // no item to animate: nothing will end the painting
+  // The boxes with the coins they cost: a page reloaded or an app killed now loses neither.
+  SaveShopItems();
   SaveCoins();
 }
 
@@ -293,6 +296,7 @@ void Shop::SelectBox() {
   b.selected = true;
   if (PlayerBox::instance) PlayerBox::instance->SetColor(Core::FromArray(b.colorValue));
   prevSelection_ = selected_;
+  SaveShopItems();
 }
 
 void Shop::IncreaseCoinsAmount(int amount) {
@@ -305,6 +309,7 @@ void Shop::IncreaseCoinsAmount(int amount) {
 Routine Shop::Count(int amount) {
   ++countsRunning_;
   uncounted_ += amount;
+  SaveCoins();  // the whole amount is the player's now; the count only shows it arriving
   co_await WaitSeconds(0.5f);
   increaseDelay_ = 0.25f / static_cast<float>(amount);
   for (int i = 0; i < amount; ++i) {
@@ -328,6 +333,7 @@ void Shop::GetBonus() {
   }
   for (int i = 0; i < 9; ++i) AddBox(static_cast<int>(boxes.size()), kWhite, false, true, false);
   AddBox(static_cast<int>(boxes.size()), kWhite, false, false, false);
+  SaveShopItems();
   IncreaseCoinsAmount(1000);
   if (MenuPanel::instance) MenuPanel::instance->CloseBonus();
 }

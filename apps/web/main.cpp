@@ -39,6 +39,7 @@
 #include "platform/web/WebGamesClient.h"
 #include "platform/web/WebInput.h"
 #include "platform/web/WebShare.h"
+#include "platform/ui/UIRect.h"
 #include "platform/web/WebStorage.h"
 #include "scene/GameScene.h"
 #include "shop/Shop.h"
@@ -229,6 +230,28 @@ EMSCRIPTEN_KEEPALIVE int hm_coins() { return hm::Prefs::Current().GetInt("coins"
 EMSCRIPTEN_KEEPALIVE int hm_boxes() {
   return hm::Shop::instance ? static_cast<int>(hm::Shop::instance->boxes.size()) : -1;
 }
+/// Paints shop box `index` as the PAINT button would once it is centred: 1 when it was painted.
+EMSCRIPTEN_KEEPALIVE int hm_shop_paint(int index) {
+  hm::Shop* shop = hm::Shop::instance;
+  if (!shop || index < 0 || index >= static_cast<int>(shop->boxes.size()) || !shop->boxShop.content) return 0;
+  if (index < static_cast<int>(shop->items.size()))
+    shop->boxShop.content->SetAnchoredPosition({shop->items[index].position.x, shop->boxShop.content->anchoredPosition().y});
+  Frame(kFixedFrame);  // the carousel settles on it
+  if (shop->selected() != index) return 0;
+  const bool was = shop->boxes[index].painted;
+  shop->PaintBox();
+  return !was && shop->boxes[index].painted ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int hm_shop_painted(int index) {
+  hm::Shop* shop = hm::Shop::instance;
+  return shop && index >= 0 && index < static_cast<int>(shop->boxes.size()) && shop->boxes[index].painted ? 1 : 0;
+}
+/// The shop's bonus, as the hardcore unlock's pop-up (or the A key over the menu) grants it.
+EMSCRIPTEN_KEEPALIVE void hm_shop_bonus() {
+  if (hm::Shop::instance) hm::Shop::instance->GetBonus();
+}
+/// 1 when this tab holds the data folder (its changes are saved), 0 when another tab does.
+EMSCRIPTEN_KEEPALIVE int hm_storage_owner() { return hm::WebStorage::owner() ? 1 : 0; }
 /// 0 running, 1 the run is over, 2 the menu is up; -1 before the game started.
 EMSCRIPTEN_KEEPALIVE int hm_state() {
   const hm::GameManager* gm = hm::GameManager::instance;

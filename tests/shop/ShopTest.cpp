@@ -24,6 +24,7 @@
 #include "TestSupport.h"
 #include "core/Core.h"
 #include "core/PrefKeys.h"
+#include "platform/DataDir.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/ui/UIImage.h"
@@ -55,6 +56,16 @@ struct ShopTest : ::testing::Test {
 };
 
 Shop& TheShop() { return *Shop::instance; }
+
+/// A data folder of its own for one case of a table: every change to the boxes is saved at once, so a
+/// case would otherwise start from the shop the case before it left.
+struct CaseFolder {
+  test::TempDir dir;
+  CaseFolder() {
+    std::filesystem::create_directories(dir.path() + "/data");
+    DataDir::Set(dir.path() + "/data");
+  }
+};
 
 /// Frames until the carousel has been built; the count of them.
 int FinishLoading(MenuWorld& w) {
@@ -207,6 +218,7 @@ TEST_F(ShopTest, TheStoredBalanceIsReadAndABadOneCountsAsNothingWithALogLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    CaseFolder folder;
     Prefs::Install(nullptr);
     Log::Clear();
     if (c.present && c.asFloat) Prefs::Current().SetFloat(PrefKeys::coins, c.f);
@@ -336,6 +348,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
   } cases[] = {{254, false}, {255, true}, {600, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.balance);
+    CaseFolder folder;
     Prefs::Install(nullptr);
     Prefs::Current().SetInt(PrefKeys::coins, c.balance);
     MenuWorld w;
@@ -366,7 +379,7 @@ TEST_F(ShopTest, PaintingCostsThePriceOneCoinBelowItOnlyClicks) {
     EXPECT_EQ(shop.isPainting, c.paints);
     EXPECT_EQ(w.menu().source->playCount(), menuClicks + (c.paints ? 0 : 1)) << "the refusal click";
     EXPECT_FALSE(shop.boxes[1].selected) << "painting does not wear the box";
-    EXPECT_FALSE(std::filesystem::exists(ShopStorage::Path())) << "the box reaches the file only at the next save";
+    EXPECT_EQ(std::filesystem::exists(ShopStorage::Path()), c.paints) << "a painted box reaches the file with its price";
     if (!c.paints) {
       EXPECT_TRUE(SameBits(shop.boxes[1], Box{true, false, false, {1, 1, 1, 1}}));
       continue;
@@ -422,6 +435,7 @@ TEST_F(ShopTest, UnlockingTheLockedBoxAddsZeroToTwoWhiteBoxesAndOneNewLockedOne)
   std::vector<int> sizes;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
+    CaseFolder folder;
     MenuWorld w(seed);
     w.Frame();
     Shop& shop = TheShop();
@@ -443,7 +457,8 @@ TEST_F(ShopTest, UnlockingTheLockedBoxAddsZeroToTwoWhiteBoxesAndOneNewLockedOne)
   for (int want : {4, 5, 6}) EXPECT_NE(std::count(sizes.begin(), sizes.end(), want), 0) << want << " boxes never seen";
 }
 
-// The count of one amount: nothing for half a second, then one coin a frame, stored only at its end.
+// The count of one amount: nothing for half a second, then one coin a frame; the whole amount is stored
+// when the count begins, so a page reloaded or an app killed while it counts keeps it.
 TEST_F(ShopTest, TheBonusGivesTenBoxesAndCountsAThousandCoinsOnePerFrameAfterHalfASecond) {
   Prefs::Current().SetInt(PrefKeys::coins, 7);
   MenuWorld w;
@@ -470,16 +485,60 @@ TEST_F(ShopTest, TheBonusGivesTenBoxesAndCountsAThousandCoinsOnePerFrameAfterHal
       if (steps.empty()) ++waited;
     } else {
       steps.push_back(shop.CoinsAmount() - last);
-      EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), 7) << "nothing stored while it counts";
+      EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), 1007) << "stored whole while it counts";
     }
     last = shop.CoinsAmount();
   }
   EXPECT_EQ(shop.CoinsAmount(), 1007);
-  EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), 1007) << "stored at the end";
+  EXPECT_EQ(Prefs::Current().GetInt(PrefKeys::coins), 1007) << "and so it stays";
   EXPECT_EQ(steps.size(), 1000u) << "one coin a frame";
   EXPECT_EQ(std::count(steps.begin(), steps.end(), 1), 1000);
   EXPECT_NEAR(waited, 30, 2) << "half a second first";
   EXPECT_EQ(shop.coins_info->text, "GEMS: 1007");
+}
+
+// Every change to the boxes reaches the shop file when it is made, not only when the app loses focus: a
+// page reloaded or an app killed right after keeps it (and a paint keeps its colour with its price).
+TEST_F(ShopTest, EveryChangeToTheBoxesIsInTheShopFileAtOnce) {
+  const struct {
+    const char* what;
+    void (*act)(MenuWorld&);
+  } cases[] = {
+      {"unlock", [](MenuWorld& w) { Centre(w, 2); TheShop().UnlockBox(); }},
+      {"paint", [](MenuWorld& w) { Centre(w, 1); TheShop().PaintBox(); }},
+      {"wear", [](MenuWorld& w) {
+         TheShop().boxes[1].painted = true;
+         Centre(w, 1);
+         TheShop().SelectBox();
+       }},
+      {"bonus", [](MenuWorld&) { TheShop().GetBonus(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaseFolder folder;
+    Prefs::Install(nullptr);
+    Prefs::Current().SetInt(PrefKeys::coins, 300);
+    MenuWorld w;
+    w.Frame();
+    FinishLoading(w);
+    const std::vector<Box> before = TheShop().boxes;
+    c.act(w);
+    const std::vector<Box>& now = TheShop().boxes;
+    const auto stored = ShopStorage::LoadShopItems();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->boxes.size(), now.size());
+    bool changed = now.size() != before.size();
+    for (size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(stored->boxes[i].unlocked, now[i].unlocked) << i;
+      EXPECT_EQ(stored->boxes[i].painted, now[i].painted) << i;
+      EXPECT_EQ(stored->boxes[i].selected, now[i].selected) << i;
+      EXPECT_EQ(stored->boxes[i].colorValue, now[i].colorValue) << i;
+      if (i < before.size())
+        changed |= before[i].unlocked != now[i].unlocked || before[i].painted != now[i].painted ||
+                   before[i].selected != now[i].selected;
+    }
+    EXPECT_TRUE(changed) << "the action changed nothing, so the case shows nothing";
+  }
 }
 
 // The counter ticks as it counts: once for a single coin, and for a long count a steady roll of a tick

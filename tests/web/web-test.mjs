@@ -53,6 +53,28 @@ try {
     return p.evaluate(() => window.hmFirstFrameMs);
   };
 
+  // 0. A first visit, in a profile of its own: each file of the build comes once (the service worker's copy
+  //    is made from what the page loaded), and the whole visit moves at most 400 KB.
+  {
+    const first = await serve(site, 0);
+    const fresh = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    const fp = await fresh.newPage();
+    await fp.goto(first.url + "?manual=1&seed=5");
+    await fp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    const copied = await fp.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 })
+      .then(() => true, () => false);
+    const bodies = first.sent.filter((e) => e.status === 200);
+    const moved = bodies.reduce((n, e) => n + e.bytes, 0);
+    const twice = [...new Set(bodies.map((e) => e.path).filter((p, i, all) => all.indexOf(p) !== i))];
+    figures.firstVisitBytes = moved;
+    figures.firstVisitEncodings = [...new Set(bodies.map((e) => e.encoding || "none"))];
+    check(copied, "the service worker keeps a copy after the first visit");
+    check(twice.length === 0, `a first visit fetches each file once (twice: ${twice.join(", ") || "none"})`);
+    check(moved <= 400 * 1024, `a first visit moves at most 400 KB (${Math.round(moved / 1024)} KB)`);
+    await fresh.close();
+    first.server.close();
+  }
+
   // 1. Loads, sizes the canvas at the pixel ratio, draws.
   const firstMs = await open(page, "?manual=1&seed=5");
   figures.firstFrameMs = Math.round(firstMs);
@@ -190,6 +212,49 @@ try {
         `a reload keeps the shop's boxes and balance (${await call(page, "hm_boxes")}, ${await call(page, "hm_coins")})`);
   figures.coinsKept = await call(page, "hm_coins");
 
+  // 4c. Nothing is lost to a reload at once, with no hide first: each frame's changes are written to
+  //     IndexedDB in a transaction of their own (batches are not held back here).
+  await call(page, "hm_batch_ms", 0);
+  {
+    const coins0 = await call(page, "hm_coins");
+    const painted = await call(page, "hm_shop_paint", 1);
+    await call(page, "hm_step", 1);
+    await page.reload();
+    await page.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    await call(page, "hm_step", 30);  // the carousel is built one box a frame
+    check(painted === 1 && (await call(page, "hm_shop_painted", 1)) === 1 && (await call(page, "hm_coins")) === coins0 - 255,
+          `a paint survives a reload at once, with its price (${painted}, ${await call(page, "hm_shop_painted", 1)}, ` +
+          `${coins0} -> ${await call(page, "hm_coins")})`);
+    const boxes0 = await call(page, "hm_boxes"), coins1 = await call(page, "hm_coins");
+    await call(page, "hm_shop_bonus");  // ten boxes, and a thousand coins counting
+    await call(page, "hm_step", 40);    // mid-count
+    await page.reload();
+    await page.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    await call(page, "hm_step", 30);
+    check((await call(page, "hm_boxes")) === boxes0 + 10 && (await call(page, "hm_coins")) === coins1 + 1000,
+          `the bonus and coins still counting survive a reload at once (${boxes0} -> ${await call(page, "hm_boxes")}, ` +
+          `${coins1} -> ${await call(page, "hm_coins")})`);
+  }
+
+  // 4d. A second tab is told the game is open elsewhere and writes nothing.
+  {
+    const second = await context.newPage();
+    await second.goto(url + "?manual=1&seed=9");
+    await second.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    await call(second, "hm_step", 30);
+    const owner = await call(second, "hm_storage_owner");
+    const told = await second.evaluate(() => !!document.getElementById("elsewhere"));
+    const paintedThere = await call(second, "hm_shop_paint", 2);
+    await call(second, "hm_step", 5);
+    await second.close();
+    await page.reload();
+    await page.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    await call(page, "hm_step", 30);
+    check(owner === 0 && told && paintedThere === 1 && (await call(page, "hm_shop_painted", 2)) === 0 &&
+          (await call(page, "hm_storage_owner")) === 1,
+          `a second tab is told it saves nothing, and nothing it does is kept (${owner}, ${told}, ${paintedThere})`);
+  }
+
   // 5. Browser services. The record's share: the share sheet where it takes files, else a download of
   //    the captured PNG (desktop Chromium has no share sheet for files).
   const [download] = await Promise.all([
@@ -209,14 +274,16 @@ try {
   //    one skipped; an interstitial one.
   const ad = async (kind, next) => {
     if (next) await page.evaluate((n) => { window.hmLocalAds.next = n; }, next);
+    // Long enough to be seen playing on a loaded machine, whose page may draw only a few frames a second.
+    await page.evaluate(() => { window.hmLocalAds.playMs = 1500; });
     if (kind === 0) {
       await call(page, "hm_ad_request", 0);
-      await page.waitForFunction(() => Module.ccall("hm_ad_ready", "number", ["number"], [0]) === 1, null, { timeout: 3000 });
+      await page.waitForFunction(() => Module.ccall("hm_ad_ready", "number", ["number"], [0]) === 1, null, { timeout: 10000 });
     }
     const shown = await call(page, "hm_ad_show", kind);
-    const playing = await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 1, null, { timeout: 3000 })
+    const playing = await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 1, null, { timeout: 10000 })
       .then(() => true, () => false);
-    await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 0, null, { timeout: 3000 });
+    await page.waitForFunction(() => Module.ccall("hm_ad_playing", "number", [], []) === 0, null, { timeout: 10000 });
     await page.waitForTimeout(50);
     return { shown: shown === 1, playing, result: await call(page, "hm_ad_result") };
   };
@@ -241,6 +308,49 @@ try {
     check(false, `the page starts offline after the first load (${e.message.split("\n")[0]})`);
   }
   await context.setOffline(false);
+
+  // 6b. A new build is found on the next load; it waits through a run and takes over in the menu, and the
+  //     saves stay. The new build is this one with its page and its worker's version changed.
+  {
+    const upd = join(out, "site-update");
+    await rm(upd, { recursive: true, force: true });
+    await cp(site, upd, { recursive: true });
+    const host = await serve(upd, 0);
+    const ctxU = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    const up = await ctxU.newPage();
+    await up.goto(host.url + "?manual=1&seed=12");
+    await up.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    await up.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    await call(up, "hm_end_run");
+    await call(up, "hm_step", 150);
+    await up.keyboard.press("KeyI");  // a thousand coins, so there is a save to keep
+    await call(up, "hm_step", 2);
+    const coinsBefore = await call(up, "hm_coins");
+    await up.waitForFunction(() => Module.ccall("hm_saved", "number", [], []) === 1, null, { timeout: 10000 });
+    const page2 = (await readFile(join(upd, "index.html"), "utf8")).replace("</body>", "<!-- build 2 -->\n</body>");
+    await writeFile(join(upd, "index.html"), page2);
+    const sw2 = (await readFile(join(upd, "sw.js"), "utf8")).replace(/const VERSION = "([^"]*)"/, 'const VERSION = "$1-2"');
+    await writeFile(join(upd, "sw.js"), sw2);
+    for (const f of ["index.html", "sw.js"]) for (const z of [".gz", ".br"]) await rm(join(upd, f + z), { force: true });
+    await up.reload();
+    await up.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    const found = await up.waitForFunction(() => window.hmWorker && window.hmWorker.waiting !== null, null, { timeout: 20000 })
+      .then(() => true, () => false);
+    await up.waitForTimeout(1500);  // three of the page's looks at the game, all mid-run
+    const keptMidRun = !(await up.content()).includes("build 2") && (await call(up, "hm_state")) === 0;
+    await call(up, "hm_end_run");
+    await call(up, "hm_step", 150);
+    const tookOver = await up.waitForFunction(() => document.documentElement.innerHTML.includes("build 2"), null, { timeout: 20000 })
+      .then(() => true, () => false);
+    if (tookOver) await up.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+    await call(up, "hm_step", 2);
+    const coinsAfter = await call(up, "hm_coins");
+    check(found && keptMidRun && tookOver && coinsAfter === coinsBefore && coinsBefore >= 1000,
+          `a new build is found, waits through a run and takes over in the menu with the saves kept ` +
+          `(found ${found}, waited ${keptMidRun}, took over ${tookOver}, coins ${coinsBefore} -> ${coinsAfter})`);
+    await ctxU.close();
+    host.server.close();
+  }
 
   // 7. A run recorded natively plays to the same result in the browser.
   if (replayFile && nativeJson) {

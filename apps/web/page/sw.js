@@ -3,9 +3,41 @@
 const VERSION = "@VERSION@";
 const FILES = [@FILES@];
 const CACHE = "hollowmere-" + VERSION;
+// The program's files are named by their contents: whatever the browser's cache holds of them is right.
+// The rest keep their names and are revalidated, which costs a 304 when they have not changed.
+const HASHED = /hollowmere\.[0-9a-f]{12}\.[a-z]+$/;
+
+// The page itself, once, under both the names it is asked by. The first copy takes it from the browser's
+// cache of the visit that installs the worker (under that visit's address, query and all); a newer
+// build's copy asks the server.
+async function page() {
+  if (!self.registration.active) {
+    for (const w of await self.clients.matchAll({ type: "window", includeUncontrolled: true })) {
+      const r = await fetch(w.url, { cache: "force-cache" }).catch(() => null);
+      if (r && r.ok) return r;
+    }
+  }
+  const r = await fetch("./", { cache: "no-cache" });
+  if (!r.ok) throw new Error("the page did not load: " + r.status);
+  return r;
+}
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
+  const rest = FILES.filter((f) => f !== "./" && f !== "index.html")
+    .map((f) => new Request(f, { cache: HASHED.test(f) ? "default" : "no-cache" }));
+  // The first copy takes over at once; a newer build waits until the page says the game is in its menu.
+  event.waitUntil((async () => {
+    const c = await caches.open(CACHE);
+    const p = await page();
+    await c.put("./", p.clone());
+    await c.put("index.html", p);
+    await c.addAll(rest);
+    if (!self.registration.active) await self.skipWaiting();
+  })());
+});
+
+self.addEventListener("message", (event) => {
+  if (event.data === "take-over") self.skipWaiting();
 });
 
 self.addEventListener("activate", (event) => {
