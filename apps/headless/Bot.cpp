@@ -90,7 +90,7 @@ void ForEachCollider(Transform& t, Visit&& visit) {
 void Bot::LookAtObstacles(Vec2 box) {
   // What a player sees: where each part of each obstacle near the box is and how it moved since the last
   // frame; and, for the kinds whose strike comes from where nothing is yet, the place it will come and
-  // when it can come, as a player learns each kind's rhythm (see the README).
+  // when it can come, as a player learns each kind's rhythm (see docs/developers.md, "The bot").
   lastDangers_.swap(dangers_);
   dangers_.clear();
   lastWatches_.swap(watches_);
