@@ -252,7 +252,9 @@ void Player::StandOnSkin() {
 
 void Player::OnCollisionEnter(const Collision& collision) {
   if (collision.gameObject->CompareTag(obstacleTag_)) return;
-  deathTime_ = 0;
+  // The death timer runs on whatever the box still meets: a dead box batted between obstacles, or
+  // tumbling down a long falling staircase, met the stairs again and again, and each contact put its end
+  // off, for ever.
   if (collision.contactCount() > 0 && collision.GetContact(0).normal.x == 0) {
     const Vec3 pos = thisT_->position();
     // A new step: strictly further right and at another height.

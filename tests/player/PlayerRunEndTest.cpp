@@ -43,6 +43,24 @@ TEST(PlayerRunEnd, TwentyHitsWithoutAQuietSecondEndTheRunAtOnce) {
   }
 }
 
+// A dead box still batted about (by obstacles, or tumbling down a long falling staircase) meets the stairs
+// again and again: its end comes half a second after its death all the same. Each new contact put it off
+// again, and a box tumbling on never ended its run.
+TEST(PlayerRunEnd, ADeadBoxStillBouncingEndsTheRunHalfASecondLater) {
+  PlayerWorld w(Flat(), kOnFloor);
+  w.SettleHeadOut();
+  w.box->transform().SetRotation(90);
+  w.player->Hit(nullptr, w.pos(), 0, 0, 0);  // knocked onto its side, with no speed
+  ASSERT_TRUE(w.Until([&] { return w.player->dead; }, 240)) << "at rest on its side, it is dead";
+  int frames = 0;
+  for (; frames < 180 && !w.gm->gameOver; ++frames) {
+    if (frames % 6 == 0) w.body->SetVelocity({0, 1.2f});  // a bounce: it meets the floor again
+    w.Frame(false);
+  }
+  EXPECT_TRUE(w.gm->gameOver);
+  EXPECT_LE(frames, 33) << "half a second after its death";
+}
+
 TEST(PlayerRunEnd, WaterOnABoxTiltedMoreThanSeventyDegreesIsIgnored) {
   for (float tilt : {0.0f, 69.0f, 70.0f, 71.0f, -71.0f}) {
     SCOPED_TRACE(tilt);
