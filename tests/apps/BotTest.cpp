@@ -86,7 +86,7 @@ TEST_F(BotHops, TheBotsHopsInARunLandWhereItPlannedThem) {
   const struct {
     float mode;
     uint64_t seed;
-  } cases[] = {{0, 3}, {0, 8}, {1, 13}};
+  } cases[] = {{0, 3}, {0, 8}, {1, 20}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " seed " << c.seed);
     ModHud::forcedMode = c.mode;
