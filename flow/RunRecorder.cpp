@@ -94,7 +94,8 @@ void RunRecorder::AfterFrame(Scene& scene) {
       const std::pair<const char*, float> box[] = {
           {"moveX", b.movement.x},      {"moveY", b.movement.y},     {"hitVx", b.hitVelocity.x},
           {"hitVy", b.hitVelocity.y},   {"jumpTime", b.jumpTime},    {"hitTorque", b.hitTorque},
-          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"deathTime", b.deathTime},
+          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"lastWater", b.lastWaterTime},
+          {"deathTime", b.deathTime},
           {"hitSide", b.hitDirection},  {"wallOffset", b.wallHitOffset}};
       for (const auto& [name, value] : box) st.Set(name, FloatBits(value));
       st.Set("jumped", b.jumped);
@@ -188,6 +189,8 @@ void RunRecorder::RestartAs(const RunStart& start) {
     b.hitTorque = Float(start, "hitTorque", b.hitTorque, kMaxSpeed);
     b.curAngle = std::clamp(Float(start, "angle", b.curAngle, 180), 0.0f, 180.0f);
     b.lastHitTime = Float(start, "lastHit", b.lastHitTime, kMaxTime);
+    // A recording from before the drops kept their own time: the last hit's was theirs too.
+    b.lastWaterTime = Float(start, "lastWater", b.lastHitTime, kMaxTime);
     b.deathTime = Float(start, "deathTime", b.deathTime, kMaxTime);
     b.hitDirection = Float(start, "hitSide", b.hitDirection, 1);
     b.wallHitOffset = Float(start, "wallOffset", b.wallHitOffset, kMaxCoordinate);

@@ -304,8 +304,10 @@ void Player::EnableColliders(bool enabled) {
 }
 
 Player::Carried Player::carried() const {
-  return Carried{movement_,    hitVelocity_, jumpTime_,    hitTorque_, curAngle_,  lastHitTime_, deathTime_,
-                 hitDirection_, wallHitOffset_, jumped_, shadowMode_, shadowUnlocked_};
+  Carried c{movement_,     hitVelocity_,   jumpTime_, hitTorque_,  curAngle_,      lastHitTime_, deathTime_,
+            hitDirection_, wallHitOffset_, jumped_,   shadowMode_, shadowUnlocked_};
+  c.lastWaterTime = lastWaterTime_;
+  return c;
 }
 
 void Player::SetCarried(const Carried& c) {
@@ -315,6 +317,7 @@ void Player::SetCarried(const Carried& c) {
   hitTorque_ = c.hitTorque;
   curAngle_ = c.curAngle;
   lastHitTime_ = c.lastHitTime;
+  lastWaterTime_ = c.lastWaterTime;
   deathTime_ = c.deathTime;
   hitDirection_ = c.hitDirection;
   wallHitOffset_ = c.wallHitOffset;
@@ -399,7 +402,7 @@ void Player::LoseCoinOnHit() {
 void Player::WaterHit(bool videoTap) {
   if (shadowMode_ || curAngle_ > kWaterTiltLimit) return;
   ++waterHits_;
-  lastHitTime_ = Core::unscaledTime();
+  lastHitTime_ = lastWaterTime_ = Core::unscaledTime();
   waterAd_ = videoTap;
   const SFX& water = obstacleSFX[3];
   if (PlayerHead::instance->hidden) {
@@ -476,7 +479,10 @@ void Player::HitsCounter() {
   }
 
   if (waterHits_ < kWaterLimit) {
-    if (waterHits_ != 0 && now - lastHitTime_ > kWaterQuiet && !Catched()) {
+    // Counted from the last drop, not from the last hit of any kind: a fist knocking a wet box at rest
+    // every 1.4 s kept the count from ever drying, and the rest check gives no control back while it
+    // stands, so the box lay upright, knocked, for ever.
+    if (waterHits_ != 0 && now - lastWaterTime_ > kWaterQuiet && !Catched()) {
       waterHits_ = 0;
       waterDried_ = true;
       if (!canControl) {

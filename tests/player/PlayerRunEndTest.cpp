@@ -114,6 +114,23 @@ TEST(PlayerRunEnd, FourDropsAreForgottenAfterAQuietSecondAndAHalf) {
   EXPECT_FALSE(w.gm->gameOver);
 }
 
+// The drops' count dries 1.5 s after the last drop, whatever else hits the box: a fist knocking a wet box
+// at rest every 1.4 s kept it wet for ever, and a wet box gets no control back, so it lay knocked for ever.
+TEST(PlayerRunEnd, HitsOfAnotherKindDoNotKeepTheBoxWet) {
+  PlayerWorld w(Flat(), kOnFloor);
+  w.SettleHeadOut();
+  w.player->WaterHit(false);
+  int controlled = 0;  // frames with control back between the knocks
+  for (int frame = 0; frame < 60 * 8; ++frame) {
+    if (frame % 72 == 0) LightHit(w);  // every 1.2 s: never a quiet 1.5 s
+    w.Frame(false);
+    controlled += w.player->canControl;
+  }
+  EXPECT_EQ(w.player->WaterHits(), 0);
+  EXPECT_GT(controlled, 0) << "upright at rest between the knocks, it gets control back";
+  EXPECT_FALSE(w.gm->gameOver);
+}
+
 TEST(PlayerRunEnd, FallingOffTheStairsFreezesTheCameraAtOnceAndEndsTheRunHalfASecondLater) {
   PlayerWorld w(Staircase({-1, 0}, 3, {}), kOnFloor);
   w.SettleHeadOut();
