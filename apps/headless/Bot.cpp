@@ -59,8 +59,10 @@ constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider need
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
 // Frames without a point before the bot stops trusting its plans and tries holds of every length, short to
 // long, one hop each, whatever it sees: the hops it plans are held at most maxHoldFrames, and where all of
-// those bump, a long hold (full hops chained on each landing) may still climb. Only then does it wait again.
-constexpr int kSweepAfter = 1200;
+// those bump, a long hold (full hops chained on each landing) may still climb. Only then does it wait
+// again. It comes after the patience and the hop that ends it, and 20 s more: sooner, the blind hops cost
+// more runs than they free.
+constexpr int kSweepAfter = kPatience + 1200;
 constexpr int kSweepHolds[] = {1,  2,  3,  4,  6,  8,   10,  13,  16,  20,  25,  30,  35,
                                40, 50, 60, 75, 90, 105, 120, 140, 160, 180, 200, 220, 240};
 constexpr int kOnAfter = 60;

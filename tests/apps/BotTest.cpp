@@ -147,7 +147,7 @@ TEST_F(BotHops, WhereNoHopItPlansClimbsItTriesHoldsOfEveryLength) {
     bot.pressPlay = false;
     GameManager& gm = *GameManager::instance;
     int firstPoint = -1;
-    for (int f = 0; f < 60 * 60 && firstPoint < 0 && !gm.gameOver; ++f) {
+    for (int f = 0; f < 2 * 60 * 60 && firstPoint < 0 && !gm.gameOver; ++f) {
       scene.input().Override(bot.Decide());
       scene.Tick(1.0f / 60);
       if (gm.GetScore() > 0) firstPoint = f;
