@@ -94,7 +94,8 @@ void RunRecorder::AfterFrame(Scene& scene) {
       const std::pair<const char*, float> box[] = {
           {"moveX", b.movement.x},      {"moveY", b.movement.y},     {"hitVx", b.hitVelocity.x},
           {"hitVy", b.hitVelocity.y},   {"jumpTime", b.jumpTime},    {"hitTorque", b.hitTorque},
-          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"deathTime", b.deathTime},
+          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"lastWater", b.lastWaterTime},
+          {"deathTime", b.deathTime},
           {"hitSide", b.hitDirection},  {"wallOffset", b.wallHitOffset}};
       for (const auto& [name, value] : box) st.Set(name, FloatBits(value));
       st.Set("jumped", b.jumped);
@@ -135,16 +136,22 @@ void RunRecorder::AfterFrame(Scene& scene) {
 
 namespace {
 // A recording is read from outside: counters stay within what a session can reach, chances within [0, 100],
-// a position or a length is a finite number.
+// and every other number within what the game itself can carry into a run. A finite but huge one (a
+// speed of 1e20, a stair's length of -FLT_MAX) passed the reader and threw the physics off its rails.
+constexpr float kMaxSpeed = 1000;       // units per second: the box hops, falls and is knocked far slower
+constexpr float kMaxCoordinate = 1e6f;  // a place in the world: runs restart in place, near their start
+constexpr float kMaxTime = static_cast<float>(RunStart::kMaxSeconds);
+constexpr float kMaxTurn = 3600;        // degrees
+constexpr float kMaxScale = 100;
 int Count(const RunStart& s, const char* name, int fallback) {
   return static_cast<int>(std::clamp<int64_t>(s.Get(name, fallback), 0, 100000000));
 }
-float Float(const RunStart& s, const char* name, float fallback) {
+float Float(const RunStart& s, const char* name, float fallback, float bound) {
   const float v = BitsFloat(static_cast<uint32_t>(s.Get(name, FloatBits(fallback))));
-  return std::isfinite(v) ? v : fallback;
+  return std::isfinite(v) ? std::clamp(v, -bound, bound) : std::clamp(fallback, -bound, bound);
 }
 float Chance(const RunStart& s, const char* name, float fallback) {
-  return std::clamp(Float(s, name, fallback), 0.0f, 100.0f);
+  return std::clamp(Float(s, name, fallback, 100), 0.0f, 100.0f);
 }
 }  // namespace
 
@@ -154,34 +161,39 @@ void RunRecorder::RestartAs(const RunStart& start) {
   if (LevelGenerator* level = LevelGenerator::instance) {
     LevelGenerator::Carried c;
     c.lastKind = static_cast<int>(std::clamp<int64_t>(start.Get("lastKind", -1), -1, 5));
-    c.lastObsPos = {Float(start, "lastObsX", 0), Float(start, "lastObsY", 0), Float(start, "lastObsZ", 0)};
-    c.prevH = Float(start, "prevH", 0);
+    c.lastObsPos = {Float(start, "lastObsX", 0, kMaxCoordinate), Float(start, "lastObsY", 0, kMaxCoordinate),
+                    Float(start, "lastObsZ", 0, kMaxCoordinate)};
+    // The last tread's length: what the generator may draw.
+    c.prevH = std::clamp(Float(start, "prevH", 0, kMaxCoordinate), 0.0f, std::max(level->horizontalLength.max, 0.0f));
     c.spiderIndex = Count(start, "spiderIndex", 0);
     level->SetCarried(c);
   }
   if (Player* player = Player::instance) {
     Physics::Motion m = player->motion();
-    auto vec = [&](const char* x, const char* y, Vec2 v) { return Vec2{Float(start, x, v.x), Float(start, y, v.y)}; };
-    m.targetVelocity = vec("targetVx", "targetVy", m.targetVelocity);
-    m.velocity = vec("vx", "vy", m.velocity);
-    m.groundNormal = vec("groundNx", "groundNy", m.groundNormal);
-    m.currentNormal = vec("contactNx", "contactNy", m.currentNormal);
-    m.hitPoint = vec("contactX", "contactY", m.hitPoint);
-    m.distance = Float(start, "castDistance", m.distance);
+    auto vec = [&](const char* x, const char* y, Vec2 v, float bound) {
+      return Vec2{Float(start, x, v.x, bound), Float(start, y, v.y, bound)};
+    };
+    m.targetVelocity = vec("targetVx", "targetVy", m.targetVelocity, kMaxSpeed);
+    m.velocity = vec("vx", "vy", m.velocity, kMaxSpeed);
+    m.groundNormal = vec("groundNx", "groundNy", m.groundNormal, 1);  // unit normals
+    m.currentNormal = vec("contactNx", "contactNy", m.currentNormal, 1);
+    m.hitPoint = vec("contactX", "contactY", m.hitPoint, kMaxCoordinate);
+    m.distance = Float(start, "castDistance", m.distance, kMaxSpeed);  // a step's move
     m.grounded = start.Get("grounded", m.grounded) != 0;
     m.hitTag = static_cast<TagId>(std::clamp<int64_t>(start.Get("contactTag", m.hitTag), 0, INT32_MAX));
     player->SetMotion(m);
     Player::Carried b = player->carried();
-    auto two = [&](const char* x, const char* y, Vec2 v) { return Vec2{Float(start, x, v.x), Float(start, y, v.y)}; };
-    b.movement = two("moveX", "moveY", b.movement);
-    b.hitVelocity = two("hitVx", "hitVy", b.hitVelocity);
-    b.jumpTime = Float(start, "jumpTime", b.jumpTime);
-    b.hitTorque = Float(start, "hitTorque", b.hitTorque);
-    b.curAngle = Float(start, "angle", b.curAngle);
-    b.lastHitTime = Float(start, "lastHit", b.lastHitTime);
-    b.deathTime = Float(start, "deathTime", b.deathTime);
-    b.hitDirection = Float(start, "hitSide", b.hitDirection);
-    b.wallHitOffset = Float(start, "wallOffset", b.wallHitOffset);
+    b.movement = vec("moveX", "moveY", b.movement, 1);  // a direction of walking
+    b.hitVelocity = vec("hitVx", "hitVy", b.hitVelocity, kMaxSpeed);
+    b.jumpTime = Float(start, "jumpTime", b.jumpTime, kMaxTime);
+    b.hitTorque = Float(start, "hitTorque", b.hitTorque, kMaxSpeed);
+    b.curAngle = std::clamp(Float(start, "angle", b.curAngle, 180), 0.0f, 180.0f);
+    b.lastHitTime = Float(start, "lastHit", b.lastHitTime, kMaxTime);
+    // A recording from before the drops kept their own time: the last hit's was theirs too.
+    b.lastWaterTime = Float(start, "lastWater", b.lastHitTime, kMaxTime);
+    b.deathTime = Float(start, "deathTime", b.deathTime, kMaxTime);
+    b.hitDirection = Float(start, "hitSide", b.hitDirection, 1);
+    b.wallHitOffset = Float(start, "wallOffset", b.wallHitOffset, kMaxCoordinate);
     b.jumped = start.Get("jumped", b.jumped) != 0;
     b.shadowMode = start.Get("inRift", b.shadowMode) != 0;
     b.shadowUnlocked = start.Get("riftFound", b.shadowUnlocked) != 0;
@@ -199,20 +211,21 @@ void RunRecorder::RestartAs(const RunStart& start) {
       }
     if (player->hit) {
       const Vec3 at = player->hit->position();
-      player->hit->SetPosition({Float(start, "hitMarkX", at.x), Float(start, "hitMarkY", at.y), at.z});
+      player->hit->SetPosition(
+          {Float(start, "hitMarkX", at.x, kMaxCoordinate), Float(start, "hitMarkY", at.y, kMaxCoordinate), at.z});
     }
     if (player->headAnimator) {
       Transform& t = player->headAnimator->transform();
       const Vec3 p = t.localPosition(), s = t.localScale();
-      t.SetLocalPosition({Float(start, "headX", p.x), Float(start, "headY", p.y), p.z});
-      t.SetLocalRotation(Float(start, "headTurn", t.localRotation()));
-      t.SetLocalScale({Float(start, "headSx", s.x), Float(start, "headSy", s.y), s.z});
+      t.SetLocalPosition({Float(start, "headX", p.x, kMaxCoordinate), Float(start, "headY", p.y, kMaxCoordinate), p.z});
+      t.SetLocalRotation(Float(start, "headTurn", t.localRotation(), kMaxTurn));
+      t.SetLocalScale({Float(start, "headSx", s.x, kMaxScale), Float(start, "headSy", s.y, kMaxScale), s.z});
     }
   }
   // How far the game's own videos had loaded (a recording without it: as far as the fresh scene got).
   if (LocalAds* ads = LocalAds::Installed()) {
     const std::array<float, 2> loads = ads->loads();
-    ads->SetLoads({Float(start, "adRewardedLoad", loads[0]), Float(start, "adVideoLoad", loads[1])});
+    ads->SetLoads({Float(start, "adRewardedLoad", loads[0], kMaxTime), Float(start, "adVideoLoad", loads[1], kMaxTime)});
   }
   // What the restart itself resets (the box put back, its head told to come out) it resets alike.
   gm->RestartWithSeed(start.runSeed);

@@ -138,6 +138,10 @@ void LevelGenerator::AddStair() {
   stairForward_ = stairUp_ + Vec3{h_, 0, 0};
   AddPoint(stairForward_.xy());
   ++stairsBuilt_;
+  // The stair is solid at once, not when its batch ends: what is placed over it, or comes to it from
+  // beyond the staircase's end while the batch builds (a tap's drop, a dog, a thrown coin), would pass
+  // through where its tread already is.
+  UpdateCollider();
 
   // 5. Coin.
   if (Chance(coins_chance_)) {
@@ -332,13 +336,8 @@ Transform* LevelGenerator::CreateObstacle(const Obstacle& kind, size_t index, Ve
 }
 
 void LevelGenerator::PlaceSpike(Vec3 position) { CreateObstacle(spike, 0, position); }
-// A dog falls under gravity from the moment it exists, and its stair joins the staircase's collider
-// only when the batch ends: the collider gets the stair first, or at a low frame rate the dog drops
-// through where its tread is about to be.
-void LevelGenerator::PlaceDog(Vec3 position) {
-  UpdateCollider();
-  CreateObstacle(dog, 0, position);
-}
+// A dog falls under gravity from the moment it exists: its stair is already in the collider (AddStair).
+void LevelGenerator::PlaceDog(Vec3 position) { CreateObstacle(dog, 0, position); }
 void LevelGenerator::PlaceTap(Vec3 position) { CreateObstacle(tap, 0, position); }
 
 void LevelGenerator::PlaceSaw(std::vector<Vec3> points) {

@@ -12,6 +12,7 @@
 #include "platform/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/PolylineRenderer.h"
 #include "player/Player.h"
 
@@ -65,11 +66,13 @@ void Fist::Update() {
     if (arm->enabled() != out) arm->SetEnabled(out);
   }
 
-  // Phase step.
+  // Phase step. The damaging collider follows the phase before the glove moves, so a glove that starts
+  // to hurt this frame is already there for the box to be measured against.
+  Vec3 next = gp;
   if (time_ > delay_) {
     if (hidden) {
       if (!(gp == targetPos_)) {
-        glove.SetLocalPosition(Mathf::MoveTowards(gp, targetPos_, drawSpeed * Core::unscaledDeltaTime()));
+        next = Mathf::MoveTowards(gp, targetPos_, drawSpeed * Core::unscaledDeltaTime());
         punch = true;
       } else {
         punch = false;
@@ -79,7 +82,7 @@ void Fist::Update() {
       }
     } else {
       if (!(gp == startPos_)) {
-        glove.SetLocalPosition(Mathf::MoveTowards(gp, startPos_, hideSpeed * Core::unscaledDeltaTime()));
+        next = Mathf::MoveTowards(gp, startPos_, hideSpeed * Core::unscaledDeltaTime());
       } else {
         hidden = true;
         time_ = 0;
@@ -90,6 +93,7 @@ void Fist::Update() {
 
   const bool hurts = punch || punchProgress_ > kClearlyOut;
   if (punchZone->enabled() != hurts) punchZone->SetEnabled(hurts);
+  if (!(next == gp)) glove.SetLocalPosition(ClearOfTheBox(gp, next));
 
   Probe();
   if (disable_) return;
@@ -119,6 +123,32 @@ void Fist::Probe() {
   }
 }
 
+Vec3 Fist::ClearOfTheBox(Vec3 from, Vec3 to) const {
+  // The glove is placed, not driven: it has no speed the physics could hand on, and a glove set into the
+  // box is pushed out of it by the overlap alone, along whichever side is shallowest. A box lying against
+  // a tread, or between two fists, went out through the tread. So the glove goes no further than the box:
+  // it stops touching it, the contact begins, and the hit throws the box.
+  const Player* player = Player::instance;
+  const Collider* zone = punchZone.get();
+  if (!player || !zone || !zone->enabled() || !thisT_) return to;
+  const Rigidbody* box = player->gameObject().GetComponent<Rigidbody>();
+  const PhysicsWorld* world = PhysicsWorld::Of(scene());
+  const int layer = zone->gameObject().layer();
+  if (!box || !world || !world->GetLayerCollision(layer, player->gameObject().layer())) return to;
+  const Vec2 a = thisT_->TransformPoint(from).xy(), b = thisT_->TransformPoint(to).xy();
+  const float length = Distance(a, b);
+  // Only a move out towards the punch: pulled back, the glove leaves the box behind.
+  if (!(length > 0) || Dot(b - a, Vec2{-1, 0} * thisT_->localScale().x) <= 0) return to;
+  ContactFilter filter;
+  filter.SetLayerMask(1u << layer);
+  // The box swept towards the glove meets it where the glove swept towards the box would.
+  const int count = box->Cast((a - b) / length, filter, castHits_, length);
+  for (int i = 0; i < count; ++i)
+    if (castHits_[static_cast<size_t>(i)].collider == zone)
+      return from + (to - from) * (std::max(0.0f, castHits_[static_cast<size_t>(i)].distance) / length);
+  return to;
+}
+
 void Fist::OnPunch(float power, float stop_duration) {
   const Transform& root = thisT_ ? *thisT_ : transform();
   const float px = Player::instance ? Player::instance->Position().x : root.position().x;
@@ -130,7 +160,7 @@ void Fist::OnPunch(float power, float stop_duration) {
     p.x = std::min(p.x, startPos_.x);
   else if (offset.x > 0)
     p.x = std::max(p.x, startPos_.x);
-  fist->SetLocalPosition(p);
+  fist->SetLocalPosition(ClearOfTheBox(fist->localPosition(), p));
   hidden = false;
   time_ = 0;
   delay_ = stop_duration;

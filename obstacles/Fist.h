@@ -5,6 +5,8 @@
 // The punch runs along the root's local -x; the generator mirrors the root (scale x -1) on falling stairs.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 
 #include "core/Records.h"
@@ -85,6 +87,8 @@ class Fist : public Behaviour<Fist> {
  private:
   void Step();
   void Probe();
+  /// Where the glove may go on its way from `from` to `to` (local positions) without entering the box.
+  Vec3 ClearOfTheBox(Vec3 from, Vec3 to) const;
 
   float draw_delay_ = 0;
   float hide_delay_ = 0;
@@ -101,6 +105,7 @@ class Fist : public Behaviour<Fist> {
   float punchDir_ = 0;
   bool disable_ = false;
   CastHit hit_;
+  mutable std::array<CastHit, 8> castHits_{};  // the box's cast towards the glove
   bool initialized_ = false;
   TagId playerTag_ = Tags::Id("Player");
   TagId obstacleTag_ = Tags::Id("obstacle");

@@ -1,5 +1,7 @@
 #include "player/Physics.h"
 
+#include <limits>
+
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/physics/Collider.h"
@@ -8,8 +10,9 @@
 
 namespace hm {
 namespace {
-// How far below ground an obstacle's top may lie and still count as flush with it.
+// How far apart an obstacle's top and ground may lie and still count as level with each other.
 constexpr float kFlush = 1e-3f;
+constexpr float kNoGround = std::numeric_limits<float>::infinity();
 }  // namespace
 
 Physics::Motion Physics::motion() const {
@@ -77,23 +80,33 @@ void Physics::Movement(Vec2 move, bool yMovement) {
     const int count = rb2d->Cast(move, contactFilter, hitBuffer, distance + shellRadius);
     hitBufferList.clear();
     for (int i = 0; i < count; ++i) hitBufferList.push_back(hitBuffer[static_cast<size_t>(i)]);
-    float groundAt = -1;  // the distance of this pass's last ground-like hit that is not an obstacle
+    // Ground is what the box comes to rest on: the nearest ground-like result, whatever order the cast
+    // lists them in. An "obstacle" top is never ground, except level with ground within a hair (a base
+    // sunk a hair below a tread or standing a hair above it): the box stands on the tread. A surface
+    // farther down is never reached by this move, so it cannot take the ground away: otherwise a box on a
+    // tread a few millimetres above a plate could neither hop nor fall, and the run never ended.
+    float nearest = kNoGround, nearestGround = kNoGround;
+    Vec2 nearestNormal{}, nearestGroundNormal{};
+    for (const CastHit& hit : hitBufferList) {
+      if (!(hit.normal.y > minGroundNormalY)) continue;
+      if (hit.distance < nearest) {
+        nearest = hit.distance;
+        nearestNormal = hit.normal;
+      }
+      if (hit.collider->tag() != obstacleTag_ && hit.distance < nearestGround) {
+        nearestGround = hit.distance;
+        nearestGroundNormal = hit.normal;
+      }
+    }
+    if (nearest != kNoGround) {
+      grounded = nearestGround <= nearest + kFlush;
+      if (yMovement) groundNormal = grounded ? nearestGroundNormal : nearestNormal;
+    }
     for (const CastHit& hit : hitBufferList) {
       currentNormal = hit.normal;
       hitPoint = hit.point;
       hitTag = hit.collider->tag();
-      if (currentNormal.y > minGroundNormalY) {
-        // The last ground-like result of the pass decides; an "obstacle" top is never ground, except flush
-        // with ground the box meets too (a base sunk a hair below a tread): the box stands on the tread.
-        // Otherwise it could neither hop nor fall, nor tilt for the stuck check, and the run never ends.
-        const bool obstacle = hitTag == obstacleTag_;
-        if (!obstacle) groundAt = hit.distance;
-        grounded = !obstacle || (groundAt >= 0 && hit.distance - groundAt <= kFlush);
-        if (yMovement) {
-          groundNormal = currentNormal;
-          currentNormal.x = 0;
-        }
-      }
+      if (yMovement && currentNormal.y > minGroundNormalY) currentNormal.x = 0;
       const float projection = Dot(velocity, currentNormal);
       if (projection < 0) velocity = velocity - projection * currentNormal;
       const float clipped = hit.distance - shellRadius;

@@ -257,7 +257,9 @@ void Player::StandOnSkin() {
 
 void Player::OnCollisionEnter(const Collision& collision) {
   if (collision.gameObject->CompareTag(obstacleTag_)) return;
-  deathTime_ = 0;
+  // The death timer runs on whatever the box still meets: a dead box batted between obstacles, or
+  // tumbling down a long falling staircase, met the stairs again and again, and each contact put its end
+  // off, for ever.
   if (collision.contactCount() > 0 && collision.GetContact(0).normal.x == 0) {
     const Vec3 pos = thisT_->position();
     // A new step: strictly further right and at another height.
@@ -307,8 +309,10 @@ void Player::EnableColliders(bool enabled) {
 }
 
 Player::Carried Player::carried() const {
-  return Carried{movement_,    hitVelocity_, jumpTime_,    hitTorque_, curAngle_,  lastHitTime_, deathTime_,
-                 hitDirection_, wallHitOffset_, jumped_, shadowMode_, shadowUnlocked_};
+  Carried c{movement_,     hitVelocity_,   jumpTime_, hitTorque_,  curAngle_,      lastHitTime_, deathTime_,
+            hitDirection_, wallHitOffset_, jumped_,   shadowMode_, shadowUnlocked_};
+  c.lastWaterTime = lastWaterTime_;
+  return c;
 }
 
 void Player::SetCarried(const Carried& c) {
@@ -318,6 +322,7 @@ void Player::SetCarried(const Carried& c) {
   hitTorque_ = c.hitTorque;
   curAngle_ = c.curAngle;
   lastHitTime_ = c.lastHitTime;
+  lastWaterTime_ = c.lastWaterTime;
   deathTime_ = c.deathTime;
   hitDirection_ = c.hitDirection;
   wallHitOffset_ = c.wallHitOffset;
@@ -402,7 +407,7 @@ void Player::LoseCoinOnHit() {
 void Player::WaterHit(bool videoTap) {
   if (shadowMode_ || curAngle_ > kWaterTiltLimit) return;
   ++waterHits_;
-  lastHitTime_ = Core::unscaledTime();
+  lastHitTime_ = lastWaterTime_ = Core::unscaledTime();
   waterAd_ = videoTap;
   const SFX& water = obstacleSFX[3];
   if (PlayerHead::instance->hidden) {
@@ -479,7 +484,10 @@ void Player::HitsCounter() {
   }
 
   if (waterHits_ < kWaterLimit) {
-    if (waterHits_ != 0 && now - lastHitTime_ > kWaterQuiet && !Catched()) {
+    // Counted from the last drop, not from the last hit of any kind: a fist knocking a wet box at rest
+    // every 1.4 s kept the count from ever drying, and the rest check gives no control back while it
+    // stands, so the box lay upright, knocked, for ever.
+    if (waterHits_ != 0 && now - lastWaterTime_ > kWaterQuiet && !Catched()) {
       waterHits_ = 0;
       waterDried_ = true;
       if (!canControl) {

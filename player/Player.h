@@ -103,6 +103,7 @@ class Player : public Behaviour<Player, Physics> {
     float jumpTime = 0, hitTorque = 0, curAngle = 0, lastHitTime = 0, deathTime = 0, hitDirection = 1,
           wallHitOffset = 0;
     bool jumped = false, shadowMode = false, shadowUnlocked = false;
+    float lastWaterTime = 0;
   };
   Carried carried() const;
   void SetCarried(const Carried& c);
@@ -156,6 +157,7 @@ class Player : public Behaviour<Player, Physics> {
   std::vector<Collider*> playerColliders_;
   float stopTime_ = 0;
   float lastHitTime_ = 0;
+  float lastWaterTime_ = 0;  // the last drop: the water counter's own quiet time runs from it
   float deathTime_ = 0;
   float hitDirection_ = 1;
   float fallOutTime_ = 0, hiddenTime_ = 0, turnedTime_ = 0;

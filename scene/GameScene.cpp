@@ -172,6 +172,7 @@ void BuildCoinPool(Scene& scene, LevelGenerator& gen, int count) {
     behaviour.coinLayer = SceneLayers::Coin;
     behaviour.playerLalyer = SceneLayers::ThrownCoin;
     behaviour.bounciness = kCoinBounciness;
+    behaviour.groundLayers = 1u << SceneLayers::Level;
     coin.SetActive(false);  // free until placed
     gen.coins.push_back(&coin.transform());
   }

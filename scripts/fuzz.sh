@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of what the game loads from disk with libFuzzer (clang, ASan + UBSan), each for a
 # bounded time: the shop file (from the shop fixtures), the replay file and the preference file (from the
-# small valid files in fuzz/corpus/). Built here with clang directly, so the gcc builds never see it.
+# small valid files in fuzz/corpus/). The replay fuzzer also plays every replay the reader accepts for a
+# few hundred frames, so it is built with the whole game (cmake, HM_FUZZ, in build-fuzz/); the other two
+# are built here with clang directly. The gcc builds never see any of them.
 #   scripts/fuzz.sh [seconds]     seconds per reader, default 20
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
+# Extra cmake arguments for the replay fuzzer's build (a compiler launcher, say), space-separated.
+read -r -a FUZZ_CMAKE_ARGS <<<"${HM_FUZZ_CMAKE_ARGS:-}"
 out=build-fuzz
 fixtures=tests/fixtures/shop
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
@@ -27,8 +31,10 @@ run shop-file-fuzz "$out/corpus" 4096
 mkdir -p "$out/corpus-replay" "$out/corpus-prefs"
 cp fuzz/corpus/replay/* "$out/corpus-replay/"
 cp fuzz/corpus/prefs/* "$out/corpus-prefs/"
-clang++ "${flags[@]}" fuzz/ReplayFuzz.cpp platform/InputScript.cpp platform/RunSettings.cpp platform/FileIO.cpp \
-  -o "$out/replay-fuzz"
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DHM_FUZZ=ON -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF "${FUZZ_CMAKE_ARGS[@]}" >/dev/null
+cmake --build "$out" --target replay-fuzz
+cp "$out/bin/replay-fuzz" "$out/replay-fuzz"
 clang++ "${flags[@]}" fuzz/PrefsFuzz.cpp platform/Prefs.cpp platform/SaveFile.cpp platform/SealedText.cpp platform/FolderLock.cpp platform/FileIO.cpp \
   platform/Log.cpp -o "$out/prefs-fuzz"
 run replay-fuzz "$out/corpus-replay" 4096

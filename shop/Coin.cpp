@@ -5,6 +5,7 @@
 #include "platform/Scene.h"
 #include "platform/Transform.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "shop/PlayerCoins.h"
 
@@ -21,6 +22,17 @@ void Coin::OnDisable() {
   if (body) body->SetKinematic(true);
   gameObject().SetLayer(coinLayer);
   transform().SetRotation(0);
+}
+
+void Coin::FixedUpdate() {
+  if (!body || body->isKinematic()) return;
+  // A thrown coin bounces down the stairs faster than the box follows, and may fly past the staircase's
+  // built end: nothing is under it there, and the stairs built later stand above it. It goes back to
+  // the pool unseen, as a passed coin does.
+  PhysicsWorld* world = PhysicsWorld::Of(scene());
+  if (!world) return;
+  const Vec3 p = transform().position();
+  if (!world->Raycast({p.x, p.y}, {0, -1}, kUnlimited, groundLayers)) gameObject().SetActive(false);
 }
 
 void Coin::OnTriggerEnter(Collider& other) {

@@ -35,8 +35,12 @@ class Coin : public Behaviour<Coin> {
   /// Scale of the impulse added on each bounce, along the reflected direction: 1 gives back the whole
   /// speed it came in with.
   float bounciness = 1;
+  /// The layers of the ground a thrown coin bounces on: one with none of it under it has left the
+  /// staircase (past its built end) and would fall for ever.
+  uint32_t groundLayers = ~0u;
 
   void Awake() override;
+  void FixedUpdate() override;
   void OnDisable() override;
   void OnTriggerEnter(Collider& other) override;
   void OnCollisionEnter(const Collision& collision) override;

@@ -57,6 +57,14 @@ constexpr float kSight = 6;          // obstacles this far ahead of the box (or 
 constexpr float kStandStep = 0.05f;  // seconds between looks at a spot the box stands on
 constexpr float kLeaveZone = 0.6f;   // seconds a box landed under a spider needs to get out again
 constexpr int kPatience = 3600;      // frames to wait for an obstacle to clear before hopping anyway
+// Frames without a point before the bot stops trusting its plans and tries holds of every length, short to
+// long, one hop each, whatever it sees: the hops it plans are held at most maxHoldFrames, and where all of
+// those bump, a long hold (full hops chained on each landing) may still climb. Only then does it wait
+// again. It comes after the patience and the hop that ends it, and 20 s more: sooner, the blind hops cost
+// more runs than they free.
+constexpr int kSweepAfter = kPatience + 1200;
+constexpr int kSweepHolds[] = {1,  2,  3,  4,  6,  8,   10,  13,  16,  20,  25,  30,  35,
+                               40, 50, 60, 75, 90, 105, 120, 140, 160, 180, 200, 220, 240};
 constexpr int kOnAfter = 60;
 constexpr int kPastEvery = 4;
 constexpr float kEscapeLook = 1.2f;  // seconds a landing spot standing clear is as good as a way on
@@ -621,6 +629,14 @@ InputFrame Bot::Decide() {
   LevelGenerator* level = LevelGenerator::instance;
   if (!player || !level || !GameManager::instance) return f;
   if (!GameManager::instance->menu) played_ = false;
+  // How long since the last point: a new run's score of 0 counts as a change.
+  if (const int score = GameManager::instance->GetScore(); score != lastScore_) {
+    lastScore_ = score;
+    sinceScored_ = 0;
+    sweep_ = -1;
+  } else if (!GameManager::instance->gameOver && !GameManager::instance->menu) {
+    ++sinceScored_;
+  }
   const bool shareOffered = ShareManager::instance && ShareManager::instance->dialogueOpen();
   if (GameManager::instance->menu || playDown_ || shareOffered || OpenOffer()) {
     cooldown_ = 0;
@@ -687,6 +703,26 @@ InputFrame Bot::Decide() {
     return f;
   }
   if (GameManager::instance->gameOver || !player->canControl || !player->Grounded() || !headOut) return f;
+
+  if (sweep_ < 0 && sinceScored_ >= kSweepAfter) sweep_ = 0;
+  if (sweep_ >= static_cast<int>(std::size(kSweepHolds))) {  // every length tried: back to waiting
+    sweep_ = -1;
+    sinceScored_ = 0;
+    waited_ = 0;
+  }
+  if (sweep_ >= 0) {
+    const int hold = kSweepHolds[sweep_++];
+    if (trace) std::fprintf(stderr, "bot: no point for a while: trying a hold of %d frames\n", hold);
+    waited_ = 0;
+    expected_ = {};
+    holding_ = true;
+    holdFor_ = hold;
+    heldFrames_ = 0;
+    ++hops_;
+    f.down = true;
+    f.held = true;
+    return f;
+  }
 
   // Try every hold time; prefer landing on a new step (up scores) with the most room, clear of obstacles.
   const auto& stairs = level->levelPoints();

@@ -158,6 +158,9 @@ class Bot {
   const PlanSlot* plan_ = nullptr;  // the slot of this frame's decision
   int nextSlot_ = 0;
   int waited_ = 0;                              // frames waited for an obstacle to clear
+  int lastScore_ = -1;                          // the run's score at the last frame
+  int sinceScored_ = 0;                         // frames of play since the score last rose
+  int sweep_ = -1;                              // the next of kSweepHolds to try; -1: not trying them
   int headHidden_ = 0;                          // frames the cat has been hidden under drops
   bool trapHeld_ = false;                       // the finger is down, waiting for the cat to look out
   int trapGrace_ = 0;                           // frames the finger stays down once it has looked out

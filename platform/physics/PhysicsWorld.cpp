@@ -231,6 +231,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   began.reserve(64);
   candidates.reserve(64);
   reshaped.reserve(16);
+  movedShapes.reserve(16);
 }
 
 bool PhysicsWorldImpl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
@@ -438,6 +439,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
   c.poseVersion_ = v;
   if (!(t.lossyScale() == c.relScale_)) {
     if (!ReshapeCollider(c)) BuildCollider(c);
+    Moved(c);
     return;
   }
   if (c.ownStatic_) {
@@ -445,14 +447,56 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
     Restructured(c);  // kinematic bodies where it was, and below where it is now
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
     Restructured(c);
+    Moved(c);
   } else if (c.attached_ && &c.attached_->gameObject() != &c.gameObject()) {
     // A collider on a child of the body: rebuild only when it moved relative to the body.
     const Transform& bt = c.attached_->transform();
     Vec3 rel = bt.InverseTransformPoint(t.position());
-    if ((Distance(rel, c.relPos_) > 1e-6f || std::fabs(t.rotation() - bt.rotation() - c.relRot_) > 1e-4f) &&
-        !ReshapeCollider(c))
-      BuildCollider(c);
+    if (Distance(rel, c.relPos_) > 1e-6f || std::fabs(t.rotation() - bt.rotation() - c.relRot_) > 1e-4f) {
+      if (!ReshapeCollider(c)) BuildCollider(c);
+      Moved(c);
+    }
   }
+}
+
+void PhysicsWorldImpl::Moved(Collider& c) {
+  // Only a shape the game places: a dynamic body's own motion wakes what it meets.
+  if (c.body_ && c.body_->GetType() != b2_dynamicBody &&
+      std::find(movedShapes.begin(), movedShapes.end(), &c) == movedShapes.end())
+    movedShapes.push_back(&c);
+}
+
+void PhysicsWorldImpl::WakeUnder(const Collider& c) {
+  // A shape set to a new place or size has no motion the engine could see, and the engine updates no
+  // contact between two sleeping bodies: a glove punching at a box at rest would reach it unseen, and the
+  // box would never be hit (or wake deep inside it, to be thrown out through whatever lay beyond). What
+  // sleeps where the shape now is wakes before the step, so the step meets it at the first touch.
+  struct Waker final : b2QueryCallback {
+    PhysicsWorldImpl* w;
+    b2Fixture* moved;
+    b2AABB box;
+    bool ReportFixture(b2Fixture* g) override {
+      b2Body* b = g->GetBody();
+      if (b->GetType() != b2_dynamicBody || b->IsAwake() || !w->ShouldCollide(moved, g)) return true;
+      for (int child = 0; child < g->GetShape()->GetChildCount(); ++child)
+        if (b2TestOverlap(box, g->GetAABB(child))) {
+          b->SetAwake(true);
+          break;
+        }
+      return true;
+    }
+  } waker;
+  waker.w = this;
+  if (!c.body_ || !c.body_->IsEnabled()) return;
+  const b2Vec2 margin(b2_linearSlop, b2_linearSlop);
+  for (b2Fixture* f : c.fixtures_)
+    for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+      f->GetShape()->ComputeAABB(&waker.box, c.body_->GetTransform(), child);
+      waker.box.lowerBound -= margin;
+      waker.box.upperBound += margin;
+      waker.moved = f;
+      world.QueryAABB(&waker, waker.box);
+    }
 }
 
 void PhysicsWorldImpl::RefilterAll() {
@@ -561,6 +605,8 @@ void PhysicsWorldImpl::Sync() {
       if (const Collider* c = ColliderOf(body->GetFixtureList())) Restructured(*c);
   }
   reshaped.clear();
+  for (const Collider* c : movedShapes) WakeUnder(*c);
+  movedShapes.clear();
   if (matrixDirty) {
     matrixDirty = false;
     RefilterAll();

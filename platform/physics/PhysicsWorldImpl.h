@@ -104,6 +104,10 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   void Restructured(const Collider& c);
   static b2AABB RegionOf(const Collider& c);
   void SyncColliderPose(Collider& c);
+  /// A collider the game moved or resized on a body that is not dynamic: its sleeping partners wake at
+  /// the end of the sync.
+  void Moved(Collider& c);
+  void WakeUnder(const Collider& c);
   void CreateJoint(DistanceJoint& j);
   void Rebuild();
   bool rebuildPending = false;
@@ -175,6 +179,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   uint32_t syncedEdits = 0;  // `poseEdits` when the last sync began
   uint32_t syncedHierarchy = ~0u;  // `hierarchyEdits` at the last check of the colliders' bodies
   std::vector<b2Body*> reshaped;  // bodies whose fixtures took new shapes during this sync
+  std::vector<Collider*> movedShapes;  // colliders the game placed anew during this sync (see Moved)
   std::vector<b2Fixture*> oldFixtures;  // RebuildKeepingEdges's: those not kept yet
   std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
 };

@@ -2,12 +2,14 @@
 // judges clear of the obstacles is the hop the box really makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "Bot.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "level/LevelGenerator.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "player/Player.h"
@@ -84,7 +86,7 @@ TEST_F(BotHops, TheBotsHopsInARunLandWhereItPlannedThem) {
   const struct {
     float mode;
     uint64_t seed;
-  } cases[] = {{0, 3}, {0, 8}, {1, 12}};
+  } cases[] = {{0, 3}, {0, 8}, {1, 20}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " seed " << c.seed);
     ModHud::forcedMode = c.mode;
@@ -125,6 +127,33 @@ TEST_F(BotHops, TheBotsHopsInARunLandWhereItPlannedThem) {
     }
     EXPECT_GT(checked, 50) << "too few hops to tell";
     EXPECT_LE(missed * 20, checked) << missed << " of " << checked << " hops landed elsewhere";
+  }
+}
+
+// A bot whose every planned hop bumps (here: its hops held at most two frames, too low for these risers)
+// bumped the first riser for ever. After a while without a point it tries holds of every length, and one
+// climbs.
+TEST_F(BotHops, WhereNoHopItPlansClimbsItTriesHoldsOfEveryLength) {
+  for (float riser : {0.35f, 0.8f}) {
+    SCOPED_TRACE(testing::Message() << "risers from " << riser);
+    Scene scene(3);
+    const GameSceneHandles h = BuildGameScene(scene);
+    h.level->verticalLength = {riser, riser + 0.1f};
+    h.level->horizontalLength = {0.1f, 1.2f};  // no short tread that would lower the next riser
+    scene.Load();
+    BotModel model = BotModel::FromTuning(1.0f / 60);
+    model.maxHoldFrames = 2;
+    Bot bot(model);
+    bot.pressPlay = false;
+    GameManager& gm = *GameManager::instance;
+    int firstPoint = -1;
+    for (int f = 0; f < 2 * 60 * 60 && firstPoint < 0 && !gm.gameOver; ++f) {
+      scene.input().Override(bot.Decide());
+      scene.Tick(1.0f / 60);
+      if (gm.GetScore() > 0) firstPoint = f;
+    }
+    EXPECT_FALSE(gm.gameOver);
+    EXPECT_GE(firstPoint, 1200) << "its own hops never climb: the first point comes from a try";
   }
 }
 

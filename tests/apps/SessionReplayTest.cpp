@@ -4,10 +4,14 @@
 // how its recording plays.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
 #include "HeadlessRun.h"
 #include "core/PrefKeys.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "platform/FloatBits.h"
 #include "platform/Prefs.h"
 
 namespace hm {
@@ -149,6 +153,42 @@ TEST_F(SessionReplay, ARunCutOffByTheFrameLimitComesBackAsATimeout) {
   EXPECT_LE(r.lastPointFrame, kFrames);
   Prefs::Install(nullptr);
   EXPECT_EQ(ToJson(ReplayRun(runs[0].script)), ToJson(r));
+}
+
+// A recording is read from outside: a start holding numbers the game never carries into a run, finite
+// but huge, passes the reader and plays as one holding the nearest the game can (it took the physics off
+// its rails, and the program down with a failed assertion).
+TEST_F(SessionReplay, ARunStartWithHugeValuesPlaysWithinWhatTheGameCanCarry) {
+  Prefs::Install(nullptr);
+  const std::vector<SessionRun> runs = BotSession(12, 1, 1.0f / 60, 2, 60 * 60 * 10, "");
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_TRUE(runs[1].script.start);
+  const struct {
+    const char* name;
+    float value;
+  } cases[] = {{"vy", FLT_MAX},        {"vy", -FLT_MAX},         {"vy", 1e20f},          {"vx", -1e20f},
+               {"targetVx", FLT_MAX},  {"targetVx", -FLT_MAX},   {"targetVy", FLT_MAX},  {"prevH", -FLT_MAX},
+               {"prevH", FLT_MAX},     {"groundNy", -FLT_MAX},   {"groundNx", FLT_MAX},  {"contactX", FLT_MAX},
+               {"castDistance", FLT_MAX}, {"hitVx", FLT_MAX},    {"hitTorque", -FLT_MAX}, {"jumpTime", -FLT_MAX},
+               {"angle", FLT_MAX},     {"moveX", FLT_MAX},       {"lastObsX", FLT_MAX},  {"lastObsY", -FLT_MAX},
+               {"hitMarkY", -FLT_MAX}, {"headSx", FLT_MAX},      {"headTurn", FLT_MAX},  {"deathTime", -FLT_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " " << c.value);
+    InputScript script = runs[1].script;
+    script.ClearFrames();
+    InputScript::Cursor cursor(runs[1].script);
+    InputFrame frame;
+    for (int i = 0; i < 300 && cursor.Next(frame); ++i) script.Append(frame);
+    ASSERT_TRUE(script.start->Set(c.name, FloatBits(c.value)));
+    InputScript sent;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse(script.Serialize(), sent, error)) << error;
+    Prefs::Install(nullptr);
+    const RunResult r = ReplayRun(sent);
+    EXPECT_LE(r.frames, 300);
+    EXPECT_TRUE(std::isfinite(r.finalPosition.x) && std::isfinite(r.finalPosition.y))
+        << r.finalPosition.x << ", " << r.finalPosition.y;
+  }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ std::vector<Stair> Stairs(const std::vector<Vec3>& p) {
   return s;
 }
 
-TEST(LevelGenerator, StartSegmentThenTwoBatchesOneStairPerFrameDrawnAtBatchEnds) {
+TEST(LevelGenerator, StartSegmentThenTwoBatchesOneStairPerFrameSolidAtOnceDrawnAtBatchEnds) {
   LevelScene ls(0);
   ls.gen->buildDistance = -100;  // no batches beyond the first two
   ls.gen->transform().SetPosition({1, 2, 0});
@@ -102,6 +102,9 @@ TEST(LevelGenerator, StartSegmentThenTwoBatchesOneStairPerFrameDrawnAtBatchEnds)
     ls.Run(1);
     EXPECT_EQ(ls.gen->levelPoints().size(), static_cast<size_t>(frames[f].points)) << "frame " << f;
     EXPECT_EQ(ls.line->positionCount(), frames[f].drawn) << "frame " << f;
+    // Solid at once, though drawn only at the batch's end: what is placed over a stair, or reaches it from
+    // beyond the staircase's end, meets its tread.
+    EXPECT_EQ(ls.col->points().size(), static_cast<size_t>(frames[f].points)) << "frame " << f;
   }
   const auto& p = ls.gen->levelPoints();
   EXPECT_EQ(p[0], (Vec3{1, 2, 0}));

@@ -257,6 +257,46 @@ TEST(FistHit, TouchingTheGloveOutOfAPunchKnocksWithASpinTowardsTheBoxsSide) {
   }
 }
 
+// A tread 0.8 wide between two risers, a fist set into each, facing each other across it (as the
+// generator places them at a dip). The glove is placed, not driven, so the physics can push the box out of
+// it only by the overlap: a glove set deep into a box lying on the tread threw it out through the tread.
+// It stops where it meets the box, standing or lying, awake or asleep, and the hit throws the box.
+TEST(FistHit, AGloveNeverPushesTheBoxThroughTheTread) {
+  for (bool lying : {true, false}) {  // knocked over onto its side and at rest, or standing under control
+    for (float height : {0.1f, 0.2f}) {  // the fists' roots above the tread
+      int through = 0, unhit = 0, tried = 0;
+      // Every place on the tread, so the glove's steps meet the box at every depth a step can reach.
+      for (float x = 0.27f; x < 0.52f; x += 0.0125f, ++tried) {
+        SCOPED_TRACE(testing::Message() << (lying ? "lying" : "standing") << ", fists " << height << " up, box at "
+                                        << x);
+        FistWorld fw(1, {x, 0.26f});
+        fw.w.stairs->SetPoints(std::vector<Vec2>{{-3, 0.4f}, {0, 0.4f}, {0, 0}, {0.8f, 0}, {0.8f, 0.4f}, {3, 0.4f}});
+        fw.tmpl->hideDelay = {30, 30};  // the left one stays in its wall
+        fw.Place({0, height}, -1, 1.2f);
+        fw.tmpl->hideDelay = {0.6f, 0.6f};
+        fw.Place({0.8f, height}, 1, 1.2f);
+        fw.Step(5);
+        if (lying) {
+          fw.w.box->transform().SetRotation(90);
+          fw.w.player->Hit(nullptr, fw.w.player->Position().xy(), 0, 0, 0);  // knocked, with no speed
+        }
+        const int before = fw.w.player->hitTimes();
+        float lowest = 1;
+        // The game's frames: shorter than a physics step, so a step may see the glove move twice.
+        for (int i = 0; i < 120 && !fw.w.gm->gameOver; ++i) {
+          fw.w.Frame(false);
+          lowest = std::min(lowest, fw.w.player->Position().y);
+        }
+        unhit += fw.w.player->hitTimes() == before;
+        through += lowest < 0.2f;  // the centre of a box lying or standing on the tread is 0.25 up
+      }
+      SCOPED_TRACE(testing::Message() << (lying ? "lying" : "standing") << ", fists " << height << " up");
+      EXPECT_EQ(through, 0) << "of " << tried << " boxes went into the tread";
+      EXPECT_EQ(unhit, 0) << "of " << tried << " boxes were never hit";
+    }
+  }
+}
+
 TEST(FistHit, TheBaseAndTheSpringNeverHurt) {
   FistWorld fw(1, {-2.6f, 0.26f});
   Fist& f = fw.Place({0, 0.2f}, 1, 1.2f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../platform/physics/PhysicsTestSupport.h"
@@ -137,17 +138,42 @@ TEST(PhysicsBody4, AnObstacleTopStopsTheFallWithoutGrounding) {
   EXPECT_EQ(w.body->hitTag, Tags::Id("obstacle"));
 }
 
-// An obstacle's top a hair below the floor the box stands on (a base sunk into a tread) is met a hair after
-// the floor: the box stands on the floor. One clearly below it is never met; one alone stops but never grounds.
-TEST(PhysicsBody4, AnObstacleTopFlushWithTheFloorLeavesTheBoxGrounded) {
-  for (float below : {0.0f, 0.00005f, 0.0005f}) {
-    SCOPED_TRACE(below);
-    BodyWorld w({0, 0.6f});
-    GameObject& base = w.Box("base", {0.3f, -0.5f - below}, BodyType::Static);
+// Ground is the nearest surface the box comes to rest on, wherever the cast lists an obstacle's top
+// beside it: a base a few millimetres below the floor (one a fist sets into a riser, under the next
+// tread) never takes the ground away, neither at rest (within the resting cast's reach) nor in the step of
+// a fast landing that reaches both; one level with the floor within a hair leaves the box on the floor;
+// one clearly above it is what the box stands on, and never ground.
+TEST(PhysicsBody4, GroundIsTheNearestSurfaceWhateverLiesAFewMillimetresBeyondIt) {
+  const struct {
+    float below;  // the obstacle's top under the floor's (negative: above it)
+    float dropFrom;  // the box's bottom above the floor at the start
+    bool grounded;
+  } rows[] = {
+      {0, 0.1f, true},          {0.00005f, 0.1f, true},  {0.0005f, 0.1f, true},   {0.003f, 0.1f, true},
+      {0.0057f, 2, true},       {0.02f, 4, true},        {-0.0005f, 0.1f, true},  {-0.005f, 0.1f, false},
+      {-0.005f, 2, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "below " << r.below << ", from " << r.dropFrom);
+    BodyWorld w({0, 0.5f + r.dropFrom});
+    GameObject& base = w.Box("base", {0.3f, -0.5f - r.below}, BodyType::Static);
     base.SetTag(Tags::Id("obstacle"));
-    w.Step(30);
-    EXPECT_NEAR(w.pos().y, 0.51f, 1e-4f);
-    EXPECT_TRUE(w.body->grounded);
+    int landedAt = -1;
+    for (int i = 0; i < 120 && landedAt < 0; ++i) {
+      w.Step();
+      if (w.body->velocity.y == 0) landedAt = i;
+    }
+    ASSERT_GE(landedAt, 0) << "never came to rest";
+    const float top = std::max(0.0f, -r.below);
+    EXPECT_NEAR(w.pos().y, top + 0.51f, 1e-4f);
+    EXPECT_EQ(w.body->grounded, r.grounded) << "in the landing step";
+    int wrong = 0;
+    for (int i = 0; i < 30; ++i) {
+      w.Step();
+      wrong += w.body->grounded != r.grounded;
+    }
+    EXPECT_EQ(wrong, 0) << "of 30 steps at rest";
+    EXPECT_EQ(w.body->groundNormal, (Vec2{0, 1}));
   }
 }
 

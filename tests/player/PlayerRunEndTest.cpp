@@ -43,6 +43,24 @@ TEST(PlayerRunEnd, TwentyHitsWithoutAQuietSecondEndTheRunAtOnce) {
   }
 }
 
+// A dead box still batted about (by obstacles, or tumbling down a long falling staircase) meets the stairs
+// again and again: its end comes half a second after its death all the same. Each new contact put it off
+// again, and a box tumbling on never ended its run.
+TEST(PlayerRunEnd, ADeadBoxStillBouncingEndsTheRunHalfASecondLater) {
+  PlayerWorld w(Flat(), kOnFloor);
+  w.SettleHeadOut();
+  w.box->transform().SetRotation(90);
+  w.player->Hit(nullptr, w.pos(), 0, 0, 0);  // knocked onto its side, with no speed
+  ASSERT_TRUE(w.Until([&] { return w.player->dead; }, 240)) << "at rest on its side, it is dead";
+  int frames = 0;
+  for (; frames < 180 && !w.gm->gameOver; ++frames) {
+    if (frames % 6 == 0) w.body->SetVelocity({0, 1.2f});  // a bounce: it meets the floor again
+    w.Frame(false);
+  }
+  EXPECT_TRUE(w.gm->gameOver);
+  EXPECT_LE(frames, 33) << "half a second after its death";
+}
+
 TEST(PlayerRunEnd, WaterOnABoxTiltedMoreThanSeventyDegreesIsIgnored) {
   for (float tilt : {0.0f, 69.0f, 70.0f, 71.0f, -71.0f}) {
     SCOPED_TRACE(tilt);
@@ -93,6 +111,23 @@ TEST(PlayerRunEnd, FourDropsAreForgottenAfterAQuietSecondAndAHalf) {
   w.player->WaterHit(false);
   w.Wait(2);
   EXPECT_FALSE(w.player->dead);
+  EXPECT_FALSE(w.gm->gameOver);
+}
+
+// The drops' count dries 1.5 s after the last drop, whatever else hits the box: a fist knocking a wet box
+// at rest every 1.4 s kept it wet for ever, and a wet box gets no control back, so it lay knocked for ever.
+TEST(PlayerRunEnd, HitsOfAnotherKindDoNotKeepTheBoxWet) {
+  PlayerWorld w(Flat(), kOnFloor);
+  w.SettleHeadOut();
+  w.player->WaterHit(false);
+  int controlled = 0;  // frames with control back between the knocks
+  for (int frame = 0; frame < 60 * 8; ++frame) {
+    if (frame % 72 == 0) LightHit(w);  // every 1.2 s: never a quiet 1.5 s
+    w.Frame(false);
+    controlled += w.player->canControl;
+  }
+  EXPECT_EQ(w.player->WaterHits(), 0);
+  EXPECT_GT(controlled, 0) << "upright at rest between the knocks, it gets control back";
   EXPECT_FALSE(w.gm->gameOver);
 }
 

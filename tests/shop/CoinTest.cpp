@@ -175,6 +175,30 @@ TEST(Coin, ThrownCoinsStayOnTheStairs) {
   EXPECT_LT(fastest, 12);
 }
 
+// A coin bounces down the stairs faster than the box follows: one that flies past the staircase's built
+// end has nothing under it, and the stairs built later stand above it (it fell for ever). It goes back to
+// the pool; one over the stairs flies on.
+TEST(Coin, AThrownCoinPastTheStaircasesEndGoesBackToThePool) {
+  const struct {
+    float beyond;  // from the staircase's last point, along x
+    bool pooled;
+  } cases[] = {{0.5f, true}, {3, true}, {-0.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beyond);
+    CoinScene s(1, 21);
+    s.Frames(2);
+    const Vec3 end = s.level->levelPoints().back();
+    Coin& coin = s.PoolCoin(0);
+    coin.transform().SetPosition(end + Vec3{c.beyond, 1, 0});
+    coin.ThrowCoin({0, 1, 0});
+    s.Frames(3);
+    EXPECT_EQ(coin.gameObject().activeSelf(), !c.pooled);
+    if (c.pooled) {
+      EXPECT_TRUE(s.BodyOf(coin).isKinematic()) << "ready to be placed again";
+    }
+  }
+}
+
 TEST(Coin, ThrowingAPooledCoinAgainAllocatesNothing) {
   CoinScene s;
   auto throwAll = [&] {
