@@ -439,6 +439,23 @@ void BuildAmbience(Scene& scene, GameSceneHandles& h) {
   h.beats = &beats;
 }
 
+namespace {
+
+// One of a music switch's two labels, filling its button: the one showing says what a press does next.
+GameObject& MusicIcon(Scene& scene, GameObject& button, const char* name, const char* text, float fontSize) {
+  GameObject& o = scene.CreateObject(name, &button);
+  UIRect& r = o.AddComponent<UIRect>();
+  r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+  r.sizeDelta = {0, 0};
+  UIText& t = o.AddComponent<UIText>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.raycastTarget = false;
+  return o;
+}
+
+}  // namespace
+
 void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, TitleCard* title) {
   // In the menu's top-right corner, across from the run's score and clear of the column.
   GameObject& button = scene.CreateObject("MusicButton", &parent);
@@ -465,19 +482,8 @@ void BuildMusicButton(Scene& scene, GameObject& parent, Ambience& ambience, Titl
                                              }};
   MenuWidgets::PressFeedback(button);
   // The two icons: what a press does next.
-  auto icon = [&](const char* name, const char* text) -> GameObject& {
-    GameObject& o = scene.CreateObject(name, &button);
-    UIRect& ir = o.AddComponent<UIRect>();
-    ir.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
-    ir.sizeDelta = {0, 0};
-    UIText& t = o.AddComponent<UIText>();
-    t.text = text;
-    t.fontSize = 30;
-    t.raycastTarget = false;
-    return o;
-  };
-  ambience.stopIcon = &icon("MusicStopIcon", "MUSIC ON");
-  ambience.playIcon = &icon("MusicPlayIcon", "MUSIC OFF");
+  ambience.stopIcon = &MusicIcon(scene, button, "MusicStopIcon", "MUSIC ON", 30);
+  ambience.playIcon = &MusicIcon(scene, button, "MusicPlayIcon", "MUSIC OFF", 30);
   if (player) {
     player->stopIcon = ambience.stopIcon;
     player->playIcon = ambience.playIcon;
@@ -505,20 +511,9 @@ void BuildRunMusicButton(Scene& scene, GameObject& canvas) {
                                              },
                                              [&sw] { sw.Switch(); }};
   MenuWidgets::PressFeedback(button);
-  auto icon = [&](const char* name, const char* text) -> GameObject& {
-    GameObject& o = scene.CreateObject(name, &button);
-    UIRect& ir = o.AddComponent<UIRect>();
-    ir.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
-    ir.sizeDelta = {0, 0};
-    UIText& t = o.AddComponent<UIText>();
-    t.text = text;
-    t.fontSize = 24;
-    t.raycastTarget = false;
-    return o;
-  };
   sw.button = &button;
-  sw.onIcon = &icon("RunMusicOnIcon", "MUSIC ON");
-  sw.offIcon = &icon("RunMusicOffIcon", "MUSIC OFF");
+  sw.onIcon = &MusicIcon(scene, button, "RunMusicOnIcon", "MUSIC ON", 24);
+  sw.offIcon = &MusicIcon(scene, button, "RunMusicOffIcon", "MUSIC OFF", 24);
 }
 
 GameSceneHandles BuildGameScene(Scene& scene) {
