@@ -3,6 +3,8 @@
 // pointer as a finger would make them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 #include "flow/GameManager.h"
@@ -91,6 +93,18 @@ struct MenuWorld {
   }
   /// The scene's object named `name`.
   GameObject& Object(const char* name) const { return *scene.Find(name); }
+};
+
+/// A test of the assembled game in classic mode, with no stored preferences before or after it.
+struct ClassicGameTest : ::testing::Test {
+  void SetUp() override {
+    Prefs::Install(nullptr);
+    ModHud::forcedMode = 0;
+  }
+  void TearDown() override {
+    ModHud::forcedMode.reset();
+    Prefs::Install(nullptr);
+  }
 };
 
 }  // namespace hm::test

@@ -16,16 +16,7 @@ namespace {
 
 using test::MenuWorld;
 
-struct ButtonPress : ::testing::Test {
-  void SetUp() override {
-    Prefs::Install(nullptr);
-    ModHud::forcedMode = 0;
-  }
-  void TearDown() override {
-    ModHud::forcedMode.reset();
-    Prefs::Install(nullptr);
-  }
-};
+struct ButtonPress : test::ClassicGameTest {};
 
 /// Whether `o` lies under `root`.
 bool Under(const GameObject& o, const GameObject& root) {

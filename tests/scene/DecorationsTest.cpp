@@ -26,16 +26,7 @@ namespace {
 
 using test::MenuWorld;
 
-struct Decorations : ::testing::Test {
-  void SetUp() override {
-    Prefs::Install(nullptr);
-    ModHud::forcedMode = 0;
-  }
-  void TearDown() override {
-    ModHud::forcedMode.reset();
-    Prefs::Install(nullptr);
-  }
-};
+struct Decorations : test::ClassicGameTest {};
 
 TEST_F(Decorations, ThePlayHintBlinksAndHoldsStillUnderTheUnlockPopUp) {
   for (bool popUp : {false, true}) {

@@ -18,16 +18,7 @@ namespace {
 
 using test::MenuWorld;
 
-struct TitleAndSun : ::testing::Test {
-  void SetUp() override {
-    Prefs::Install(nullptr);
-    ModHud::forcedMode = 0;
-  }
-  void TearDown() override {
-    ModHud::forcedMode.reset();
-    Prefs::Install(nullptr);
-  }
-};
+struct TitleAndSun : test::ClassicGameTest {};
 
 TEST_F(TitleAndSun, TheTitleStaysUntilTheFirstPointThenFadesAndNeverReturns) {
   MenuWorld w;

@@ -17,15 +17,7 @@ namespace {
 
 using test::MenuWorld;
 
-struct ShopBoxLook : ::testing::Test {
-  void SetUp() override {
-    Prefs::Install(nullptr);
-    ModHud::forcedMode = 0;
-  }
-  void TearDown() override {
-    ModHud::forcedMode.reset();
-    Prefs::Install(nullptr);
-  }
+struct ShopBoxLook : test::ClassicGameTest {
   static Shop& TheShop() { return *Shop::instance; }
   static ShopBox& LookOf(size_t i) { return *TheShop().items[i].rect->gameObject().GetComponent<ShopBox>(); }
   static void Finish(MenuWorld& w) {
