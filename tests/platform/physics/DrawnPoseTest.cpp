@@ -31,11 +31,15 @@ class StepMover : public Behaviour<StepMover> {
   static float Time() { return Scene::Current().clock().fixedDeltaTime; }
 };
 
-/// Notes the pose a dynamic body starts each step at.
+/// Notes the poses a dynamic body started its last two steps at.
 class StepWatcher : public Behaviour<StepWatcher> {
  public:
-  Vec3 stepFrom{};
-  void FixedUpdate() override { stepFrom = transform().position(); }
+  Vec3 stepBefore{}, stepFrom{};
+  int steps = 0;
+  void FixedUpdate() override {
+    stepBefore = steps++ ? stepFrom : transform().position();
+    stepFrom = transform().position();
+  }
 };
 
 Vec2 Rotated(Vec2 v, float degrees) {
@@ -101,6 +105,7 @@ TEST_P(DrawnPoseAtRate, MovingBodiesAdvanceEveryFrameBetweenTheirLastTwoStepsWhi
     const Vec3 d = dyn.transform().drawnPosition();
     EXPECT_LT(d.y, lastDyn.y);
     EXPECT_GE(d.y, dyn.transform().position().y - 1e-4f) << "never beyond its last step";
+    EXPECT_LE(d.y, watcher.stepBefore.y + 1e-4f) << "nor further back than the step before its last";
     lastDyn = d;
   };
   for (float t = 0; t < 1.5f; t += frame, ++frames) w.scene.Tick(frame);
