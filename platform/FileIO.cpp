@@ -109,6 +109,21 @@ void FileIO::SetScratchFolder(const std::string& folder) { g_scratchFolder = fol
 
 namespace {
 
+// Writes all `size` bytes to `fd`, through short writes and interruptions: 0, or the errno that stopped it.
+int WriteAll(int fd, const void* bytes, size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  for (size_t left = size; left > 0;) {
+    const ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
 // Our temporary files: "<target>.XXXXXX.tmp", the X's letters and digits.
 constexpr const char kTmpSuffix[] = ".tmp";
 constexpr size_t kTmpRandom = 6;
@@ -197,16 +212,9 @@ bool FileIO::WriteAtomic(const std::string& target, const void* bytes, size_t si
   // A file that is replaced keeps its permissions (never more than `mode` lets anyone read or write).
   if (exists && ::fchmod(fd, old.st_mode & 0777 & (static_cast<mode_t>(mode) | 0111)) != 0)
     return abandon(fd, "cannot set the permissions of");
-  const char* p = static_cast<const char*>(bytes);
-  size_t left = size;
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return abandon(fd, "cannot write");
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
+  if (int err = WriteAll(fd, bytes, size)) {
+    errno = err;
+    return abandon(fd, "cannot write");
   }
   const bool scratch = !g_scratchFolder.empty() && path.rfind(g_scratchFolder, 0) == 0;
   if (!scratch && ::fsync(fd) != 0 && errno != EINVAL) return abandon(fd, "cannot flush");
@@ -238,18 +246,9 @@ bool FileIO::WriteThrough(const std::string& path, const void* bytes, size_t siz
   if (fd < 0) return fail("cannot write", errno);
   // Once open, the writes may wait for the reader as they would for a disk.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  const char* p = static_cast<const char*>(bytes);
-  size_t left = size;
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail("cannot write", err);
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
+  if (int err = WriteAll(fd, bytes, size)) {
+    ::close(fd);
+    return fail("cannot write", err);
   }
   if (::close(fd) != 0) return fail("cannot close", errno);
   return true;
