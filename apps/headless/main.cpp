@@ -74,6 +74,9 @@ class Reporter {
     }
     recorded_ = nullptr;
     taken_ = true;
+    // What is under way is done before the next scene opens the folder: a fresh one clears the
+    // temporary files it finds there, which would be this client's saves half made.
+    client_.Drain(60000);
   }
   /// No more runs to report: the scenes that follow (a session's replays) report to nobody.
   void Stop() {

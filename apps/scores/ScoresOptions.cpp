@@ -66,6 +66,9 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--tickets-held", o.ticketsHeld,
                  "Unused tickets a player may hold per mode; asking for more withdraws the oldest (default 8)")
       ->check(CLI::Range(1, 1000));
+  app.add_option("--ticket-slack", o.ticketSlackSeconds,
+                 "How many seconds longer a run may be than the time since its ticket was issued (default 5)")
+      ->check(CLI::Range(0.0, 1e7));
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"
