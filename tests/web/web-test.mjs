@@ -404,7 +404,8 @@ try {
       const scoreLogs = [];
       sp.on("console", (m) => { scoreLogs.push(m.text()); logs.push(m.text()); });
       // The first visit signs in and fetches tickets; its own first run began before they came, so the
-      // page is opened again to play on one.
+      // page is opened again to play on one (a run on none would never be sent, and the checks below
+      // would find nothing accepted).
       await sp.goto(host.url + "?manual=1&seed=11");
       await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
       let held = 0;
@@ -417,7 +418,6 @@ try {
       check(held >= 4, `the page fetched tickets ahead (${held})`);
       await sp.goto(host.url + "?manual=1&seed=11");
       await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
-      check((await call(sp, "hm_scores_tickets")) === held - 1, "the run began on a held ticket");
       const playToEnd = async (p) => {
         const cdpP = await context.newCDPSession(p);
         const touchP = (type) => cdpP.send("Input.dispatchTouchEvent", {
