@@ -22,6 +22,7 @@
 #include "flow/RunRecorder.h"
 #include "platform/DataDir.h"
 #include "platform/services/GamesClient.h"
+#include "platform/services/RunSeeds.h"
 #include "platform/services/online/OnlineGamesClient.h"
 #include "fx/GameArt.h"
 #include "fx/SoundBank.h"
@@ -210,7 +211,20 @@ int main(int argc, char** argv) {
   AdService::Install(&ads);
   bool shot = false;  // the screenshot asked for is written
   {
-    Scene scene(opt.run.seed);
+    // With a score server a run is played on one of its tickets, the scene's own first run too: its seed
+    // is a held ticket's for the mode the scene starts in (none held: the run stays on this machine).
+    std::optional<OnlineGamesClient> online;
+    uint64_t sceneSeed = opt.run.seed;
+    if (!opt.scoresServer.empty()) {
+      OnlineConfig config;
+      config.server = opt.scoresServer;
+      config.playerName = opt.playerName;
+      config.dataDir = DataDir::Path();
+      online.emplace(config);
+      const float startMode = !opt.showcase.empty() ? 0 : opt.run.modeGiven ? opt.run.mode : ModHud::LoadMode();
+      sceneSeed = online->TakeSeed(startMode).value_or(opt.run.seed);
+    }
+    Scene scene(sceneSeed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
     if (opt.run.modeGiven) ModHud::forcedMode = opt.run.mode;
     if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
@@ -230,17 +244,12 @@ int main(int argc, char** argv) {
     scene.Load();
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
-    RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
-    std::optional<OnlineGamesClient> online;
-    if (!opt.scoresServer.empty()) {
-      OnlineConfig config;
-      config.server = opt.scoresServer;
-      config.playerName = opt.playerName;
-      config.dataDir = DataDir::Path();
-      online.emplace(config);
+    RunRecorder recorder(sceneSeed, Clock::kTickSeconds);
+    if (online) {
       online->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
       online->awaitsRecording = true;
       GamesClient::Install(&*online);
+      RunSeeds::Install(&*online);  // each restart's run on a ticket too
       online->Activate();
     }
     // Drawn frames of the fixed --dt when the picture must be reproducible (a screenshot) or when --dt
@@ -337,6 +346,7 @@ int main(int argc, char** argv) {
     if (audio) scene.RemoveSystem(&*audio);
     if (online) {
       online->Drain(3000);  // a run still being sent stays in the queue either way
+      RunSeeds::Install(nullptr);
       GamesClient::Install(nullptr);
     }
     if (shot) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);

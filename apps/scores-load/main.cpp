@@ -33,6 +33,7 @@
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "TicketSecret.h"
 #include "apps/AppSetup.h"
 
 namespace {
@@ -216,6 +217,20 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
     bodies.push_back(json({{"mode", "classic"}, {"claimed_score", score}, {"replay", script.Serialize()}}).dump());
     frames += static_cast<int64_t>(script.FrameCount());
   }
+  // Every run goes on a ticket of its own, checked as any is. They are put straight into the store with
+  // the recordings' seeds, issued an hour ago: the route hands out seeds nobody chooses, and recording a
+  // fresh run for each would time the bot, not the server.
+  std::vector<std::string> warmTickets, runTickets;
+  {
+    const int64_t now = ScoreServer::UnixNow();
+    std::vector<Ticket> tickets;
+    for (int i = 0; i < o.workers + o.runs; ++i) {
+      const uint64_t seed = recordings[static_cast<size_t>(i < o.workers ? 0 : (i - o.workers)) % recordings.size()].first.seed;
+      tickets.push_back(Ticket{TicketSecret::NewId().value_or(""), "", "classic", seed, now - 3600, now + 86400, ""});
+      (i < o.workers ? warmTickets : runTickets).push_back(tickets.back().id);
+    }
+    store.IssueTickets("Load", tickets, o.workers + o.runs, now);
+  }
   // Untimed warm-up, one run per worker at once: each has made its sound bank and replayed before the clock
   // starts, as a server's long-lived workers have.
   {
@@ -226,6 +241,7 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
         cli.set_read_timeout(60, 0);
         json body = json::parse(bodies[0]);
         body["run_id"] = "load-warm-" + kind + "-" + std::to_string(w) + "-0000000";
+        body["ticket_id"] = warmTickets[static_cast<size_t>(w)];
         cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
       });
     for (auto& t : warm) t.join();
@@ -240,6 +256,7 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
       for (int i; (i = next++) < o.runs && Clock::now() < until;) {
         json body = json::parse(bodies[static_cast<size_t>(i) % bodies.size()]);
         body["run_id"] = "load-run-" + kind + "-" + std::to_string(i) + "-0000000";
+        body["ticket_id"] = runTickets[static_cast<size_t>(i)];
         auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
         (r && r->status == 200 ? accepted : refused)++;
       }

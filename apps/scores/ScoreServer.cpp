@@ -23,6 +23,8 @@
 #include "PlayerToken.h"
 #include "NameKey.h"
 #include "RequestChecks.h"
+#include "TicketSecret.h"
+#include "platform/Clock.h"
 #include "platform/RunSettings.h"
 #include "scene/ServiceScene.h"
 #include "platform/InputScript.h"
@@ -79,6 +81,21 @@ bool JsonContent(const httplib::Request& req) {
 }
 
 }  // namespace
+
+std::optional<std::string> ScoreServer::TicketRefusal(const std::optional<Ticket>& ticket, const std::string& playerKey,
+                                                      const std::string& mode, const std::string& runId,
+                                                      const InputScript& script, int64_t now) const {
+  if (!ticket) return "ticket unknown";
+  if (ticket->owner != playerKey) return "ticket of another player";
+  if (ticket->mode != mode) return "ticket of another mode";
+  if (!ticket->usedBy.empty() && ticket->usedBy != runId) return "ticket used";
+  if (now > ticket->expires) return "ticket expired";
+  if (script.seed != ticket->seed) return "seed differs";
+  // A run cannot have taken longer than the time since its ticket was handed out.
+  const double seconds = static_cast<double>(script.FrameCount()) * hm::Clock::kTickSeconds;
+  if (seconds > static_cast<double>(now - ticket->issued + settings_.ticketSlackSeconds)) return "longer than its ticket";
+  return std::nullopt;
+}
 
 // httplib 0.11.4 (Debian's) serves each connection on one pool thread, with a time-out per read only and
 // no limit per address: a client trickling a header line every few seconds holds a thread for good. So
@@ -290,6 +307,8 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
       connections_(std::make_unique<Connections>(settings_)),
       http_(std::make_unique<Http>(*connections_, settings_.trustedProxies)) {
   if (!settings_.today) settings_.today = &UtcToday;
+  if (!settings_.now) settings_.now = &UnixNow;
+  if (settings_.ticketSecret.empty()) settings_.ticketSecret = TicketSecret::Fresh().value_or(std::string());
   const int threads = std::max(2, settings_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_payload_max_length(settings_.maxBodyBytes);
@@ -344,6 +363,8 @@ std::string ScoreServer::UtcToday() {
   std::strftime(day, sizeof day, "%Y-%m-%d", &tm);
   return day;
 }
+
+int64_t ScoreServer::UnixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void ScoreServer::Routes() {
   httplib::Server& s = *http_;
@@ -491,6 +512,42 @@ void ScoreServer::Routes() {
     Answer(res, 201, {{"name", *name}, {"token", *token}});
   });
 
+  // Tickets, each for one run of the player's in one mode: its seed comes from the id through the secret,
+  // so no player chooses the staircase they play.
+  post("/v1/tickets", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
+    std::optional<std::string> name = player(req, res);
+    if (!name) return;
+    auto body = ObjectBody(text, res);
+    if (!body) return;
+    const std::string* mode = StringField(*body, "mode");
+    if (!mode || !RequestChecks::Mode(*mode)) return Fail(res, 400, "bad mode");
+    int64_t count = 1;
+    if (auto c = body->find("count"); c != body->end()) {
+      if (!c->is_number_integer() || c->get<int64_t>() < 1 || c->get<int64_t>() > settings_.ticketsPerRequest)
+        return Fail(res, 400, "count wants 1 to " + std::to_string(settings_.ticketsPerRequest));
+      count = c->get<int64_t>();
+    }
+    if (int wait = runsByPlayer_.Take("tickets:" + NameKey(*name), RateLimiter::Clock::now())) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "rate limited");
+    }
+    if (settings_.ticketSecret.empty()) return Fail(res, 500, "no randomness");
+    const int64_t now = settings_.now();
+    std::vector<Ticket> tickets;
+    for (int64_t i = 0; i < std::min<int64_t>(count, settings_.ticketsHeld); ++i) {
+      std::optional<std::string> id = TicketSecret::NewId();
+      if (!id) return Fail(res, 500, "no randomness");
+      tickets.push_back(Ticket{*id, "", *mode, TicketSecret::SeedOf(settings_.ticketSecret, *id), now,
+                               now + settings_.ticketSeconds, ""});
+    }
+    store_.IssueTickets(*name, tickets, settings_.ticketsHeld, now);
+    json list = json::array();
+    // The seed as text: a page's script reads numbers as doubles, which hold 53 bits of its 63.
+    for (const Ticket& t : tickets)
+      list.push_back({{"id", t.id}, {"mode", t.mode}, {"seed", std::to_string(t.seed)}, {"issued", t.issued}, {"expires", t.expires}});
+    Answer(res, 201, {{"tickets", std::move(list)}});
+  });
+
   post("/v1/runs", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
     std::optional<std::string> name = player(req, res);
     if (!name) return;
@@ -545,6 +602,14 @@ void ScoreServer::Routes() {
     if (!InputScript::Parse(*replay, script, why)) return refuse("replay unreadable", why);
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
     if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too many frames");
+    // The run's ticket: this player's, of this mode, in date, not used by another run, and the seed it
+    // was issued with. Checked before any replay, as the header is.
+    const std::string* ticketId = StringField(*body, "ticket_id");
+    if (!ticketId) return refuse("no ticket");
+    if (!TicketSecret::WellFormed(*ticketId)) return refuse("ticket unknown");
+    const std::optional<Ticket> ticket = store_.FindTicket(*ticketId);
+    const int64_t now = settings_.now();
+    if (auto why = TicketRefusal(ticket, NameKey(*name), *mode, *runId, script, now)) return refuse(*why);
     std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
     if (!run) return later("busy", 5);
     switch (run->kind) {
@@ -560,7 +625,11 @@ void ScoreServer::Routes() {
     // The run ended before its input did: the recording is not of this run.
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
-    const RunAnswer accepted = store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest);
+    const std::optional<RunAnswer> recorded =
+        store_.SubmitTicketRun(*name, *mode, *runId, *ticketId, run->score, settings_.today(), digest);
+    // Its ticket went to another run (or was withdrawn) while this one replayed.
+    if (!recorded) return refuse(store_.FindTicket(*ticketId) ? "ticket used" : "ticket unknown");
+    const RunAnswer accepted = *recorded;
     boards_->Renew();
     // The hundred-point achievements come from verified runs only: progress is the run's share of 100.
     if (!accepted.duplicate && accepted.digest == digest) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Response;
 }
 
 namespace hm {
+
+struct InputScript;
 
 class ScoreServer {
  public:
@@ -46,6 +49,17 @@ class ScoreServer {
     double boardCacheSeconds = 1;           ///< how long a board's answer is served again unchanged (an
                                             ///< accepted run here renews it at once; 0: never kept)
     std::function<std::string()> today;     ///< the UTC day, "2026-12-23" (tests pin it)
+    std::function<int64_t()> now;           ///< Unix seconds, for tickets (tests pin it)
+    /// The secret tickets' seeds are derived from (TicketSecret); empty: a fresh one for this server's
+    /// life. Seeds are kept with their tickets, so servers on one store need not share it.
+    std::string ticketSecret;
+    int64_t ticketSeconds = 14 * 24 * 3600; ///< how long a ticket may wait for its run (offline play)
+    int ticketsHeld = 8;                    ///< unused tickets a player may hold per mode; a request
+                                            ///< beyond that withdraws the oldest
+    int ticketsPerRequest = 8;              ///< the most tickets one request may ask for
+    /// How much longer a run may be than the time since its ticket was issued (the clock's whole
+    /// seconds and a run's last frames).
+    int64_t ticketSlackSeconds = 5;
   };
 
   ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings);
@@ -63,11 +77,18 @@ class ScoreServer {
   static bool Loopback(const std::string& host);
   /// Today in UTC as "YYYY-MM-DD".
   static std::string UtcToday();
+  /// Now in Unix seconds.
+  static int64_t UnixNow();
 
  private:
   class Connections;
   class Http;
   void Routes();
+  /// Why a run on `ticket` (looked up by the run's ticket id) is refused, or nullopt when it may be
+  /// replayed.
+  std::optional<std::string> TicketRefusal(const std::optional<Ticket>& ticket, const std::string& playerKey,
+                                           const std::string& mode, const std::string& runId,
+                                           const InputScript& script, int64_t now) const;
 
   ScoreStore& store_;
   RunVerifier& verifier_;

@@ -57,6 +57,18 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
       ->check(CLI::PositiveNumber);
   app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")
       ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--ticket-secret", o.ticketSecret,
+                 "File of the secret tickets' seeds are derived from, made (readable by its owner only) when\n"
+                 "missing (default ticket-secret in --data-dir; needed with the redis store without one)")
+      ->type_name("FILE");
+  app.add_option("--ticket-days", o.ticketDays, "How long a ticket may wait for its run, in days (default 14)")
+      ->check(CLI::Range(0.01, 365.0));
+  app.add_option("--tickets-held", o.ticketsHeld,
+                 "Unused tickets a player may hold per mode; asking for more withdraws the oldest (default 8)")
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--ticket-slack", o.ticketSlackSeconds,
+                 "How many seconds longer a run may be than the time since its ticket was issued (default 5)")
+      ->check(CLI::Range(0.0, 1e7));
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"

@@ -26,6 +26,10 @@ struct ScoresOptions {
   double addressPerSecond = 20, addressBurst = 60;
   std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
+  std::string ticketSecret;  ///< --ticket-secret: the secret's file (default "ticket-secret" in --data-dir)
+  double ticketDays = 14;    ///< how long a ticket waits for its run
+  int ticketsHeld = 8;       ///< unused tickets a player may hold per mode
+  double ticketSlackSeconds = 5;  ///< how much longer a run may be than the time since its ticket
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
   std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "RedisStore.h"
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "ScoresOptions.h"
 #include "SqliteStore.h"
+#include "TicketSecret.h"
 
 namespace {
 hm::ScoreServer* g_server = nullptr;
@@ -87,7 +89,26 @@ int main(int argc, char** argv) {
   vs.maxWaiting = opt.maxWaiting;
   RunVerifier verifier(vs);
 
+  // The tickets' secret: never built in, never logged; a file of its own, so that it never travels with
+  // the store (a Redis dump, a replica) and each server may keep its own.
+  if (opt.ticketSecret.empty() && opt.dataDir.empty()) {
+    std::fprintf(stderr, "hollowmere-scores: the redis store wants --ticket-secret FILE (or a --data-dir to keep it in)\n");
+    return 2;
+  }
+  const std::string secretPath = !opt.ticketSecret.empty() ? opt.ticketSecret
+                                                           : (std::filesystem::path(opt.dataDir) / "ticket-secret").string();
+  std::string secretError;
+  std::optional<std::string> secret = TicketSecret::Load(secretPath, secretError);
+  if (!secret) {
+    std::fprintf(stderr, "hollowmere-scores: the ticket secret: %s\n", secretError.c_str());
+    return 1;
+  }
+
   ScoreServer::Settings ss;
+  ss.ticketSecret = std::move(*secret);
+  ss.ticketSeconds = static_cast<int64_t>(opt.ticketDays * 24 * 3600);
+  ss.ticketsHeld = opt.ticketsHeld;
+  ss.ticketSlackSeconds = static_cast<int64_t>(opt.ticketSlackSeconds);
   ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
   ss.maxFrames = opt.maxFrames;
   ss.corsOrigins = opt.corsOrigins;

@@ -15,6 +15,7 @@
 
 #include "apps/headless/HeadlessRun.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "flow/RunRecorder.h"
 #include "flow/QuitMenu.h"
 #include "platform/DataDir.h"
@@ -34,6 +35,7 @@
 #include "platform/web/WebAds.h"
 #include "platform/web/WebShareSheet.h"
 #include "platform/services/LocalGames.h"
+#include "platform/services/RunSeeds.h"
 #include "scene/ServiceScene.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebGamesClient.h"
@@ -163,8 +165,17 @@ void Start() {
     return;
   }
   const double seed = hm_js_query_number("seed", -1);
-  const uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
-                               : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
+                         : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  // The score server when the built page names one: a run is played on one of its tickets, the scene's
+  // first run too (a held ticket's seed for the mode it starts in; none held: the run stays here).
+  const std::string server = ScoresSetting("server");
+  const bool online = server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0;
+  if (online) {
+    a.online = std::make_unique<hm::WebGamesClient>(
+        hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
+    s = a.online->TakeSeed(hm::ModHud::LoadMode()).value_or(s);
+  }
   // Sound: a page's audio starts suspended and is resumed on the first touch end (WebInput).
   a.audio = std::make_unique<hm::OpenALDevice>(hm::OpenALDevice::Want::Output);
   hm::AudioDevice::Install(a.audio.get());
@@ -175,14 +186,12 @@ void Start() {
   hm::ShareSheet::Install(&shareSheet);
   // The score server when the built page names one; else the local games service, its file in the stored
   // data folder.
-  const std::string server = ScoresSetting("server");
-  if (server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0) {
+  if (online) {
     a.recorder = std::make_unique<hm::RunRecorder>(s, hm::Clock::kTickSeconds);
-    a.online = std::make_unique<hm::WebGamesClient>(
-        hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
     a.online->recordedRun = [&a] { return a.recorder->ended() ? a.recorder->script().Serialize() : std::string(); };
     a.online->awaitsRecording = true;
     hm::GamesClient::Install(a.online.get());
+    hm::RunSeeds::Install(a.online.get());  // each restart's run on a ticket too
     a.online->Activate();
     hm::Log::Write("Scores: reporting to " + server);
   } else {
@@ -266,6 +275,12 @@ EMSCRIPTEN_KEEPALIVE void hm_end_run() {
 EMSCRIPTEN_KEEPALIVE int hm_scores_accepted() { return g_app && g_app->online ? g_app->online->accepted() : -1; }
 EMSCRIPTEN_KEEPALIVE int hm_scores_queued() {
   return g_app && g_app->online ? static_cast<int>(g_app->online->queued()) : -1;
+}
+/// Tickets held for classic runs, not yet begun on.
+EMSCRIPTEN_KEEPALIVE int hm_scores_tickets() {
+  return g_app && g_app->online && g_app->online->tickets()
+             ? static_cast<int>(g_app->online->tickets()->Held("classic", hm::ScoresClient::WallNow()))
+             : -1;
 }
 EMSCRIPTEN_KEEPALIVE int hm_scores_in_flight() {
   return g_app && g_app->online ? static_cast<int>(g_app->online->inFlight()) : -1;

@@ -380,7 +380,10 @@ try {
     const origin = new URL(host.url).origin;
     const dataDir = await mkdtemp(join(tmpdir(), "hm-web-scores-"));
     const startScores = async (port) => {
-      const proc = spawn(scoresBinary, ["--port", String(port), "--data-dir", dataDir, "--cors-origin", origin],
+      // The page's frames run far ahead of the clock here, and a run may be no longer than the time since
+      // its ticket: the slack lets these runs through (the check has tests of its own).
+      const proc = spawn(scoresBinary, ["--port", String(port), "--data-dir", dataDir, "--cors-origin", origin,
+                                        "--ticket-slack", "3600"],
                          { stdio: ["ignore", "pipe", "inherit"] });
       const api = await new Promise((resolve, reject) => {
         let text = "";
@@ -400,6 +403,19 @@ try {
       const sp = await context.newPage();
       const scoreLogs = [];
       sp.on("console", (m) => { scoreLogs.push(m.text()); logs.push(m.text()); });
+      // The first visit signs in and fetches tickets; its own first run began before they came, so the
+      // page is opened again to play on one (a run on none would never be sent, and the checks below
+      // would find nothing accepted).
+      await sp.goto(host.url + "?manual=1&seed=11");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      let held = 0;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        held = await call(sp, "hm_scores_tickets");
+        if (held >= 4 && (await call(sp, "hm_scores_in_flight")) === 0 && (await call(sp, "hm_saved")) === 1) break;
+        await sp.waitForTimeout(100);
+      }
+      check(held >= 4, `the page fetched tickets ahead (${held})`);
       await sp.goto(host.url + "?manual=1&seed=11");
       await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
       const playToEnd = async (p) => {

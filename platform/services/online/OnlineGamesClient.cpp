@@ -23,6 +23,7 @@ std::string Join(const std::string& dir, const char* name) { return dir.empty() 
 
 OnlineGamesClient::OnlineGamesClient(OnlineConfig config) : config_(std::move(config)) {
   queue_ = std::make_unique<RunQueue>(Join(config_.dataDir, kQueueFile), [this](std::string line) { Note(line); });
+  UseTickets(Join(config_.dataDir, kTicketsFile), [this](std::string line) { Note(std::move(line)); });
 }
 
 OnlineGamesClient::~OnlineGamesClient() {
@@ -40,8 +41,8 @@ void OnlineGamesClient::Activate() {
   // The runs the last session could not send, and the player's token, are read off the main thread.
   Enqueue([this] {
     queue_->Load();
-    queued_ = queue_->runs().size();
-    SendQueued();
+    queued_ = queue_->sendable();
+    if (SendQueued()) FetchTickets();
   });
 }
 
@@ -79,7 +80,11 @@ void OnlineGamesClient::Loop() {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       } else if (queued_ > 0 || !queue_->progress().empty()) {
-        job = [this] { SendQueued(); };
+        job = [this] {
+          if (SendQueued()) FetchTickets();
+        };
+      } else if (TicketsWanted()) {
+        job = [this] { FetchTickets(); };
       } else {
         continue;
       }
@@ -108,6 +113,7 @@ void OnlineGamesClient::LoadKnownToken() {
   token_ = file.token;
   signedIn_ = true;
   queue_->Claim(Owner(token_));
+  tickets()->SetOwner(Owner(token_));
 }
 
 bool OnlineGamesClient::EnsureToken() {
@@ -134,6 +140,7 @@ bool OnlineGamesClient::EnsureToken() {
   SaveToken(Join(config_.dataDir, kTokenFile), token_, [this](std::string line) { Note(std::move(line)); });
   signedIn_ = true;
   queue_->Claim(Owner(token_));
+  tickets()->SetOwner(Owner(token_));
   Note("Scores: signed in as " + config_.playerName);
   return true;
 }
@@ -146,9 +153,13 @@ bool OnlineGamesClient::SendQueued() {
   cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
   const httplib::Headers auth = {{"Authorization", "Bearer " + token_}};
   const std::string me = Owner(token_);
-  size_t others = 0;
+  size_t others = 0, unticketed = 0;
   const std::vector<QueuedRun> runs = queue_->runs();  // a copy: sent ones leave the queue as it goes
   for (const QueuedRun& run : runs) {
+    if (run.ticketId.empty()) {
+      ++unticketed;  // queued before runs had tickets: the server would refuse it
+      continue;
+    }
     if (run.owner != me) {
       ++others;  // another sign-in's: kept, never sent as this player's
       continue;
@@ -166,9 +177,13 @@ bool OnlineGamesClient::SendQueued() {
     } else {
       return false;
     }
-    queued_ = queue_->runs().size();
+    queued_ = queue_->sendable();
   }
-  queued_ = queue_->runs().size();
+  queued_ = queue_->sendable();
+  if (unticketed > 0 && !toldUnticketed_)
+    Note("Scores: " + std::to_string(unticketed) + " queued run" + (unticketed == 1 ? " was" : "s were") +
+         " played before runs had tickets from the server; kept in the queue, never sent");
+  toldUnticketed_ = toldUnticketed_ || unticketed > 0;
   if (others > 0 && others != toldOthers_)
     Note("Scores: " + std::to_string(others) + " queued run" + (others == 1 ? " was" : "s were") +
          " made under another sign-in; kept, and not sent as " + (config_.playerName.empty() ? "this player" : config_.playerName) + "'s");
@@ -189,6 +204,44 @@ bool OnlineGamesClient::SendQueued() {
     if (!res || res->status == 429 || res->status >= 500) return false;
     queue_->RemoveProgress(p);  // refused for good: sending it again would be refused again
   }
+  return true;
+}
+
+bool OnlineGamesClient::TicketsWanted() {
+  tickets()->Load();
+  const int64_t now = WallNow();
+  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0;
+}
+
+bool OnlineGamesClient::FetchTickets() {
+  tickets()->Load();
+  if (!TicketsWanted() || !EnsureToken()) return false;
+  const std::string me = Owner(token_);
+  // Not while this player's runs wait: past its bound the server withdraws the oldest tickets it gave,
+  // and those runs' are among them.
+  for (const QueuedRun& r : queue_->runs())
+    if (r.owner == me && !r.ticketId.empty()) return false;
+  httplib::Client cli(config_.server);
+  cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
+  cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token_}};
+  for (const char* mode : {"classic", "hardcore"}) {
+    const size_t wanted = tickets()->Wanted(mode, WallNow());
+    if (wanted == 0) continue;
+    auto res = cli.Post("/v1/tickets", auth, TicketBook::RequestBody(mode, wanted), "application/json");
+    std::vector<HeldTicket> got;
+    if (!res || res->status != 201 || !TicketBook::ReadAnswer(res->body, me, got)) {
+      // Said once until tickets come again: the retries follow every few seconds.
+      if (!toldNoTickets_)
+        Note(std::string("Scores: no ") + mode + " tickets from the server (" +
+             (res ? std::to_string(res->status) : httplib::to_string(res.error())) + "); runs start on the ones held");
+      toldNoTickets_ = true;
+      if (res && res->status == 401) DropToken();
+      return false;
+    }
+    tickets()->Add(got, WallNow());
+  }
+  toldNoTickets_ = false;
   return true;
 }
 
@@ -215,10 +268,10 @@ void OnlineGamesClient::ReportScore(int64_t score, std::string_view, std::functi
   Enqueue([this, run = std::move(run), done = std::move(done)]() mutable {
     const std::string id = run.runId;
     LoadKnownToken();
-    run.owner = token_.empty() ? std::string() : Owner(token_);
+    if (run.owner.empty()) run.owner = token_.empty() ? std::string() : Owner(token_);
     queue_->Push(std::move(run));  // first to the folder: a crash or a lost answer keeps it
-    queued_ = queue_->runs().size();
-    SendQueued();
+    queued_ = queue_->sendable();
+    if (SendQueued()) FetchTickets();
     bool sent = true;
     for (const QueuedRun& r : queue_->runs()) sent = sent && r.runId != id;
     if (done) Post([done, sent] { done(sent); });

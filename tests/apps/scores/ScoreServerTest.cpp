@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -23,6 +25,8 @@
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "PlayerToken.h"
+#include "TicketSecret.h"
 #include "LocalScoreServer.h"
 #include "TestSupport.h"
 #include "platform/RunSettings.h"
@@ -133,10 +137,39 @@ struct ScoreServerTest : ::testing::Test, test::LocalScoreServer {
   }
   void TearDown() override { Close(); }
 
-  httplib::Result Post(const std::string& path, const json& body, const std::string& token = "") {
+  httplib::Result Post(const std::string& path, const json& given, const std::string& token = "") {
     httplib::Headers h;
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    json body = given;
+    // A run goes with a ticket of its player's for its recording's seed, as a client's does, unless the
+    // test names one (null: none at all).
+    if (path == "/v1/runs" && body.is_object() && !body.contains("ticket_id")) {
+      if (auto ticket = TicketFor(token, body)) body["ticket_id"] = *ticket;
+    } else if (body.is_object() && body.contains("ticket_id") && body["ticket_id"].is_null()) {
+      body.erase("ticket_id");
+    }
     return client->Post(path.c_str(), h, body.dump(), "application/json");
+  }
+  // A ticket put straight into the store (the route hands out seeds nobody chooses, and these runs are
+  // recorded from seeds of their own), issued a day ago for two weeks.
+  std::string IssueTicket(const std::string& name, const std::string& mode, uint64_t seed, int64_t issued,
+                          int64_t expires) {
+    const std::string id = TicketSecret::NewId().value_or("");
+    store->IssueTickets(name, {Ticket{id, "", mode, seed, issued, expires, ""}}, 1000, now.load());
+    return id;
+  }
+  std::string IssueTicket(const std::string& name, const std::string& mode, uint64_t seed) {
+    return IssueTicket(name, mode, seed, now.load() - 24 * 3600, now.load() + 13 * 24 * 3600);
+  }
+  std::optional<std::string> TicketFor(const std::string& token, const json& run) {
+    if (!store || !PlayerToken::WellFormed(token)) return std::nullopt;
+    const std::optional<std::string> name = store->PlayerByToken(PlayerToken::Hash(token));
+    if (!name || !run.contains("replay") || !run["replay"].is_string() || !run.contains("mode") || !run["mode"].is_string())
+      return std::nullopt;
+    InputScript script;
+    std::string why;
+    const uint64_t seed = InputScript::Parse(run["replay"].get<std::string>(), script, why) ? script.seed : 0;
+    return IssueTicket(*name, run["mode"].get<std::string>(), seed);
   }
   std::string SignUp(const std::string& name) {
     auto r = Post("/v1/players", {{"name", name}});
@@ -240,6 +273,143 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
   EXPECT_EQ(json::parse(health->body)["refused"]["score differs"], 2);
 }
 
+// A run is counted only on its own ticket: its player's, of its mode, unused, in date, with the seed it
+// was issued with, and issued at least as long ago as the run lasted. Each refusal has its reason and
+// is counted under it; nothing refused reaches the board.
+TEST_F(ScoreServerTest, RunsOnTicketsNotTheirOwnAreRefusedAndCounted) {
+  Start();
+  const std::string ann = SignUp("Ann");
+  const std::string bob = SignUp("Bob");
+  const Recorded& rec = Classic();
+  const std::string text = rec.script.Serialize();
+  const uint64_t seed = rec.script.seed;
+  const int64_t t = now.load();
+  const int64_t lasted = static_cast<int64_t>(rec.script.FrameCount() / 60);
+  ASSERT_GT(lasted, 12) << "a run long enough to outlast a ticket issued just before it";
+  // Ann's run on her ticket goes in first: its ticket is then used.
+  const std::string used = IssueTicket("Ann", "classic", seed);
+  auto withTicket = [&](std::string id) { return json{{"ticket_id", std::move(id)}}; };
+  auto on = [](json run, const json& ticket) {
+    run.update(ticket);
+    return run;
+  };
+  ASSERT_EQ(Submit(ann, on(Run("ticket-run-first-0001", "classic", rec.result.score, text), withTicket(used))).first, 200);
+  struct Case {
+    const char* what;
+    std::string token;
+    json ticket;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"no ticket at all", ann, json{{"ticket_id", nullptr}}, "no ticket"},
+      {"a ticket id the server never gave", ann, withTicket(TicketSecret::NewId().value_or("")), "ticket unknown"},
+      {"not a ticket id", ann, withTicket("../../etc/passwd"), "ticket unknown"},
+      {"another player's recording sent with its own ticket", bob, withTicket(IssueTicket("Ann", "classic", seed)),
+       "ticket of another player"},
+      {"a ticket of the other mode", ann, withTicket(IssueTicket("Ann", "hardcore", seed)), "ticket of another mode"},
+      {"a ticket used by another run", ann, withTicket(used), "ticket used"},
+      {"an expired ticket", ann, withTicket(IssueTicket("Ann", "classic", seed, t - 15 * 86400, t - 86400)), "ticket expired"},
+      {"a seed of the player's choosing", ann, withTicket(IssueTicket("Ann", "classic", seed + 1)), "seed differs"},
+      {"a run longer than the time since its ticket", ann,
+       withTicket(IssueTicket("Ann", "classic", seed, t - lasted / 2, t + 86400)), "longer than its ticket"},
+  };
+  std::map<std::string, int64_t> counted;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json run = Run("ticket-run-" + std::to_string(n++) + "-xxxxxxxxx", "classic", rec.result.score, text);
+    run.update(c.ticket);
+    auto [status, body] = Submit(c.token, run);
+    EXPECT_EQ(status, 422) << body;
+    EXPECT_EQ(body["accepted"], false);
+    EXPECT_EQ(body.value("reason", ""), c.reason);
+    ++counted[c.reason];
+  }
+  EXPECT_EQ(store->Refusals(), counted);
+  EXPECT_EQ(store->Top("classic", 10).size(), 1u) << "only the first run is on the board";
+  EXPECT_EQ(store->Best("Bob", "classic"), std::nullopt);
+  // A ticket issued as long ago as the run lasted (within the slack) carries it; the resend of the first
+  // run on its used ticket is the duplicate it is.
+  auto [status, body] = Submit(ann, on(Run("ticket-run-just-in-time", "classic", rec.result.score, text),
+                                       withTicket(IssueTicket("Ann", "classic", seed, t - lasted, t + 86400))));
+  EXPECT_EQ(status, 200) << body;
+  std::tie(status, body) = Submit(ann, on(Run("ticket-run-first-0001", "classic", rec.result.score, text), withTicket(used)));
+  EXPECT_EQ(status, 200) << body;
+  EXPECT_EQ(body["duplicate"], true);
+  auto health = client->Get("/v1/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(json::parse(health->body)["refused"]["ticket used"], 1);
+}
+
+// The route hands out tickets bound to the player and the mode, for two weeks, each seed derived from its
+// id through the secret; a player holds a bounded number, and a run played on one is counted.
+TEST_F(ScoreServerTest, TicketsComeFromTheRouteWithSeedsFromTheSecret) {
+  ScoreServer::Settings s;
+  s.ticketSecret = std::string(TicketSecret::kBytes, 'k');
+  s.ticketsHeld = 4;
+  Start(s);
+  const std::string ann = SignUp("Ann");
+  auto ask = [&](const json& body, const std::string& token) {
+    auto r = Post("/v1/tickets", body, token);
+    return r ? std::make_pair(r->status, json::parse(r->body, nullptr, false)) : std::make_pair(0, json());
+  };
+  auto [status, body] = ask({{"mode", "classic"}, {"count", 3}}, ann);
+  ASSERT_EQ(status, 201) << body;
+  ASSERT_EQ(body["tickets"].size(), 3u);
+  std::set<std::string> ids;
+  for (const json& t : body["tickets"]) {
+    const std::string id = t.value("id", "");
+    EXPECT_TRUE(TicketSecret::WellFormed(id)) << id;
+    ids.insert(id);
+    EXPECT_EQ(t["mode"], "classic");
+    EXPECT_EQ(t["seed"], std::to_string(TicketSecret::SeedOf(s.ticketSecret, id)));
+    EXPECT_NE(t["seed"], std::to_string(TicketSecret::SeedOf(std::string(TicketSecret::kBytes, 'j'), id)))
+        << "another secret gives other seeds";
+    EXPECT_EQ(t["issued"], now.load());
+    EXPECT_EQ(t["expires"], now.load() + 14 * 24 * 3600);
+    const auto kept = store->FindTicket(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->owner, "ann");
+    EXPECT_EQ(std::to_string(kept->seed), t["seed"].get<std::string>());
+  }
+  EXPECT_EQ(ids.size(), 3u) << "every ticket its own id";
+  for (const auto& [what, request, token, want] : std::vector<std::tuple<const char*, json, std::string, int>>{
+           {"no token", {{"mode", "classic"}}, "", 401},
+           {"no mode", {{"count", 1}}, ann, 400},
+           {"a mode that is none", {{"mode", "easy"}}, ann, 400},
+           {"too many at once", {{"mode", "classic"}, {"count", 9}}, ann, 400},
+           {"none", {{"mode", "classic"}, {"count", 0}}, ann, 400}}) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ask(request, token).first, want);
+  }
+  // Four held at most: two more withdraw the oldest one.
+  std::tie(status, body) = ask({{"mode", "classic"}, {"count", 2}}, ann);
+  ASSERT_EQ(status, 201) << body;
+  int held = 0;
+  for (const std::string& id : ids) held += store->FindTicket(id) ? 1 : 0;
+  EXPECT_EQ(held, 2) << "the oldest went";
+  // A bot run on a ticket of the route's, once as much time has passed as it lasts, counts.
+  std::tie(status, body) = ask({{"mode", "classic"}, {"count", 4}}, ann);
+  ASSERT_EQ(status, 201) << body;
+  now += 3600;
+  bool counted = false;
+  for (const json& t : body["tickets"]) {
+    InputScript script;
+    AppData data("", AppData::Use::Scratch);
+    const RunResult r = BotRun(std::stoull(t["seed"].get<std::string>()), 0, 1.0f / 60, 20000, &script);
+    if (r.ended == "timeout") continue;
+    json run = Run("route-ticket-run-0001", "classic", r.score, script.Serialize());
+    run["ticket_id"] = t["id"];
+    auto [st, answer] = Submit(ann, run);
+    EXPECT_EQ(st, 200) << answer;
+    EXPECT_EQ(answer["score"], r.score);
+    EXPECT_EQ(store->FindTicket(t["id"])->usedBy, "route-ticket-run-0001");
+    counted = true;
+    break;
+  }
+  EXPECT_TRUE(counted) << "none of four bot runs ended";
+}
+
 // A replay over the time budget stops its worker mid-run, and the folder the worker's runs used goes
 // with it; the next run gets a fresh worker.
 TEST_F(ScoreServerTest, AReplayOverTheTimeBudgetIsRefusedAndTheVerifierRecovers) {
@@ -334,9 +504,9 @@ TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueu
     senders[i] = std::thread([&, i] {
       httplib::Client own("127.0.0.1", port);  // one client serves one request at a time
       own.set_read_timeout(60, 0);
-      auto r = own.Post("/v1/runs", {{"Authorization", "Bearer " + token}},
-                        Run("held-run-00000000" + std::to_string(i), "classic", rec.result.score, rec.script.Serialize()).dump(),
-                        "application/json");
+      json run = Run("held-run-00000000" + std::to_string(i), "classic", rec.result.score, rec.script.Serialize());
+      run["ticket_id"] = TicketFor(token, run).value_or("");
+      auto r = own.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, run.dump(), "application/json");
       if (r) held[i] = {r->status, json::parse(r->body, nullptr, false)};
     });
     EXPECT_EQ(waitFor({1, i}), std::make_pair(1, i));

@@ -40,6 +40,14 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.headerSeconds, 2.5);
   EXPECT_EQ(o.bodySeconds, 7);
   EXPECT_EQ(o.block, "Ann");
+  o = ParseScoresOptions({"--store", "redis", "--ticket-secret", "/s/secret", "--ticket-days", "3", "--tickets-held", "2",
+                          "--ticket-slack", "60"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.ticketSecret, "/s/secret");
+  EXPECT_EQ(o.ticketDays, 3);
+  EXPECT_EQ(o.ticketsHeld, 2);
+  EXPECT_EQ(o.ticketSlackSeconds, 60);
+  EXPECT_EQ(ParseScoresOptions({"--data-dir", "d"}).ticketDays, 14) << "two weeks of offline play by default";
   struct Case {
     std::vector<std::string> args;
     const char* why;
@@ -51,7 +59,9 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"},
                         Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"},
                         Case{{"--data-dir", "d", "--connections-per-address", "0"}, "no connection at all"},
-                        Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"}}) {
+                        Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"},
+                        Case{{"--data-dir", "d", "--tickets-held", "0"}, "no ticket to hold"},
+                        Case{{"--data-dir", "d", "--ticket-days", "0"}, "tickets that never last"}}) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(ParseScoresOptions(c.args).error, "");
   }
