@@ -46,6 +46,7 @@ EM_JS(void, hm_js_catch_back, (void), {
     else Module._hm_web_back();
   });
 });
+
 // Quitting. An installed app's window may close itself; a tab may not (Chrome refuses with a console
 // warning), and leaving through history would drop the player wherever they came from. So the page pauses
 // under a screen of its own, whose PLAY gives the game back; in an installed window that stays open it

@@ -253,6 +253,18 @@ try {
     await back();
     check(column.ok && playButton.ok && dialog.ok,
           `the landscape menu and quit dialog fit 844 x 390 (${JSON.stringify([column, playButton, dialog])})`);
+    // The manifest: an orientation, and a plain and a maskable icon, each a PNG of its stated size.
+    const manifest = await (await fetch(url + "manifest.webmanifest")).json();
+    const icons = [];
+    for (const icon of manifest.icons || []) {
+      const bytes = Buffer.from(await (await fetch(url + icon.src)).arrayBuffer());
+      const png = bytes.subarray(1, 4).toString() === "PNG";
+      const size = png ? `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}` : "none";
+      icons.push({ purpose: icon.purpose, ok: png && size === icon.sizes });
+    }
+    check(["portrait", "landscape", "any", "natural"].some((o) => manifest.orientation && manifest.orientation.startsWith(o)) &&
+          icons.every((i) => i.ok) && icons.some((i) => i.purpose === "any") && icons.some((i) => i.purpose === "maskable"),
+          `the manifest states the orientation (${manifest.orientation}) and lists a plain and a maskable icon (${JSON.stringify(icons)})`);
     check(!issues.includes("NavigationEntryMarkedSkippable"), `Chrome marks no history entry skippable (${issues.join(", ") || "no issues"})`);
     check(noise.length === 0, `the console stays quiet: no warnings or errors (${noise.slice(0, 3).join(" | ")})`);
     await bp.close();
