@@ -3,7 +3,10 @@
 //   node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON [SCORES_SERVER_BINARY]]
 // Checks: the page loads and draws; touches make the box hop and the score rise; a touch is not also a
 // click; the best score is kept through a reload and through a closed tab (saved at once when the page is
-// hidden); the page starts with no server after the first load. Writes OUT_DIR/web.png and prints the
+// hidden); the page starts with no server after the first load. As a phone: the back gesture's history
+// entries come only after a touch (Chrome marks none skippable) and open and close the quit dialog; QUIT
+// shows the quit screen in a tab and closes an installed app; the screen is kept on during a run; the
+// hint names the back gesture; the menu fits 844 x 390; the console stays quiet; the manifest's icons. Writes OUT_DIR/web.png and prints the
 // figures as one JSON line. With a natively recorded replay, the browser must play it to the same result.
 // With the score server's binary: a copy of the site set to report to it (on a free loopback port, the
 // page's origin allowed) plays a run to its end with taps, and the server must have accepted it at the
@@ -158,6 +161,8 @@ try {
         if (document.visibilityState === "hidden") for (const l of [...held]) l.release();
       });
       Object.defineProperty(navigator, "wakeLock", { configurable: true, value: { request } });
+      const close = window.close.bind(window);
+      window.close = () => { window.hmCloses = (window.hmCloses || 0) + 1; close(); };
     });
     const quiet = async (expression) =>
       (await cdpB.send("Runtime.evaluate", { expression, returnByValue: true, userGesture: false, awaitPromise: true })).result.value;
@@ -206,8 +211,9 @@ try {
     await bp.waitForTimeout(300);
     await bp.screenshot({ path: join(out, "quit-screen.png") });
     check(quitShown && (await hook("hm_quit_open")) === 0 && (await hook("hm_frames")) === framesAway &&
+          (await quiet("window.hmCloses || 0")) === 0 &&
           (await quiet("window.hmWakeHeld()")) === 0 && bp.url().includes("manual=1"),
-          "QUIT in a tab pauses the game under the quit screen, lets the screen sleep, and stays on the page");
+          "QUIT in a tab pauses the game under the quit screen (never asking a tab to close), lets the screen sleep, and stays on the page");
     const play = await quiet("(() => { const r = document.getElementById('hm-quit-play').getBoundingClientRect(); " +
                              "return [r.x + r.width / 2, r.y + r.height / 2]; })()");
     await cdpB.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: play[0], y: play[1] }] });
@@ -268,6 +274,27 @@ try {
     check(!issues.includes("NavigationEntryMarkedSkippable"), `Chrome marks no history entry skippable (${issues.join(", ") || "no issues"})`);
     check(noise.length === 0, `the console stays quiet: no warnings or errors (${noise.slice(0, 3).join(" | ")})`);
     await bp.close();
+  }
+
+  // 2c. An installed app (display mode standalone, stood in for: headless Chromium has no app window):
+  //     QUIT closes the window, and should the window stay, the same quit screen is there.
+  {
+    const ap = await context.newPage();
+    await ap.addInitScript(() => {
+      const media = window.matchMedia.bind(window);
+      window.matchMedia = (q) => (q === "(display-mode: standalone)" ? { matches: true, media: q } : media(q));
+      window.close = () => { window.hmCloses = (window.hmCloses || 0) + 1; };
+    });
+    await open(ap, "?manual=1&seed=5");
+    await call(ap, "hm_step", 2);
+    await ap.keyboard.press("Escape");
+    await call(ap, "hm_step", 2);
+    const r = await ap.evaluate(() => [0, 1, 2, 3].map((i) => Module.ccall("hm_ui_edge", "number", ["string", "number"], ["DialogQuit", i])));
+    await ap.touchscreen.tap((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    await call(ap, "hm_step", 2);
+    check((await ap.evaluate(() => window.hmCloses || 0)) === 1 && (await call(ap, "hm_quit_screen")) === 1,
+          "QUIT in an installed app closes its window, the quit screen behind");
+    await ap.close();
   }
 
   // Frame time on software WebGL: 120 fixed frames, with a pixel read so the GPU side is counted too.
