@@ -297,6 +297,17 @@ try {
     await ap.close();
   }
 
+  // 2d. A desktop browser, with a mouse and so a keyboard: the hint keeps naming Escape.
+  {
+    const desk = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const dp = await desk.newPage();
+    await open(dp, "?manual=1&seed=5");
+    await call(dp, "hm_step", 2);
+    const text = await dp.evaluate(() => Module.ccall("hm_ui_text", "string", ["string"], ["Hint"]));
+    check(text === "ESC: QUIT OR START OVER", `a desktop's menu names Escape (${JSON.stringify(text)})`);
+    await desk.close();
+  }
+
   // Frame time on software WebGL: 120 fixed frames, with a pixel read so the GPU side is counted too.
   figures.frameMs = await page.evaluate(() => {
     const t0 = performance.now();
