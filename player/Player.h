@@ -50,6 +50,9 @@ class Player : public Behaviour<Player, Physics> {
   SFX fallSFX;
   /// Slipping into the rift.
   SFX hideSFX;
+  /// A buzz of the device when an obstacle hits, pushes or catches the box, ms (0: none). It follows the
+  /// music switch: a player who silenced the game is not buzzed either.
+  int hitBuzzMs = 0;
   /// The hit effect, moved to where an obstacle hit.
   Ref<Transform> hit;
   /// The box's stretch visual.
@@ -120,6 +123,7 @@ class Player : public Behaviour<Player, Physics> {
   void StandOnSkin();
   void EnableColliders(bool enabled);
   void HitStart(Vec2 hit_position, int sound_index);
+  void HitBuzz() const;
   void HitSide();
   /// A hit's chance of throwing one of the run's coins out of the box.
   void LoseCoinOnHit();

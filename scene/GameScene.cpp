@@ -334,6 +334,7 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   player.jumpSFX.layer2 = {&sounds.jump2, 0.5f, 1};
   player.meowSFX = {&sounds.meow, 0.8f, 1};
   player.hitSFX = {&sounds.bump, 0.8f, 1};
+  player.hitBuzzMs = 40;  // a short tick: felt, not an alarm
   player.obstacleSFX = {{&sounds.hit, 0.8f, 1}, {&sounds.bark, 0.8f, 1}, {&sounds.catch_, 0.9f, 1}, {&sounds.splash, 0.7f, 1}};
   player.pushSFX = {&sounds.push, 0.8f, 1};
   player.fallSFX = {&sounds.fall, 0.7f, 1};
