@@ -566,6 +566,7 @@ void Player::EdgeDetection() {
   if (grounded) {
     if ((bounds.OnLeftEdge() || bounds.OnRightEdge()) && canControl && !shadowMode_ && rb2d->speed() == 0) {
       shadowMode_ = true;
+      ++riftEntries_;
       Core::PlaySound(Channel(kBump), hideSFX, 0);
       bounds.SetRift(true);
       if (headAnimator) headAnimator->SetBool(hideId_, false);

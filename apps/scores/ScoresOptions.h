@@ -26,6 +26,9 @@ struct ScoresOptions {
   double addressPerSecond = 20, addressBurst = 60;
   std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
+  int framesPerStair = 900, frameSlack = 18000;
+  double playerReplayPerSecond = 0.02, playerReplayBurst = 5;
+  double addressReplayPerSecond = 0.2, addressReplayBurst = 30;
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
   std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit

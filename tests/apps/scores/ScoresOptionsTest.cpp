@@ -40,6 +40,15 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.headerSeconds, 2.5);
   EXPECT_EQ(o.bodySeconds, 7);
   EXPECT_EQ(o.block, "Ann");
+  o = ParseScoresOptions({"--data-dir", "d", "--frames-per-stair", "600", "--frame-slack", "3600", "--player-replay-rate",
+                          "0.5", "--player-replay-burst", "2", "--address-replay-rate", "1", "--address-replay-burst", "8"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.framesPerStair, 600);
+  EXPECT_EQ(o.frameSlack, 3600);
+  EXPECT_EQ(o.playerReplayPerSecond, 0.5);
+  EXPECT_EQ(o.playerReplayBurst, 2);
+  EXPECT_EQ(o.addressReplayPerSecond, 1);
+  EXPECT_EQ(o.addressReplayBurst, 8);
   struct Case {
     std::vector<std::string> args;
     const char* why;
@@ -51,7 +60,9 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--max-body-mib", "0"}, "no body at all"},
                         Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"},
                         Case{{"--data-dir", "d", "--connections-per-address", "0"}, "no connection at all"},
-                        Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"}}) {
+                        Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"},
+                        Case{{"--data-dir", "d", "--frames-per-stair", "0"}, "no frame for a stair"},
+                        Case{{"--data-dir", "d", "--player-replay-burst", "0"}, "no replay at all"}}) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(ParseScoresOptions(c.args).error, "");
   }
