@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "flow/GameManager.h"
 #include "platform/FloatBits.h"
@@ -94,12 +96,10 @@ void RunRecorder::AfterFrame(Scene& scene) {
       const Player::Carried& b = box_;
       const std::pair<const char*, float> box[] = {
           {"moveX", b.movement.x},      {"moveY", b.movement.y},     {"hitVx", b.hitVelocity.x},
-          {"hitVy", b.hitVelocity.y},   {"jumpTime", b.jumpTime},    {"hitTorque", b.hitTorque},
-          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"lastWater", b.lastWaterTime},
-          {"deathTime", b.deathTime},
+          {"hitVy", b.hitVelocity.y},   {"hitTorque", b.hitTorque},  {"angle", b.curAngle},
           {"hitSide", b.hitDirection},  {"wallOffset", b.wallHitOffset}};
       for (const auto& [name, value] : box) st.Set(name, FloatBits(value));
-      st.Set("jumped", b.jumped);
+      // The hop, hit, drop and death times the restart resets, as a new scene has them.
       st.Set("inRift", b.shadowMode);
       st.Set("riftFound", b.shadowUnlocked);
       // The cat in or out of the box, as the run before left it, and its animator's switches.
@@ -119,7 +119,7 @@ void RunRecorder::AfterFrame(Scene& scene) {
       st.Set("gamesCount", gm->gamesCount);
       st.Set("continueScore", gm->continumScore);
       st.Set("coinsChance", FloatBits(gm->adCoinsChance));
-      st.Set("continueChance", FloatBits(gm->continueChance()));
+      // The continue's chance is the games counted (up to 100): the reader works it out.
       if (gameAds_) {
         st.Set("adRewardedLoad", FloatBits(adLoads_[0]));
         st.Set("adVideoLoad", FloatBits(adLoads_[1]));
@@ -359,8 +359,25 @@ void RunRecorder::RestartAs(const RunStart& start) {
   }
   // What the restart itself resets (the box put back, its head told to come out) it resets alike.
   gm->RestartWithSeed(start.runSeed);
-  gm->RestoreCounters(Count(start, "gamesCount", gm->gamesCount), Chance(start, "coinsChance", gm->adCoinsChance),
-                      Chance(start, "continueChance", gm->continueChance()),
+  // A recording from before the restart reset the box's timers carried them across it: they
+  // stand again as it kept them, so it replays as it was played.
+  if (Player* player = Player::instance) {
+    static constexpr std::string_view kCarriedAcross[] = {"jumped", "jumpTime", "lastHit", "lastWater", "deathTime"};
+    if (std::any_of(start.values.begin(), start.values.end(), [](const RunStart::Value& v) {
+          return std::find(std::begin(kCarriedAcross), std::end(kCarriedAcross), v.name) != std::end(kCarriedAcross);
+        })) {
+      Player::Carried b = player->carried();
+      b.jumped = start.Get("jumped", b.jumped) != 0;
+      b.jumpTime = Float(start, "jumpTime", b.jumpTime, kMaxTime);
+      b.lastHitTime = Float(start, "lastHit", b.lastHitTime, kMaxTime);
+      b.lastWaterTime = Float(start, "lastWater", b.lastHitTime, kMaxTime);
+      b.deathTime = Float(start, "deathTime", b.deathTime, kMaxTime);
+      player->SetCarried(b);
+    }
+  }
+  const int games = Count(start, "gamesCount", gm->gamesCount);
+  gm->RestoreCounters(games, Chance(start, "coinsChance", gm->adCoinsChance),
+                      Chance(start, "continueChance", static_cast<float>(std::clamp(games, 0, 100))),
                       Count(start, "continueScore", gm->continumScore));
 }
 
