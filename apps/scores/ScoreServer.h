@@ -43,7 +43,7 @@ class ScoreServer {
     /// about 0.04 s, a run at the frame budget about 1 s): checked before a run is queued, charged with
     /// what its worker used.
     double playerReplayPerSecond = 0.02;
-    double playerReplayBurst = 5;
+    double playerReplayBurst = 2;
     double addressReplayPerSecond = 0.2;    ///< the same for an address (an IPv6 /64): many players
     double addressReplayBurst = 30;         ///< may share one
     /// What a replay is charged when it is let in, by its frames, until its worker's CPU time is known.

@@ -65,7 +65,7 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--player-replay-rate", o.playerReplayPerSecond,
                  "Replay CPU seconds per second a player earns back (default 0.02)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--player-replay-burst", o.playerReplayBurst, "Replay CPU seconds a player may spend at once (default 5)")
+  app.add_option("--player-replay-burst", o.playerReplayBurst, "Replay CPU seconds a player may spend at once (default 2)")
       ->check(CLI::Range(0.001, 1e9));
   app.add_option("--address-replay-rate", o.addressReplayPerSecond,
                  "Replay CPU seconds per second an address earns back (default 0.2)")

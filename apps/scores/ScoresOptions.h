@@ -27,7 +27,7 @@ struct ScoresOptions {
   std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
   int framesPerStair = 900, frameSlack = 18000;
-  double playerReplayPerSecond = 0.02, playerReplayBurst = 5;
+  double playerReplayPerSecond = 0.02, playerReplayBurst = 2;
   double addressReplayPerSecond = 0.2, addressReplayBurst = 30;
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
