@@ -35,12 +35,12 @@ class ScoreServer {
     double playerRunsPerSecond = 0.5;       ///< run submissions per second a player earns back ...
     double playerRunsBurst = 10;            ///< ... and may spend at once
     /// A run's frames follow its claim: at most this many per stair claimed, plus `frameSlack` (honest
-    /// bot runs take about 30 a stair in classic and at most about 360 in hardcore, where obstacles hold
+    /// bot runs take about 30 a stair in classic and up to about 390 in hardcore, where obstacles hold
     /// the box; a person may wait longer), so an idle or endless recording is refused from its header.
     int framesPerStair = 900;
     int frameSlack = 18000;                 ///< 5 minutes of ticks: a run's start, and pauses on the way
     /// Replay CPU seconds a player earns back a second, and may spend at once (a 300-stair run costs
-    /// about 0.04 s, a run at the frame budget about 1 s): checked before a run is queued, charged with
+    /// about 0.04 s, a run at the frame budget 0.5 to 0.8 s): checked before a run is queued, charged with
     /// what its worker used.
     double playerReplayPerSecond = 0.02;
     double playerReplayBurst = 2;
