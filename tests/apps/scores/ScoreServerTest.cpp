@@ -571,9 +571,12 @@ TEST_F(ScoreServerTest, AnEndlessRecordingCostsItsSenderNotTheOthers) {
   EXPECT_EQ(status, 422) << body;
   EXPECT_EQ(body["reason"], "unfinished");
   const Recorded& rec = Classic();
-  std::tie(status, body) = Submit(ann, Run("endless-run-0000002", "classic", rec.result.score, rec.script.Serialize()));
-  EXPECT_EQ(status, 429) << body;
-  EXPECT_EQ(body["error"], "replay budget spent");
+  auto limited = Post("/v1/runs", Run("endless-run-0000002", "classic", rec.result.score, rec.script.Serialize()), ann);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429) << limited->body;
+  EXPECT_EQ(json::parse(limited->body)["error"], "replay budget spent");
+  // Its debt (what the replay took beyond the burst) earned back at a thousandth of a second a second.
+  EXPECT_GE(std::atoi(limited->get_header_value("Retry-After").c_str()), 10);
   std::tie(status, body) = Submit(bob, Run("endless-run-0000003", "classic", rec.result.score, rec.script.Serialize()));
   EXPECT_EQ(status, 200) << body << ": another player's budget is their own";
   EXPECT_EQ(store->Refusals(), (std::map<std::string, int64_t>{{"unfinished", 1}})) << "a 429 is no refusal";
