@@ -303,6 +303,11 @@ void Player::ResetPlayer() {
   hiddenTime_ = 0;  // a knock carries the cat's hidden time over; a new run starts it afresh, as a new scene does
   spider_ = nullptr;
   lastHitBy_ = nullptr;
+  // The same for the rest of what the runs before timed: no hop under way, no hit, drop or death that
+  // counts for this run, so a run's start need not carry any of it. (The rift is kept: a restart in it
+  // stays in it until the next hop.)
+  jumped_ = false;
+  jumpTime_ = lastHitTime_ = lastWaterTime_ = deathTime_ = 0;
 }
 
 void Player::EnableColliders(bool enabled) {
@@ -582,6 +587,7 @@ void Player::EdgeDetection() {
   if (grounded) {
     if ((bounds.OnLeftEdge() || bounds.OnRightEdge()) && canControl && !shadowMode_ && rb2d->speed() == 0) {
       shadowMode_ = true;
+      ++riftEntries_;
       Core::PlaySound(Channel(kBump), hideSFX, 0);
       bounds.SetRift(true);
       if (headAnimator) headAnimator->SetBool(hideId_, false);

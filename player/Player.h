@@ -74,6 +74,8 @@ class Player : public Behaviour<Player, Physics> {
   Transform* Spider() const { return spider_.get(); }
   int WaterHits() const { return waterHits_; }
   bool InRift() const { return shadowMode_; }
+  /// Times the box has slipped into the rift since it was made (a run's start carried in does not count).
+  int riftEntries() const { return riftEntries_; }
   /// The object of the last obstacle hit since the run began (null when none, or released since).
   GameObject* LastHitBy() const { return lastHitBy_.get(); }
   /// Puts the box at `position` with control; `reset` also clears the run's landings and counters.
@@ -171,6 +173,7 @@ class Player : public Behaviour<Player, Physics> {
   Ref<Transform> spider_;
   Ref<GameObject> lastHitBy_;
   bool shadowMode_ = false;
+  int riftEntries_ = 0;
   bool waterAd_ = false;
   bool shadowUnlocked_ = false;
   float wallHitOffset_ = 0;

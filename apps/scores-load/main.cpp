@@ -6,6 +6,8 @@
 //   3. The same read from 1, 16 and 64 clients at once, on kept-alive connections and on a new connection
 //      per read, then at 16 while 20 slow clients trickle header lines (one address stands in for all).
 //   4. For SQLite, what syncing each commit costs: a run's commit with and without it.
+//   5. With --flood (instead of 1 to 4): honest players' verdict times while one account floods the server
+//      at its limits with idle and endless recordings, with the replay budgets on (the defaults) and off.
 // For SQLite and for Redis (a throwaway redis-server of its own). Prints one JSON line per figure.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "HeadlessRun.h"
@@ -35,6 +38,7 @@
 #include "SqliteStore.h"
 #include "TicketSecret.h"
 #include "apps/AppSetup.h"
+#include "platform/RunSettings.h"
 
 namespace {
 
@@ -50,6 +54,9 @@ struct Options {
   int workers = 1;
   int clients = 2;           ///< HTTP clients sending runs at once
   std::vector<std::string> stores{"sqlite", "redis"};
+  bool flood = false;
+  double floodSeconds = 30;  ///< each flood figure's length
+  int honestPlayers = 8;
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -352,6 +359,144 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
   return submitted;
 }
 
+// Honest players (each behind an address of its own, one 300-stair run every two and a half seconds) beside
+// one account that sends costly recordings from four connections as fast as it is answered, ignoring
+// Retry-After: half idle ones claiming nothing, half endless ones claiming what lets them run to the frame
+// budget. `budgets` off stands for the server before replay time was budgeted: no budget, no bound by the
+// claim. Prints the honest verdicts' times.
+void Flood(ScoreStore& store, const Options& o, const std::string& workerProgram,
+           const std::vector<std::pair<InputScript, int>>& recordings, bool flooding, bool budgets) {
+  RunVerifier::Settings vs;
+  vs.workerProgram = workerProgram;
+  vs.workers = o.workers;
+  RunVerifier verifier(vs);
+  ScoreServer::Settings ss;
+  ss.trustedProxies = {"127.0.0.1"};  // each client says its own address
+  ss.connectionsPerAddress = 100000;
+  if (!budgets) {
+    ss.framesPerStair = RunSettings::kMaxFrames;
+    ss.playerReplayBurst = ss.addressReplayBurst = 1e9;
+  }
+  ScoreServer server(store, verifier, ss);
+  const int port = server.Bind("127.0.0.1", 0);
+  std::thread serving([&] { server.Serve(); });
+  httplib::Client client("127.0.0.1", port);
+  while (!client.Get("/v1/health")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  static int round = 0;
+  ++round;
+  auto signUp = [&](const std::string& name) {
+    auto r = client.Post("/v1/players", json({{"name", name}}).dump(), "application/json");
+    return r ? json::parse(r->body).value("token", "") : std::string();
+  };
+  const std::string flooder = signUp("Flood" + std::to_string(round));
+  std::vector<std::string> honest;
+  for (int i = 0; i < o.honestPlayers; ++i) honest.push_back(signUp("H" + std::to_string(round) + "-" + std::to_string(i)));
+  InputScript idle, endless;
+  const int claimFrames = ss.frameSlack;
+  const int endlessClaim = (ss.maxFrames - ss.frameSlack) / ScoreServer::Settings{}.framesPerStair + 1;
+  for (int i = 0; i < claimFrames; ++i) idle.Append(InputFrame{});
+  for (int i = 0; i < ss.maxFrames; ++i) endless.Append(InputFrame{});
+  const std::string idleBody = json({{"mode", "classic"}, {"claimed_score", 0}, {"replay", idle.Serialize()}}).dump();
+  const std::string endlessBody =
+      json({{"mode", "classic"}, {"claimed_score", endlessClaim}, {"replay", endless.Serialize()}}).dump();
+  const std::string honestBody =
+      json({{"mode", "classic"}, {"claimed_score", recordings[0].second}, {"replay", recordings[0].first.Serialize()}}).dump();
+  // Each run on a ticket of its sender's for its seed, put straight into the store (issued two days ago,
+  // so that no run is longer than the time since its ticket); the flood is refused for what it costs.
+  auto ticketed = [&](const std::string& bodyText, const std::string& name, uint64_t seed) {
+    json body = json::parse(bodyText);
+    const int64_t now = ScoreServer::UnixNow();
+    const std::string id = TicketSecret::NewId().value_or("");
+    store.IssueTickets(name, {Ticket{id, "", "classic", seed, now - 2 * 86400, now + 86400, ""}}, 1 << 30, now);
+    body["ticket_id"] = id;
+    return body;
+  };
+  // One untimed run, so that the worker has made its sound bank before the clock starts.
+  {
+    json body = ticketed(honestBody, "H" + std::to_string(round) + "-0", recordings[0].first.seed);
+    body["run_id"] = "flood-warm-" + std::to_string(round) + "-0000000";
+    client.set_read_timeout(60, 0);
+    client.Post("/v1/runs", {{"Authorization", "Bearer " + honest[0]}, {"X-Forwarded-For", "10.9.9.9"}}, body.dump(),
+                "application/json");
+  }
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.floodSeconds));
+  std::atomic<int> sent{0}, replayed{0}, limited{0}, busy{0};
+  std::atomic<int> ids{0};
+  std::vector<std::thread> threads;
+  if (flooding)
+    for (int c = 0; c < 4; ++c)
+      threads.emplace_back([&, c] {
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_read_timeout(60, 0);
+        for (int i = 0; Clock::now() < until; ++i) {
+          json body = ticketed((i + c) % 2 ? endlessBody : idleBody, "Flood" + std::to_string(round), (i + c) % 2 ? endless.seed : idle.seed);
+          body["run_id"] = "flood-" + std::to_string(round) + "-" + std::to_string(ids++) + "-0000000";
+          auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + flooder}, {"X-Forwarded-For", "203.0.113.66"}},
+                            body.dump(), "application/json");
+          ++sent;
+          const int status = r ? r->status : 0;
+          (status == 422 ? replayed : status == 429 ? limited : busy)++;
+          // A refused or limited answer comes back at once: a little pause keeps the clients' own loop
+          // from taking the CPU the server's replays need.
+          if (status != 422) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+  std::mutex mutex;
+  // Verdicts of runs sent once the flooder's burst is spent (its first 10 s), apart.
+  const auto settled = Clock::now() + std::chrono::seconds(10);
+  std::vector<double> seconds, afterBurst;
+  int accepted = 0, others = 0;
+  for (int p = 0; p < o.honestPlayers; ++p)
+    threads.emplace_back([&, p] {
+      httplib::Client cli("127.0.0.1", port);
+      cli.set_read_timeout(60, 0);
+      const std::string from = "198.51.100." + std::to_string(p + 1);
+      // Spread over the first two and a half seconds, so the players do not all send at once.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500 * p / std::max(1, o.honestPlayers)));
+      for (int i = 0; Clock::now() < until; ++i) {
+        json body = ticketed(honestBody, "H" + std::to_string(round) + "-" + std::to_string(p), recordings[0].first.seed);
+        body["run_id"] = "honest-" + std::to_string(round) + "-" + std::to_string(p) + "-" + std::to_string(i) + "-000000";
+        const auto t0 = Clock::now();
+        auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + honest[static_cast<size_t>(p)]}, {"X-Forwarded-For", from}},
+                          body.dump(), "application/json");
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        {
+          std::lock_guard lock(mutex);
+          seconds.push_back(took);
+          if (t0 >= settled) afterBurst.push_back(took);
+          (r && r->status == 200 ? accepted : others)++;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::printf("%s\n", json({{"figure", "honest verdicts beside a flood, seconds"},
+                            {"flood", flooding},
+                            {"budgets", budgets},
+                            {"workers", o.workers},
+                            {"seconds", o.floodSeconds},
+                            {"honest_players", o.honestPlayers},
+                            {"honest_runs", seconds.size()},
+                            {"honest_accepted", accepted},
+                            {"honest_not_accepted", others},
+                            {"p50", Percentile(seconds, 0.5)},
+                            {"p99", Percentile(seconds, 0.99)},
+                            {"max", Percentile(seconds, 1.0)},
+                            {"after_10s_runs", afterBurst.size()},
+                            {"after_10s_p50", Percentile(afterBurst, 0.5)},
+                            {"after_10s_p99", Percentile(afterBurst, 0.99)},
+                            {"after_10s_max", Percentile(afterBurst, 1.0)},
+                            {"flood_sent", sent.load()},
+                            {"flood_replayed_and_refused", replayed.load()},
+                            {"flood_429", limited.load()},
+                            {"flood_other", busy.load()}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
+  server.Stop();
+  serving.join();
+}
+
 double ChildCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
@@ -385,11 +530,33 @@ int main(int argc, char** argv) {
   app.add_option("--workers", o.workers, "Replaying processes (default 1)")->check(CLI::Range(1, 64));
   app.add_option("--clients", o.clients, "HTTP clients sending runs at once (default 2)")->check(CLI::Range(1, 64));
   app.add_option("--store", o.stores, "sqlite and/or redis (default both)")->check(CLI::IsMember({"sqlite", "redis"}));
+  app.add_flag("--flood", o.flood,
+               "Instead: honest players' verdict times beside one account flooding with idle and endless recordings,\n"
+               "with no flood, and with a flood against the replay budgets off and on (SQLite)");
+  app.add_option("--flood-seconds", o.floodSeconds, "Length of each flood figure (default 30)")->check(CLI::Range(1.0, 600.0));
+  app.add_option("--honest-players", o.honestPlayers, "Honest players beside the flood (default 8)")->check(CLI::Range(1, 64));
   CLI11_PARSE(app, argc, argv);
 
   const std::string workerProgram =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "hollowmere-scores").string();
   const auto recordings = Recordings();
+  if (o.flood) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hm-flood-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    {
+      SqliteStore store(pattern + "/scores.sqlite");
+      if (!store.ok()) {
+        std::fprintf(stderr, "hollowmere-scores-load: %s\n", store.error().c_str());
+        return 1;
+      }
+      Flood(store, o, workerProgram, recordings, false, true);
+      Flood(store, o, workerProgram, recordings, true, false);
+      Flood(store, o, workerProgram, recordings, true, true);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+    return 0;
+  }
   for (const std::string& kind : o.stores) {
     if (kind == "sqlite") {
       std::string pattern = (std::filesystem::temp_directory_path() / "hm-load-XXXXXX").string();

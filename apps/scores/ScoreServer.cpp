@@ -28,6 +28,8 @@
 #include "platform/RunSettings.h"
 #include "scene/ServiceScene.h"
 #include "platform/InputScript.h"
+#include "flow/RunRecorder.h"
+#include "scene/GameScene.h"
 
 namespace hm {
 namespace {
@@ -303,6 +305,8 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
       settings_(std::move(settings)),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
+      replayByPlayer_(settings_.playerReplayPerSecond, settings_.playerReplayBurst),
+      replayByAddress_(settings_.addressReplayPerSecond, settings_.addressReplayBurst),
       boards_(std::make_unique<BoardCache>()),
       connections_(std::make_unique<Connections>(settings_)),
       http_(std::make_unique<Http>(*connections_, settings_.trustedProxies)) {
@@ -376,12 +380,16 @@ void ScoreServer::Routes() {
   };
 
   // Before any route: the address's rate, and the browser's preflight for the configured origins only.
-  s.set_pre_routing_handler([this, allowedOrigin](const httplib::Request& req, httplib::Response& res) {
+  // The address a request counts against (an IPv6 /64 as one).
+  auto addressOf = [this](const httplib::Request& req) {
     // A proxy appends its own hop to the last of the headers it passes on.
     const size_t forwards = req.get_header_value_count("X-Forwarded-For");
     const std::string forwarded = forwards ? req.get_header_value("X-Forwarded-For", forwards - 1) : std::string();
     const std::string address = RequestChecks::ClientAddress(req.remote_addr, forwarded, settings_.trustedProxies);
-    if (int wait = byAddress_.Take("addr:" + RequestChecks::AddressGroup(address), RateLimiter::Clock::now())) {
+    return "addr:" + RequestChecks::AddressGroup(address);
+  };
+  s.set_pre_routing_handler([this, allowedOrigin, addressOf](const httplib::Request& req, httplib::Response& res) {
+    if (int wait = byAddress_.Take(addressOf(req), RateLimiter::Clock::now())) {
       res.set_header("Retry-After", std::to_string(wait));
       Fail(res, 429, "rate limited");
       return httplib::Server::HandlerResponse::Handled;
@@ -548,7 +556,7 @@ void ScoreServer::Routes() {
     Answer(res, 201, {{"tickets", std::move(list)}});
   });
 
-  post("/v1/runs", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
+  post("/v1/runs", [this, player, addressOf](const httplib::Request& req, httplib::Response& res, const std::string& text) {
     std::optional<std::string> name = player(req, res);
     if (!name) return;
     auto body = ObjectBody(text, res);
@@ -610,7 +618,39 @@ void ScoreServer::Routes() {
     const std::optional<Ticket> ticket = store_.FindTicket(*ticketId);
     const int64_t now = settings_.now();
     if (auto why = TicketRefusal(ticket, NameKey(*name), *mode, *runId, script, now)) return refuse(*why);
+    // The frames a run of its claim can take, so a recording that waits without end is refused unplayed.
+    const uint64_t claimFrames = static_cast<uint64_t>(std::min<int64_t>(claimed->get<int64_t>(), RunSettings::kMaxFrames)) *
+                                     static_cast<uint64_t>(std::max(0, settings_.framesPerStair)) +
+                                 static_cast<uint64_t>(std::max(0, settings_.frameSlack));
+    if (script.FrameCount() > claimFrames)
+      return refuse("too many frames for the score",
+                    std::to_string(script.FrameCount()) + " frames where a run of " + std::to_string(claimed->get<int64_t>()) +
+                        " stairs takes at most " + std::to_string(claimFrames));
+    if (script.start) {
+      const std::string problem = RunRecorder::StartProblem(*script.start, GameTuning::Default().physicsStep);
+      if (!problem.empty()) return refuse("start out of range", problem);
+    }
+    // Replay time is budgeted per player and per address: checked before the run waits for a worker, and
+    // charged with what its worker used, so the sender of costly recordings waits, not the others.
+    const double estimate = static_cast<double>(script.FrameCount()) * settings_.replaySecondsPerFrame;
+    const std::string address = addressOf(req);
+    const std::string playerKey = NameKey(*name);
+    if (int wait = replayByPlayer_.Reserve(playerKey, estimate, ReplayBudget::Clock::now())) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "replay budget spent");
+    }
+    if (int wait = replayByAddress_.Reserve(address, estimate, ReplayBudget::Clock::now())) {
+      replayByPlayer_.Settle(playerKey, estimate, 0, ReplayBudget::Clock::now());
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "replay budget spent");
+    }
     std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
+    // A run the server did not decide costs nothing; a decided one costs what its worker used.
+    const bool decided = run && (run->kind == VerifyOutcome::Kind::Replayed || run->kind == VerifyOutcome::Kind::BadReplay ||
+                                 run->kind == VerifyOutcome::Kind::TooLong);
+    const double used = decided ? run->cpuSeconds : 0;
+    replayByPlayer_.Settle(playerKey, estimate, used, ReplayBudget::Clock::now());
+    replayByAddress_.Settle(address, estimate, used, ReplayBudget::Clock::now());
     if (!run) return later("busy", 5);
     switch (run->kind) {
       case VerifyOutcome::Kind::BadReplay: return refuse("replay unreadable", run->why);
@@ -635,6 +675,8 @@ void ScoreServer::Routes() {
     if (!accepted.duplicate && accepted.digest == digest) {
       const char* id = *mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
       if (run->score > 0) store_.RaiseAchievement(*name, id, std::min(100.0, static_cast<double>(run->score)), settings_.today());
+      // The rift's, from a rift entry the replay itself saw.
+      if (run->rifts > 0) store_.RaiseAchievement(*name, AppConfig::kRiftAchievement, 100, settings_.today());
     }
     answerOrConflict(accepted);
   });
@@ -680,13 +722,13 @@ void ScoreServer::Routes() {
     if (progress == body->end() || !progress->is_number() || !std::isfinite(progress->get<double>()) ||
         progress->get<double>() < 0 || progress->get<double>() > 100)
       return Fail(res, 400, "progress wants 0 to 100");
-    // Only the game's own achievements; the hundred-point ones are earned by verified runs, so what a
-    // client says of them is taken as said and changes nothing.
-    if (*id == AppConfig::kClassic100Achievement || *id == AppConfig::kHardcore100Achievement)
+    // Only the game's own achievements, and all of them are earned by verified runs (the hundred points
+    // by a run's score, the rift by an entry seen in a replay), so what a client says of them is taken
+    // as said and changes nothing.
+    if (*id == AppConfig::kClassic100Achievement || *id == AppConfig::kHardcore100Achievement ||
+        *id == AppConfig::kRiftAchievement)
       return Answer(res, 200, {{"ok", true}, {"from", "verified runs"}});
-    if (*id != AppConfig::kRiftAchievement) return Fail(res, 404, "no such achievement");
-    store_.RaiseAchievement(*name, *id, progress->get<double>(), settings_.today());
-    Answer(res, 200, {{"ok", true}});
+    Fail(res, 404, "no such achievement");
   });
 
   s.Get(R"(/v1/players/([^/]+)/achievements)", [this](const httplib::Request& req, httplib::Response& res) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RateLimiter.h"
+#include "ReplayBudget.h"
 #include "RunVerifier.h"
 #include "ScoreStore.h"
 
@@ -36,6 +37,20 @@ class ScoreServer {
     std::vector<std::string> trustedProxies;
     double playerRunsPerSecond = 0.5;       ///< run submissions per second a player earns back ...
     double playerRunsBurst = 10;            ///< ... and may spend at once
+    /// A run's frames follow its claim: at most this many per stair claimed, plus `frameSlack` (honest
+    /// bot runs take about 30 a stair in classic and up to about 390 in hardcore, where obstacles hold
+    /// the box; a person may wait longer), so an idle or endless recording is refused from its header.
+    int framesPerStair = 900;
+    int frameSlack = 18000;                 ///< 5 minutes of ticks: a run's start, and pauses on the way
+    /// Replay CPU seconds a player earns back a second, and may spend at once (a 300-stair run costs
+    /// about 0.04 s, a run at the frame budget 0.5 to 0.8 s): checked before a run is queued, charged with
+    /// what its worker used.
+    double playerReplayPerSecond = 0.02;
+    double playerReplayBurst = 2;
+    double addressReplayPerSecond = 0.2;    ///< the same for an address (an IPv6 /64): many players
+    double addressReplayBurst = 30;         ///< may share one
+    /// What a replay is charged when it is let in, by its frames, until its worker's CPU time is known.
+    double replaySecondsPerFrame = 4e-6;
     int threads = 128;                      ///< HTTP threads, one per open connection: more than the
                                             ///< verifier's queue and the kept-alive readers together,
                                             ///< so reads always find one while runs wait for a worker
@@ -95,6 +110,8 @@ class ScoreServer {
   Settings settings_;
   RateLimiter byAddress_;
   RateLimiter runsByPlayer_;
+  ReplayBudget replayByPlayer_;
+  ReplayBudget replayByAddress_;
   struct BoardCache;
   std::unique_ptr<BoardCache> boards_;
   std::unique_ptr<Connections> connections_;

@@ -69,6 +69,22 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--ticket-slack", o.ticketSlackSeconds,
                  "How many seconds longer a run may be than the time since its ticket was issued (default 5)")
       ->check(CLI::Range(0.0, 1e7));
+  app.add_option("--frames-per-stair", o.framesPerStair,
+                 "Frames a run may take per stair it claims, on top of --frame-slack (default 900)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--frame-slack", o.frameSlack, "Frames a run may take beyond its stairs' share (default 18000)")
+      ->check(CLI::Range(0, RunSettings::kMaxFrames));
+  app.add_option("--player-replay-rate", o.playerReplayPerSecond,
+                 "Replay CPU seconds per second a player earns back (default 0.02)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--player-replay-burst", o.playerReplayBurst, "Replay CPU seconds a player may spend at once (default 2)")
+      ->check(CLI::Range(0.001, 1e9));
+  app.add_option("--address-replay-rate", o.addressReplayPerSecond,
+                 "Replay CPU seconds per second an address earns back (default 0.2)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--address-replay-burst", o.addressReplayBurst,
+                 "Replay CPU seconds an address may spend at once (default 30)")
+      ->check(CLI::Range(0.001, 1e9));
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"

@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
   ss.trustedProxies = opt.trustedProxies;
   ss.playerRunsPerSecond = opt.playerRunsPerSecond;
   ss.playerRunsBurst = opt.playerRunsBurst;
+  ss.framesPerStair = opt.framesPerStair;
+  ss.frameSlack = opt.frameSlack;
+  ss.playerReplayPerSecond = opt.playerReplayPerSecond;
+  ss.playerReplayBurst = opt.playerReplayBurst;
+  ss.addressReplayPerSecond = opt.addressReplayPerSecond;
+  ss.addressReplayBurst = opt.addressReplayBurst;
   ss.threads = std::max(opt.threads, opt.maxWaiting + opt.workers + 4);
   ss.connectionsPerAddress = opt.connectionsPerAddress;
   ss.headerSeconds = opt.headerSeconds;
