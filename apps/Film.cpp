@@ -40,6 +40,7 @@ void Film::Begin() {
   tick_ = 0;
   stopped_ = false;
   problem_.clear();
+  problemKind_ = Problem::None;
   hooks_ = std::make_unique<TickHooks>(*scene_);
   hooks_->begin = [this] {
     InputFrame in;
@@ -55,14 +56,19 @@ void Film::Begin() {
     if (watch_) watch_(*scene_, tick_);
     if (tick_ >= length_) {
       stopped_ = true;
-      if (static_cast<uint64_t>(length_) < script_.FrameCount())
+      if (static_cast<uint64_t>(length_) < script_.FrameCount()) {
+        problemKind_ = Problem::TooLong;
         problem_ = "The recording is longer than a film plays: it stops after " + std::to_string(length_) + " ticks";
-      else if (!GameManager::instance->gameOver && !GameManager::instance->menu)  // cut off by a limit, or another staircase
+      } else if (!GameManager::instance->gameOver && !GameManager::instance->menu) {
+        // Cut off by a frame limit, or made on another staircase.
+        problemKind_ = Problem::RunGoesOn;
         problem_ = "The recording ends at tick " + std::to_string(length_) + " before its run does";
+      }
     } else if (RunOver() || scene_->clock().quitRequested) {
       // The run is over while the recording has input left: it was made on another staircase or
       // changed on the way, and what follows would play a run that never was.
       stopped_ = true;
+      problemKind_ = Problem::EndedEarly;
       problem_ = "The recording does not play to its end: its run ended at tick " + std::to_string(tick_) +
                  " of " + std::to_string(length_);
     }

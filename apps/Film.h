@@ -52,6 +52,13 @@ class Film {
   bool stopped() const { return stopped_; }
   /// Why the film stopped before the recording's end, or "".
   const std::string& problem() const { return problem_; }
+  enum class Problem {
+    None,
+    EndedEarly,  ///< the run ended with input of the recording left
+    RunGoesOn,   ///< the recording ends before its run does (a limit cut it, or another staircase)
+    TooLong,     ///< longer than kMaxTicks: cut there
+  };
+  Problem problemKind() const { return problemKind_; }
   /// The scene the film is showing.
   Scene& scene() { return *scene_; }
 
@@ -77,6 +84,7 @@ class Film {
   bool paused_ = false;
   bool stopped_ = false;
   std::string problem_;
+  Problem problemKind_ = Problem::None;
 };
 
 }  // namespace hm

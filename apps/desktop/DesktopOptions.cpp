@@ -49,6 +49,11 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "digits, spaces, _ - .)")
       ->type_name("NAME")
       ->check(CheckPlayerName);
+  app.add_option("--watch", o.watch,
+                 "Play the recording FILE (a --record of the headless app, a kept best run) as a film of the run:\n"
+                 "Space pauses, 1 2 4 set the speed, the arrows jump 5 s, the bar's scrubber jumps anywhere")
+      ->type_name("FILE")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--watch wants a file") : std::string(); });
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")
@@ -74,6 +79,11 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
     o.run.error = "--screenshot takes the last of at least one frame";
   if (!o.screenshot.empty()) o.framesGiven = true;
   if (o.run.error.empty() && !o.show.empty() && !o.framesGiven) o.run.error = "--show wants --frames or --screenshot";
+  if (o.run.error.empty() && !o.watch.empty()) {
+    // A film plays the recording's own seed, mode and input.
+    for (const char* other : {"--seed", "--mode", "--bot", "--showcase", "--show", "--scores-server"})
+      if (app.count(other) > 0) o.run.error = std::string("--watch plays the recording's own run: ") + other + " cannot go with it";
+  }
   if (o.run.error.empty() && !o.playerName.empty() && o.scoresServer.empty())
     o.run.error = "--player-name goes with --scores-server";
   return o;

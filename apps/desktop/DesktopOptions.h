@@ -19,6 +19,7 @@ struct DesktopOptions {
   int width = 540, height = 960;
   std::string scoresServer;   ///< --scores-server URL: the online games service on our score server
   std::string playerName;     ///< --player-name NAME: the name signed in with there on first use
+  std::string watch;          ///< --watch FILE: play that recording as a film instead of a game
 };
 
 DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args);

@@ -28,6 +28,7 @@
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
 #include "apps/desktop/WatchedBot.h"
+#include "apps/desktop/WatchWindow.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/TickHooks.h"
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
   }
   Log::SetEcho(true);
   // The bot and a reproducible picture must neither read nor spend the player's saves.
-  const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
+  const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty() || !opt.watch.empty();
   // What cannot be used is refused before anything is written anywhere.
   std::string unusable = CheckDataFolder(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
   if (unusable.empty() && !opt.screenshot.empty()) unusable = CheckWritableFile(opt.screenshot);
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
   // A window on the screen plays sound: its clips are made on a thread of their own while the window
   // opens, so the first frame waits for none of them. A picture or an offscreen window is heard by
   // nobody: no device, and nothing is made or mixed.
-  const bool heard = opt.screenshot.empty() && !opt.offscreen;
+  const bool heard = opt.screenshot.empty() && !opt.offscreen && opt.watch.empty();  // a film is silent
   if (heard) SoundBank::Get().MakeInBackground();
   // The font and the first screen's sprites need no GL: they are baked on a thread of their own while
   // the window and its GL context open (the longest wait of a start), and are ready when it is.
@@ -209,6 +210,13 @@ int main(int argc, char** argv) {
   LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));
   AdService::Install(&ads);
   bool shot = false;  // the screenshot asked for is written
+  if (!opt.watch.empty()) {
+    LinkOpener::UseSystemOpener(false);  // a recorded press of RATE is only logged
+    const int status = WatchInWindow(opt, window, renderer);
+    AdService::Install(nullptr);
+    Font::Install(nullptr);
+    return StatusAfterSaves(status, "hollowmere");
+  }
   {
     Scene scene(opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.

@@ -5,6 +5,11 @@
 #include "HeadlessRun.h"
 #include "TestSupport.h"
 #include "apps/Film.h"
+#include "apps/FilmControls.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
 #include "flow/GameManager.h"
 #include "platform/Clock.h"
 #include "platform/Prefs.h"
@@ -133,6 +138,61 @@ TEST_F(FilmFixture, AFilmLeavesThePlayersPreferencesAlone) {
   }
   EXPECT_EQ(Prefs::Current().GetInt("coins"), 7);
   EXPECT_FALSE(Prefs::Current().HasKey("best2"));
+}
+
+// The middle of a rect of the bar, in screen pixels (the last layout's).
+Vec2 Middle(const UIRect& r) { return r.toPixels().Apply((r.rectMin() + r.rectMax()) * 0.5f); }
+
+// The bar's buttons and scrubber, pressed where a finger would: play/pause, the speed's turn through 1x,
+// 2x and 4x, a jump along the track (back: the run again on a fresh scene, with a bar of its own), and
+// AGAIN at the end.
+TEST_F(FilmFixture, TheBarsButtonsAndScrubberDriveTheFilm) {
+  Screen::SetSize(540, 960);
+  InputScript script;
+  BotRun(11, 1, Clock::kTickSeconds, 2400, &script);
+  FilmControls controls(script);
+  Film& film = controls.film();
+  auto press = [&](UIRect* (FilmBar::*part), float along = 0.5f) {
+    controls.Frame(0);
+    controls.bar().canvas->Layout(Screen::width(), Screen::height());  // as the drawing would
+    const UIRect& r = *(controls.bar().*part);
+    const Vec2 at = r.toPixels().Apply({r.rectMin().x + along * (r.rectMax().x - r.rectMin().x),
+                                        (r.rectMin().y + r.rectMax().y) * 0.5f});
+    controls.PointerDown(at);
+    controls.PointerUp(at);
+  };
+  for (int i = 0; i < 60; ++i) controls.Frame(1.0f / 60);
+  EXPECT_EQ(film.tick(), 60);
+  EXPECT_EQ(controls.bar().playLabel->text, "PAUSE");
+  press(&FilmBar::play);
+  EXPECT_TRUE(film.paused());
+  controls.Frame(1.0f / 60);
+  EXPECT_EQ(controls.bar().playLabel->text, "PLAY");
+  press(&FilmBar::play);
+  EXPECT_FALSE(film.paused());
+  for (int expected : {2, 4, 1, 2}) {
+    press(&FilmBar::speed);
+    EXPECT_EQ(film.speed(), expected);
+  }
+  press(&FilmBar::track, 0.75f);
+  EXPECT_NEAR(film.tick(), film.length() * 3 / 4, film.length() / 50);
+  press(&FilmBar::track, 0.25f);  // back: a fresh scene
+  EXPECT_NEAR(film.tick(), film.length() / 4, film.length() / 50);
+  controls.Frame(0);
+  EXPECT_EQ(controls.bar().time->text, FilmControls::Clock(film.tick()) + " / " + FilmControls::Clock(film.length()));
+  // A press that begins on a button and ends off it does nothing, as on a phone.
+  controls.bar().canvas->Layout(Screen::width(), Screen::height());
+  controls.PointerDown(Middle(*controls.bar().play));
+  controls.PointerUp(Middle(*controls.bar().speed));
+  EXPECT_FALSE(film.paused());
+  EXPECT_EQ(film.speed(), 2);
+  film.Seek(film.length());
+  ASSERT_TRUE(film.stopped());
+  controls.Frame(0);
+  EXPECT_EQ(controls.bar().playLabel->text, "AGAIN");
+  press(&FilmBar::play);
+  EXPECT_EQ(film.tick(), 0);
+  EXPECT_FALSE(film.stopped());
 }
 
 }  // namespace

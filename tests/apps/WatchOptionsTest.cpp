@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "apps/desktop/DesktopOptions.h"
+
+namespace hm {
+namespace {
+
+// --watch plays a recording's own run: what would pick another run goes not with it.
+TEST(DesktopOptions, WatchTakesAFileAndNothingThatPicksAnotherRun) {
+  const DesktopOptions o = ParseDesktopOptions({"--watch", "run.replay", "--size", "960x540", "--frames", "9"});
+  EXPECT_EQ(o.run.error, "");
+  EXPECT_EQ(o.watch, "run.replay");
+  EXPECT_NE(ParseDesktopOptions({"--watch", ""}).run.error.find("--watch wants a file"), std::string::npos);
+  for (std::vector<std::string> other : {std::vector<std::string>{"--seed", "3"}, {"--mode", "classic"}, {"--bot"},
+                                         {"--showcase", "saw"}, {"--show", "menu", "--frames", "9"},
+                                         {"--scores-server", "http://127.0.0.1:8470"}}) {
+    std::vector<std::string> args{"--watch", "run.replay"};
+    args.insert(args.end(), other.begin(), other.end());
+    EXPECT_NE(ParseDesktopOptions(args).run.error.find("cannot go with it"), std::string::npos) << other[0];
+  }
+}
+
+}  // namespace
+}  // namespace hm
