@@ -38,6 +38,7 @@
 #include "platform/gl/GLWindow.h"
 #include "platform/render/Screen.h"
 #include "platform/services/LocalAds.h"
+#include "platform/services/LocalGames.h"
 #include "platform/ui/Font.h"
 #include "scene/GameScene.h"
 #include "services/AdsController.h"
@@ -217,7 +218,11 @@ int main(int argc, char** argv) {
     Font::Install(nullptr);
     return StatusAfterSaves(status, "hollowmere");
   }
-  {
+  std::string watchNext;  // a kept best run the leaderboard screen asked to watch
+  while (true) {
+    // One scene at a time: the game's goes while the film plays, and a fresh one starts after it.
+    if (!watchNext.empty() && !WatchKeptRun(watchNext, window, renderer)) break;
+    watchNext.clear();
     Scene scene(opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
     if (opt.run.modeGiven) ModHud::forcedMode = opt.run.mode;
@@ -239,6 +244,11 @@ int main(int argc, char** argv) {
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
     RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
+    // The local games service keeps the recording of each of its ten bests, to watch from LEADERS.
+    if (LocalGames* games = services.games()) {
+      games->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
+      games->watchRun = [&watchNext](const std::string& path) { watchNext = path; };
+    }
     std::optional<OnlineGamesClient> online;
     if (!opt.scoresServer.empty()) {
       OnlineConfig config;
@@ -274,8 +284,11 @@ int main(int argc, char** argv) {
     hooks.end = [&] {
       recorder.AfterFrame(scene);
       if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
+      if (recorder.justEnded())
+        if (LocalGames* games = services.games()) games->RunRecorded();
     };
-    for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
+    for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames) &&
+                        watchNext.empty();
          ++frame) {
       SDL_Event e;
       uint8_t keys = 0;
@@ -347,8 +360,14 @@ int main(int argc, char** argv) {
       online->Drain(3000);  // a run still being sent stays in the queue either way
       GamesClient::Install(nullptr);
     }
+    if (LocalGames* games = services.games()) {
+      games->recordedRun = nullptr;
+      games->watchRun = nullptr;
+    }
+    if (!watchNext.empty() && running && !scene.clock().quitRequested) continue;
     if (shot) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
     else if (!opt.screenshot.empty()) std::fprintf(stderr, "hollowmere: screenshot not written: %s\n", shotError.c_str());
+    break;
   }
   AdService::Install(nullptr);
   Font::Install(nullptr);

@@ -4,6 +4,7 @@
 // the screen only draws them. One screen is open at a time: opening another replaces it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct ServiceScreenRow {
   std::string left;   ///< a rank, a name, a heading
   std::string right;  ///< a score and its date, an achievement's state
   bool done = false;  ///< an entry to stand out: an unlocked achievement, the player's own best
+  /// A button at the row's right end (WATCH), when the row has one: pressed, the screen closes and
+  /// `onAction` runs.
+  std::string action = {};
+  std::function<void()> onAction = {};
 };
 
 class ServiceScreen : public Behaviour<ServiceScreen> {
