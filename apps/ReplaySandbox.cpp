@@ -5,6 +5,7 @@
 
 #include "apps/headless/HeadlessRun.h"
 #include "flow/ModHud.h"
+#include "platform/AudioSource.h"
 #include "platform/InputScript.h"
 #include "platform/DataDir.h"
 #include "platform/services/AdService.h"
@@ -20,6 +21,7 @@ ReplaySandbox::ReplaySandbox(const InputScript& script)
       gamesBefore_(&GamesClient::Current()),
       shareBefore_(&ShareSheet::Current()),
       adsBefore_(&AdService::Current()),
+      soundBefore_(&AudioDevice::Current()),
       modeBefore_(ModHud::forcedMode) {
   // Results still on their way belong to the scene that asked for them.
   ServiceCalls::Clear();
@@ -35,11 +37,13 @@ ReplaySandbox::ReplaySandbox(const InputScript& script)
   ads_ = MakeAdService(script.ads);
   AdService::Install(ads_.get());
   ModHud::forcedMode = script.mode;
+  AudioDevice::Install(nullptr);
 }
 
 ReplaySandbox::~ReplaySandbox() {
   ServiceCalls::Clear();
   ModHud::forcedMode = modeBefore_;
+  AudioDevice::Install(soundBefore_);
   AdService::Install(adsBefore_);
   ShareSheet::Install(shareBefore_);
   GamesClient::Install(gamesBefore_);

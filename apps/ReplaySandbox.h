@@ -14,6 +14,7 @@
 namespace hm {
 
 class AdService;
+class AudioDevice;
 struct InputScript;
 class GamesClient;
 class ShareSheet;
@@ -32,6 +33,7 @@ class ReplaySandbox {
   GamesClient* gamesBefore_;
   ShareSheet* shareBefore_;
   AdService* adsBefore_;
+  AudioDevice* soundBefore_;  // a replay makes no sound; the app's device is back after it
   std::optional<float> modeBefore_;
   Prefs prefs_;  // in memory: nothing a replay stores outlives it
   std::string folder_;  // a fresh temporary data folder, removed at the end
