@@ -54,6 +54,11 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "Space pauses, 1 2 4 set the speed, the arrows jump 5 s, the bar's scrubber jumps anywhere")
       ->type_name("FILE")
       ->check([](const std::string& v) { return v.empty() ? std::string("--watch wants a file") : std::string(); });
+  app.add_option("--ghost", o.ghost,
+                 "Race a ghost: a see-through box plays the recording FILE's run beside yours, on its stairs and in\n"
+                 "its mode; best: your own best run of the mode played (--mode, else the stored one)")
+      ->type_name("FILE|best")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--ghost wants a file or best") : std::string(); });
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")
@@ -83,6 +88,13 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
     // A film plays the recording's own seed, mode and input.
     for (const char* other : {"--seed", "--mode", "--bot", "--showcase", "--show", "--scores-server"})
       if (app.count(other) > 0) o.run.error = std::string("--watch plays the recording's own run: ") + other + " cannot go with it";
+  }
+  if (o.run.error.empty() && !o.ghost.empty()) {
+    // The ghost's own stairs are played: its seed, and the mode of its run.
+    std::vector<const char*> others{"--seed", "--watch", "--showcase"};
+    if (o.ghost != "best") others.push_back("--mode");
+    for (const char* other : others)
+      if (app.count(other) > 0) o.run.error = std::string("--ghost races the recording's own stairs: ") + other + " cannot go with it";
   }
   if (o.run.error.empty() && !o.playerName.empty() && o.scoresServer.empty())
     o.run.error = "--player-name goes with --scores-server";

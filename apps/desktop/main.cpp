@@ -29,6 +29,9 @@
 #include "apps/desktop/DesktopOptions.h"
 #include "apps/desktop/WatchedBot.h"
 #include "apps/desktop/WatchWindow.h"
+#include "apps/desktop/Race.h"
+#include "core/PrefKeys.h"
+#include "fx/GhostBox.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/TickHooks.h"
@@ -219,13 +222,41 @@ int main(int argc, char** argv) {
     return StatusAfterSaves(status, "hollowmere");
   }
   std::string watchNext;  // a kept best run the leaderboard screen asked to watch
+  int framesDrawn = 0;
+  // The run raced (--ghost), a kept best when `ghostKept`.
+  std::string ghostPath = opt.ghost == "best" ? std::string() : opt.ghost;
+  bool ghostKept = false;
+  if (opt.ghost == "best" && services.games()) {
+    const float mode = opt.run.modeGiven ? opt.run.mode : Prefs::Current().GetFloat(PrefKeys::mode);
+    ghostPath = Race::BestOf(*services.games(), mode);
+    ghostKept = true;
+    if (ghostPath.empty()) Log::Write("Ghost: no best run of this mode kept yet");
+  }
   while (true) {
     // One scene at a time: the game's goes while the film plays, and a fresh one starts after it.
     if (!watchNext.empty() && !WatchKeptRun(watchNext, window, renderer)) break;
     watchNext.clear();
-    Scene scene(opt.run.seed);
+    // A race: the ghost is worked out before the scene exists, and the scene starts as the ghost's run
+    // did, so both climb the same stairs in its mode. Every run of a race is a fresh scene of that start.
+    std::optional<Race> race;
+    if (!ghostPath.empty()) {
+      std::string why;
+      race.emplace();
+      if (!race->Prepare(ghostPath, ghostKept, why)) {
+        Log::Write("Ghost: no race, " + why);
+        race.reset();
+        ghostPath.clear();
+      }
+    }
+    GhostBox::track = race ? &race->track : nullptr;
+    bool raceAgain = false;
+    const int framesBefore = framesDrawn;  // --frames counts the frames of every scene
+    int raceRestarts = -1;
+    Scene scene(race ? race->seed() : opt.run.seed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
     if (opt.run.modeGiven) ModHud::forcedMode = opt.run.mode;
+    if (race) ModHud::forcedMode = race->script.mode;
+    else if (!opt.run.modeGiven && opt.showcase.empty()) ModHud::forcedMode.reset();  // a race that ended
     if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
     // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
     LinkOpener::UseSystemOpener(!scratch);
@@ -241,6 +272,7 @@ int main(int argc, char** argv) {
     window.DrawableSize(w, h);
     Screen::SetSize(w, h);
     scene.Load();
+    if (race) race->Start(scene);
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
     RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
@@ -282,14 +314,19 @@ int main(int argc, char** argv) {
       recorder.BeforeFrame(scene);
     };
     hooks.end = [&] {
+      // The race's run over, PLAY begins the next race on a fresh scene of the ghost's start.
+      if (race && GameManager::instance) {
+        if (raceRestarts < 0) raceRestarts = GameManager::instance->restarts();
+        raceAgain = GameManager::instance->restarts() != raceRestarts;
+      }
       recorder.AfterFrame(scene);
       if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
       if (recorder.justEnded())
         if (LocalGames* games = services.games()) games->RunRecorded();
     };
-    for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames) &&
-                        watchNext.empty();
-         ++frame) {
+    for (int frame = 0; running && !scene.clock().quitRequested &&
+                        (!opt.framesGiven || framesBefore + frame < opt.run.frames) && watchNext.empty() && !raceAgain;
+         ++frame, ++framesDrawn) {
       SDL_Event e;
       uint8_t keys = 0;
       while (SDL_PollEvent(&e))
@@ -364,7 +401,8 @@ int main(int argc, char** argv) {
       games->recordedRun = nullptr;
       games->watchRun = nullptr;
     }
-    if (!watchNext.empty() && running && !scene.clock().quitRequested) continue;
+    GhostBox::track = nullptr;
+    if ((!watchNext.empty() || raceAgain) && running && !scene.clock().quitRequested) continue;
     if (shot) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
     else if (!opt.screenshot.empty()) std::fprintf(stderr, "hollowmere: screenshot not written: %s\n", shotError.c_str());
     break;

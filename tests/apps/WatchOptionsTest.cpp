@@ -20,5 +20,23 @@ TEST(DesktopOptions, WatchTakesAFileAndNothingThatPicksAnotherRun) {
   }
 }
 
+// --ghost races a recording on its own stairs in its own mode; best races the kept best of the mode
+// played, so --mode may choose that mode.
+TEST(DesktopOptions, GhostTakesAFileOrBestAndNothingThatPicksOtherStairs) {
+  EXPECT_EQ(ParseDesktopOptions({"--ghost", "run.replay", "--bot"}).ghost, "run.replay");
+  const DesktopOptions best = ParseDesktopOptions({"--ghost", "best", "--mode", "hardcore"});
+  EXPECT_EQ(best.run.error, "");
+  EXPECT_EQ(best.ghost, "best");
+  EXPECT_NE(ParseDesktopOptions({"--ghost", ""}).run.error.find("--ghost wants a file or best"), std::string::npos);
+  for (std::vector<std::string> other : {std::vector<std::string>{"--seed", "3"}, {"--mode", "classic"},
+                                         {"--watch", "other.replay"}, {"--showcase", "saw"}}) {
+    std::vector<std::string> args{"--ghost", "run.replay"};
+    args.insert(args.end(), other.begin(), other.end());
+    EXPECT_NE(ParseDesktopOptions(args).run.error.find("cannot go with it"), std::string::npos) << other[0];
+  }
+  EXPECT_NE(ParseDesktopOptions({"--ghost", "best", "--seed", "3"}).run.error.find("cannot go with it"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace hm
