@@ -36,9 +36,11 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "and, in the menu, take the bonus and paint and wear boxes as a developer would; leaders,\n"
                  "achievements: the menu, then the games service's screen; share: the run ends as a new record\n"
                  "(with --mode hardcore the share offer); continue, coins: end the run into that offer; break:\n"
-                 "into the continue offer, watching its video (with --ads on)")
-      ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break")
-      ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break"}));
+                 "into the continue offer, watching its video (with --ads on); watch, race: the leaderboards, then\n"
+                 "their WATCH BEST (a picture of the film's frame 200) or RACE BEST pressed")
+      ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break|watch|race")
+      ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break",
+                              "watch", "race"}));
   app.add_option("--scores-server", o.scoresServer,
                  "Report runs and read the leaderboards on this score server (http://HOST:PORT), which replays\n"
                  "every run at the game's one tick")

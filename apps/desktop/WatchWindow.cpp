@@ -147,7 +147,7 @@ int WatchInWindow(const DesktopOptions& opt, GLWindow& window, GLRenderer& rende
   return 0;
 }
 
-bool WatchKeptRun(const std::string& path, GLWindow& window, GLRenderer& renderer, const FilmShot& picture) {
+bool WatchKeptRun(const std::string& path, GLWindow& window, GLRenderer& renderer, FilmShot& picture) {
   InputScript script;
   std::string why;
   if (!LocalGames::LoadRecording(path, script, why)) {
@@ -166,6 +166,7 @@ bool WatchKeptRun(const std::string& path, GLWindow& window, GLRenderer& rendere
   bool shot = false;
   std::string shotError;
   const Closed closed = Play(controls, window, renderer, run, shot, shotError);
+  picture.written = shot;
   if (!picture.screenshot.empty() && !shot) std::fprintf(stderr, "hollowmere: screenshot not written: %s\n", shotError.c_str());
   return closed != Closed::Window && picture.screenshot.empty();
 }

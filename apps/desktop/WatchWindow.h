@@ -19,10 +19,11 @@ struct FilmShot {
   int frames = 0;
   float fixedSeconds = 0;
   std::string screenshot;
+  bool written = false;  ///< set once the picture is written
 };
 /// A kept best run (the leaderboard screen's WATCH BEST) as a film, until Escape; false when the window
 /// was closed (or the picture is taken), so the app ends. A recording that cannot be read or is damaged is
 /// a log line (a damaged one kept aside) and no film.
-bool WatchKeptRun(const std::string& path, GLWindow& window, GLRenderer& renderer, const FilmShot& picture = {});
+bool WatchKeptRun(const std::string& path, GLWindow& window, GLRenderer& renderer, FilmShot& picture);
 
 }  // namespace hm

@@ -43,6 +43,8 @@
 #include "platform/services/LocalAds.h"
 #include "platform/services/LocalGames.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
 #include "scene/GameScene.h"
 #include "services/AdsController.h"
 #include "services/Services.h"
@@ -69,6 +71,20 @@ void ShowOffer(const std::string& which) {
   }
   ads->DrawContinueDialogue();
   if (which == "break") ads->CountinueAd();
+}
+// Presses the leaderboard screen's button labelled `label` through the pointer, if it shows.
+void PressRowAction(hm::Scene& scene, const std::string& label) {
+  for (const auto& o : scene.objects()) {
+    if (o->name() != "ServiceRowActionLabel" || !o->activeInHierarchy()) continue;
+    const auto* text = o->GetComponent<hm::UIText>();
+    const auto* rect = hm::UIRect::Of(*o);
+    if (!text || !rect || text->text != label) continue;
+    const hm::Vec2 middle = rect->toPixels().Apply((rect->rectMin() + rect->rectMax()) * 0.5f);
+    scene.input().FeedPointerDown(middle);
+    scene.input().FeedPointerUp(middle);
+    return;
+  }
+  hm::Log::Write("Show: no " + label + " on the screen");
 }
 constexpr int kShopTourRunFrames = 30;  // --show shop ends the run here, then walks through the shop
 
@@ -234,7 +250,18 @@ int main(int argc, char** argv) {
   }
   while (true) {
     // One scene at a time: the game's goes while the film plays, and a fresh one starts after it.
-    if (!watchNext.empty() && !WatchKeptRun(watchNext, window, renderer)) break;
+    if (!watchNext.empty()) {
+      // --show watch: the film's picture, of its frame 200, once the button has been pressed.
+      FilmShot picture;
+      if (opt.show == "watch" && !opt.screenshot.empty()) {
+        picture.frames = 200;
+        picture.fixedSeconds = opt.run.frameSeconds;
+        picture.screenshot = opt.screenshot;
+      }
+      const bool goOn = WatchKeptRun(watchNext, window, renderer, picture);
+      if (!picture.screenshot.empty()) shot = picture.written;
+      if (!goOn) break;
+    }
     watchNext.clear();
     // A race: the ghost is worked out before the scene exists, and the scene starts as the ghost's run
     // did, so both climb the same stairs in its mode. Every run of a race is a fresh scene of that start.
@@ -280,6 +307,13 @@ int main(int argc, char** argv) {
     if (LocalGames* games = services.games()) {
       games->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
       games->watchRun = [&watchNext](const std::string& path) { watchNext = path; };
+      // A race chosen (or put away) starts on a fresh scene of its own.
+      games->raceRun = [&](const std::string& path) {
+        ghostPath = path;
+        ghostKept = true;
+        raceAgain = true;
+      };
+      games->racing = race ? ghostPath : std::string();
     }
     std::optional<OnlineGamesClient> online;
     if (!opt.scoresServer.empty()) {
@@ -317,7 +351,7 @@ int main(int argc, char** argv) {
       // The race's run over, PLAY begins the next race on a fresh scene of the ghost's start.
       if (race && GameManager::instance) {
         if (raceRestarts < 0) raceRestarts = GameManager::instance->restarts();
-        raceAgain = GameManager::instance->restarts() != raceRestarts;
+        raceAgain = raceAgain || GameManager::instance->restarts() != raceRestarts;
       }
       recorder.AfterFrame(scene);
       if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
@@ -334,7 +368,8 @@ int main(int argc, char** argv) {
       // A store page or a shared picture opened by a program that has ended leaves no zombie behind.
       LinkOpener::Reap(false);
       // --show: the menu needs about a second to fade in fully, the dialog shows at once.
-      const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements";
+      const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements" ||
+                              opt.show == "watch" || opt.show == "race";
       if ((endsInMenu || opt.show == "share") && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
           !GameManager::instance->gameOver) {
         // A record: at least 31 and over the best shown, whatever the bot managed.
@@ -348,11 +383,15 @@ int main(int argc, char** argv) {
       }
       if (frame == opt.run.frames - kShowQuitFrames && Services::instance) {
         if (opt.show == "leaders") Services::instance->ShowLeaderboard();
+        if (opt.show == "watch" || opt.show == "race") Services::instance->ShowLeaderboard();
         if (opt.show == "achievements") Services::instance->ShowAchivements();
       }
       if ((opt.show == "continue" || opt.show == "coins" || opt.show == "break") &&
           frame == opt.run.frames - kShowMenuFrames)
         ShowOffer(opt.show);
+      // --show watch|race: the leaderboard screen's button pressed as a finger would, a few frames later.
+      if ((opt.show == "watch" || opt.show == "race") && frame == opt.run.frames - kShowQuitFrames + 3)
+        PressRowAction(scene, opt.show == "watch" ? "WATCH BEST" : "RACE BEST");
       const bool backNow = opt.show == "quit" && frame == opt.run.frames - kShowQuitFrames;
       if (tour) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
@@ -370,7 +409,7 @@ int main(int argc, char** argv) {
       float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
       last = now;
       scene.Tick(dt);
-      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) {
+      if (!opt.screenshot.empty() && framesBefore + frame == opt.run.frames - 1) {
         // Read back before the swap, while the frame just drawn is still the back buffer.
         shot = renderer.CapturePNG(opt.screenshot, &shotError);
       }
@@ -400,6 +439,7 @@ int main(int argc, char** argv) {
     if (LocalGames* games = services.games()) {
       games->recordedRun = nullptr;
       games->watchRun = nullptr;
+      games->raceRun = nullptr;
     }
     GhostBox::track = nullptr;
     if ((!watchNext.empty() || raceAgain) && running && !scene.clock().quitRequested) continue;

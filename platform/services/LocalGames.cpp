@@ -202,11 +202,12 @@ std::vector<ServiceScreenRow> LocalGames::LeaderboardRows() const {
   for (const GamesCatalogue::Board& b : catalogue_.leaderboards) {
     rows.push_back({ServiceScreenRow::Kind::Heading, b.title, "", false});
     // The best run of the board, to watch as a film, while its recording is kept.
-    if (watchRun)
-      if (std::string path = BestRecording(b.id); !path.empty()) {
-        rows.back().action = "WATCH BEST";
-        rows.back().onAction = [watch = watchRun, path] { watch(path); };
-      }
+    if (std::string path = BestRecording(b.id); !path.empty()) {
+      if (watchRun) rows.back().actions.push_back({"WATCH BEST", [watch = watchRun, path] { watch(path); }});
+      // Racing a ghost of this board's best: the press puts it away.
+      if (raceRun && path == racing) rows.back().actions.push_back({"NO GHOST", [race = raceRun] { race(""); }});
+      else if (raceRun) rows.back().actions.push_back({"RACE BEST", [race = raceRun, path] { race(path); }});
+    }
     const std::vector<Score>& list = scores(b.id);
     if (list.empty()) rows.push_back({ServiceScreenRow::Kind::Note, "No scores yet", "", false});
     for (size_t i = 0; i < list.size() && i < perBoard; ++i)

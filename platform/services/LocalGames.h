@@ -64,6 +64,11 @@ class LocalGames final : public GamesClient {
   /// What the leaderboard screen's WATCH does with a board's best run: the path of its recording. Unset:
   /// the screen offers none.
   std::function<void(const std::string& path)> watchRun;
+  /// What the leaderboard screen's RACE BEST does with a board's best run ("" for NO GHOST, offered on
+  /// the board whose best is `racing`). Unset: the screen offers no race.
+  std::function<void(const std::string& path)> raceRun;
+  /// The recording raced now, "" for none.
+  std::string racing;
   /// The recorder's run has just ended: a score kept in that run's last frame (the menu reports in the
   /// very frame a run ends, before its recording is whole) gets its recording now.
   void RunRecorded();

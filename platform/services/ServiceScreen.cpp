@@ -90,21 +90,21 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
         break;
       }
     }
-    if (row.onAction) {
-      // As tall as a finger's press needs, over the row's lower edge.
+    for (size_t i = 0; i < row.actions.size() && i < 2; ++i) {
+      // As tall as a finger's press needs, over the row's lower edge; the first at the right end.
       GameObject& button = scene.CreateObject("ServiceRowAction", &card);
-      Place(button, {400, y}, {170, 44});
+      Place(button, {400 - 180 * static_cast<float>(i), y}, {170, 44});
       button.AddComponent<UIImage>().color = kAccent;
-      button.AddComponent<UIButton>().onClick = {[&screen, action = row.onAction] {
+      button.AddComponent<UIButton>().onClick = {[&screen, run = row.actions[i].run] {
         screen.Close();
-        action();
+        run();
       }};
       GameObject& label = scene.CreateObject("ServiceRowActionLabel", &button);
       UIRect& r = label.AddComponent<UIRect>();
       r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
       r.sizeDelta = {0, 0};
       UIText& t = label.AddComponent<UIText>();
-      t.text = row.action;
+      t.text = row.actions[i].label;
       t.fontSize = 24;
       t.color = kCard;
       t.raycastTarget = false;

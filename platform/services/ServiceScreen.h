@@ -20,10 +20,13 @@ struct ServiceScreenRow {
   std::string left;   ///< a rank, a name, a heading
   std::string right;  ///< a score and its date, an achievement's state
   bool done = false;  ///< an entry to stand out: an unlocked achievement, the player's own best
-  /// A button at the row's right end (WATCH), when the row has one: pressed, the screen closes and
-  /// `onAction` runs.
-  std::string action = {};
-  std::function<void()> onAction = {};
+  /// Buttons at the row's right end, the first rightmost (WATCH BEST, RACE BEST): pressed, the screen
+  /// closes and the button's `run` follows.
+  struct Action {
+    std::string label;
+    std::function<void()> run;
+  };
+  std::vector<Action> actions = {};
 };
 
 class ServiceScreen : public Behaviour<ServiceScreen> {

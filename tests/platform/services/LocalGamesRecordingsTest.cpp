@@ -106,25 +106,35 @@ TEST_F(LocalGamesRecordings, AScoreReportedBeforeItsRecordingIsWholeGetsItWhenIt
   EXPECT_EQ(SeedOf(games->BestRecording("board.a")), 41u);
 }
 
-// The leaderboard screen offers WATCH BEST on a board whose best run is kept; the press hands its path on.
+// The leaderboard screen offers WATCH BEST and RACE BEST on a board whose best run is kept (NO GHOST
+// while that run is raced); each press hands on the path.
 TEST_F(LocalGamesRecordings, TheScreenOffersTheBestRunOfABoardThatKeepsOne) {
   auto games = Make();
   recording = Recording(5);
   games->ReportScore(30, "board.a", {});
-  std::string asked;
-  games->watchRun = [&](const std::string& path) { asked = path; };
-  int offers = 0;
-  for (const ServiceScreenRow& row : games->LeaderboardRows()) {
-    if (!row.onAction) continue;
-    ++offers;
-    EXPECT_EQ(row.left, "A");
-    EXPECT_EQ(row.action, "WATCH BEST");
-    row.onAction();
-  }
-  EXPECT_EQ(offers, 1) << "board.a.b keeps no run";
-  EXPECT_EQ(asked, games->BestRecording("board.a"));
+  std::string watched, raced = "-";
+  games->watchRun = [&](const std::string& path) { watched = path; };
+  games->raceRun = [&](const std::string& path) { raced = path; };
+  auto offered = [&] {
+    std::vector<std::string> labels;
+    for (const ServiceScreenRow& row : games->LeaderboardRows())
+      for (const ServiceScreenRow::Action& a : row.actions) {
+        EXPECT_EQ(row.left, "A") << "board.a.b keeps no run";
+        labels.push_back(a.label);
+        a.run();
+      }
+    return labels;
+  };
+  const std::string best = games->BestRecording("board.a");
+  EXPECT_EQ(offered(), (std::vector<std::string>{"WATCH BEST", "RACE BEST"}));
+  EXPECT_EQ(watched, best);
+  EXPECT_EQ(raced, best);
+  games->racing = best;
+  EXPECT_EQ(offered(), (std::vector<std::string>{"WATCH BEST", "NO GHOST"}));
+  EXPECT_EQ(raced, "");
   games->watchRun = nullptr;
-  for (const ServiceScreenRow& row : games->LeaderboardRows()) EXPECT_FALSE(row.onAction);
+  games->raceRun = nullptr;
+  EXPECT_EQ(offered(), std::vector<std::string>{});
 }
 
 // A kept recording that is missing or damaged plays no film: a damaged one is kept aside with a log line,
