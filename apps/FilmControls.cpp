@@ -14,8 +14,8 @@ namespace hm {
 FilmControls::FilmControls(InputScript script, SceneSystem* drawer)
     : film_(std::move(script), drawer, [this](Scene& scene) {
         bar_ = BuildFilmBar(scene);
-        shownTime_.clear();
-        shownNote_.clear();
+        shownSecond_ = shownLength_ = -1;
+        shownProblem_.reset();
       }) {}
 
 std::string FilmControls::Clock(int ticks) {
@@ -108,18 +108,17 @@ void FilmControls::Show() {
   const float fraction = drag_ ? *drag_ : static_cast<float>(film_.tick()) / static_cast<float>(length);
   bar_.played->fillAmount = fraction;
   bar_.knob->anchorMin.x = bar_.knob->anchorMax.x = fraction;
-  // Texts change a few times a second at most: they are only set when they do.
+  // The texts change once a second at most: made and set only then, so a frame allocates nothing.
   const int tick = drag_ ? static_cast<int>(*drag_ * static_cast<float>(length)) : film_.tick();
-  std::string time = Clock(tick) + " / " + Clock(film_.length());
-  if (time != shownTime_) {
-    shownTime_ = time;
-    bar_.time->text = time;
+  if (tick / 60 != shownSecond_ || film_.length() != shownLength_) {
+    shownSecond_ = tick / 60;
+    shownLength_ = film_.length();
+    bar_.time->text = Clock(tick) + " / " + Clock(film_.length());
   }
-  std::string note = Note();
-  if (note != shownNote_) {
-    shownNote_ = note;
-    bar_.note->text = note;
-    bar_.strip->sizeDelta.y = FilmLayout::kBarHeight + (note.empty() ? 0 : FilmLayout::kNoteHeight);
+  if (film_.problemKind() != shownProblem_) {
+    shownProblem_ = film_.problemKind();
+    bar_.note->text = Note();
+    bar_.strip->sizeDelta.y = FilmLayout::kBarHeight + (bar_.note->text.empty() ? 0 : FilmLayout::kNoteHeight);
   }
 }
 

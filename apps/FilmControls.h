@@ -49,7 +49,8 @@ class FilmControls {
   FilmBar bar_;  // the current scene's; built again with every fresh scene of the film
   Held held_ = Held::None;
   std::optional<float> drag_;
-  std::string shownTime_, shownNote_;
+  int shownSecond_ = -1, shownLength_ = -1;
+  std::optional<Film::Problem> shownProblem_;
   Film film_;
 };
 

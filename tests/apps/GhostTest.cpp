@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AllocationCount.h"
 #include "HeadlessRun.h"
 #include "apps/GhostRun.h"
 #include "flow/GameManager.h"
@@ -126,6 +127,34 @@ TEST_F(GhostFixture, TheHudShowsTheLeadInStairs) {
   });
   EXPECT_GT(checked, 100);
   EXPECT_GT(ahead + behind, 0) << "two different runs part somewhere";
+}
+
+// Racing allocates nothing in the frames beyond what the run itself does: the same run's ticks allocate
+// as often with a ghost (another run's, so its lead changes) as without one.
+TEST_F(GhostFixture, AGhostAllocatesNothingInTheFrames) {
+  InputScript lone, restarted;
+  Recordings(lone, restarted);
+  GhostTrack ghost;
+  MakeGhostTrack(restarted, ghost);
+  const int length = static_cast<int>(lone.FrameCount());
+  auto allocations = [&] {
+    long counted = 0;
+    ReplayRun(lone, {}, [&](const Scene&, int tick) {
+      if (tick == 60) {
+        test::g_allocations = 0;
+        test::g_countAllocations = true;
+      }
+      if (tick == length - 1) {
+        test::g_countAllocations = false;
+        counted = test::g_allocations;
+      }
+    });
+    return counted;
+  };
+  const long without = allocations();
+  GhostBox::track = &ghost;
+  const long with = allocations();
+  EXPECT_EQ(with, without);
 }
 
 }  // namespace
