@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     if (race) race->Start(scene);
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
-    RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
+    RunRecorder recorder(race ? race->seed() : opt.run.seed, Clock::kTickSeconds);
     // The local games service keeps the recording of each of its ten bests, to watch from LEADERS.
     if (LocalGames* games = services.games()) {
       games->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
