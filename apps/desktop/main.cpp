@@ -244,6 +244,7 @@ int main(int argc, char** argv) {
   bool ghostKept = false;
   if (opt.ghost == "best" && services.games()) {
     const float mode = opt.run.modeGiven ? opt.run.mode : Prefs::Current().GetFloat(PrefKeys::mode);
+    services.games()->Activate();  // its store read now, as the sign-in would
     ghostPath = Race::BestOf(*services.games(), mode);
     ghostKept = true;
     if (ghostPath.empty()) Log::Write("Ghost: no best run of this mode kept yet");
