@@ -49,15 +49,17 @@ TEST(KeptRuns, EachKeptBestPlaysAsAFilmToItsOwnEnd) {
       ASSERT_TRUE(LocalGames::LoadRecording(games.RecordingPath(board, score), script, why)) << why;
       uint64_t filmHash = 0;
       int filmScore = -1;
-      Film film(script, nullptr, {}, [&](const Scene& s, int tick) {
-        if (tick == static_cast<int>(script.FrameCount())) {
-          filmScore = GameManager::instance->GetScore();
-          filmHash = StateHash(s, filmScore);
-        }
-      });
-      film.Seek(film.length());
-      EXPECT_TRUE(film.stopped());
-      EXPECT_EQ(film.problem(), "");
+      {
+        Film film(script, nullptr, {}, [&](const Scene& s, int tick) {
+          if (tick == static_cast<int>(script.FrameCount())) {
+            filmScore = GameManager::instance->GetScore();
+            filmHash = StateHash(s, filmScore);
+          }
+        });
+        film.Seek(film.length());
+        EXPECT_TRUE(film.stopped());
+        EXPECT_EQ(film.problem(), "");
+      }  // one scene at a time: the film's goes before the replay's
       EXPECT_EQ(filmScore, score.score) << "the film's run scores what the board keeps";
       EXPECT_EQ(filmHash, ReplayRun(script).stateHash);
       ++played;
