@@ -52,6 +52,8 @@
 #include "player/SpringEffect.h"
 #include "scene/AdsScene.h"
 #include "scene/MenuScene.h"
+#include "scene/GhostScene.h"
+#include "fx/GhostBox.h"
 #include "scene/MenuWidgets.h"
 #include "scene/ObstacleTemplates.h"
 #include "scene/ServiceScene.h"
@@ -609,6 +611,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   BuildServices(scene);
   BuildAmbience(scene, h);
   BuildMusicButton(scene, h.menu->gameObject(), *h.ambience, &title);
+  if (GhostBox::track) BuildGhost(scene, canvasObject, t);
   return h;
 }
 

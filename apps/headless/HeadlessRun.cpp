@@ -148,6 +148,8 @@ int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
   return count;
 }
 
+}  // namespace
+
 // Whether the run is over: the menu is up, or it ended and no video, offer or continue is still to come.
 bool RunOver() {
   const GameManager& gm = *GameManager::instance;
@@ -184,6 +186,8 @@ void StartAsRecorded(Scene& scene, const RunStart& start) {
   c.timeScale = start.timeScale;
   ServiceCalls::Post([start] { RunRecorder::RestartAs(start); });
 }
+
+namespace {
 
 // What a run shows tick by tick, for its line: its deepest landing, rift entries, the tick of its last
 // point, and loose bodies found below their tread.
