@@ -29,7 +29,9 @@ js=$(hashed build-web/app/bin/hollowmere.js)
 wasm=$(hashed build-web/app/bin/hollowmere.wasm)
 cp build-web/app/bin/hollowmere.js "$site/$js"
 cp build-web/app/bin/hollowmere.wasm "$site/$wasm"
-sed -e "s|@JS@|$js|g" -e "s|@WASM@|$wasm|g" apps/web/page/index.html > "$site/index.html"
+# The page counts the wasm's bytes as they come, for its progress bar.
+wasm_bytes=$(stat -c %s "$site/$wasm")
+sed -e "s|@JS@|$js|g" -e "s|@WASM@|$wasm|g" -e "s|@WASM_BYTES@|$wasm_bytes|g" apps/web/page/index.html > "$site/index.html"
 cp apps/web/page/manifest.webmanifest apps/web/page/ads-local.js "$site"/
 HM_SCORES_SERVER=${HM_SCORES_SERVER:-} HM_SCORES_PLAYER=${HM_SCORES_PLAYER:-} node -e '
   const s = { server: process.env.HM_SCORES_SERVER, player: process.env.HM_SCORES_PLAYER };

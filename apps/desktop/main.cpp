@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   }
   if (!fontBaked) Log::Write("No font: labels stay empty");
   else Font::Install(&font);
+  renderer.FirstFrameFromMeshes();  // the atlas, prebaked meanwhile, comes in with the second frame
   if (!renderer.Init(Font::Default(), &error)) {
     std::fprintf(stderr, "hollowmere: renderer: %s\n", error.c_str());
     return 1;

@@ -19,6 +19,7 @@
 #include "flow/ModHud.h"
 #include "flow/RunRecorder.h"
 #include "flow/QuitMenu.h"
+#include "fx/SoundBank.h"
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
 #include "platform/GameObject.h"
@@ -144,6 +145,7 @@ void Frame(float dt) {
 
 void AnimationFrame() {
   App& a = *g_app;
+  if (a.frames > 0) hm::SoundBank::Get().MakeNext();
   const double now = emscripten_get_now();
   // A page in the background gets no animation frames; the first one back must not count the gap as
   // game time (the scene clamps long frames too, this keeps the clamp for real stalls). A video covers
@@ -196,6 +198,12 @@ void Start() {
         hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
     s = a.online->TakeSeed(hm::ModHud::LoadMode()).value_or(s);
   }
+  // A page has one thread: the sounds are made one an animation frame once the first frame is up (the
+  // music waits for its turn, as it waits for the window's background thread, and a page is silent
+  // until the first touch anyway), and the sprites are baked one a frame, the first frame drawing their
+  // meshes.
+  hm::SoundBank::Get().MakeInTurns();
+  a.renderer.BakeInTurns(1);
   // Sound: a page's audio starts suspended and is resumed on the first touch end (WebInput).
   a.audio = std::make_unique<hm::OpenALDevice>(hm::OpenALDevice::Want::Output);
   hm::AudioDevice::Install(a.audio.get());
