@@ -30,6 +30,7 @@ struct ScoresOptions {
   double ticketDays = 14;    ///< how long a ticket waits for its run
   int ticketsHeld = 8;       ///< unused tickets a player may hold per mode
   double ticketSlackSeconds = 5;  ///< how much longer a run may be than the time since its ticket
+  double dayGraceHours = 24;  ///< how long after its day a run of the day's staircase still counts
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
   std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit
