@@ -47,6 +47,7 @@ uint64_t DaySeeds::LocalSeed(float mode, std::string_view day) {
 
 void DaySeeds::Arm() {
   armedDay_ = Today();
+  armedDayNumber_ = DayNumber();
   if (armed_) return;
   below_ = RunSeeds::Installed();
   armed_ = true;
@@ -69,6 +70,7 @@ std::optional<uint64_t> DaySeeds::TakeSeed(float mode) {
   if (!seed) seed = LocalSeed(mode, armedDay_);
   handed_ = seed;
   handedDay_ = armedDay_;
+  handedDayNumber_ = armedDayNumber_;
   return seed;
 }
 

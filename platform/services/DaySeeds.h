@@ -39,6 +39,8 @@ class DaySeeds final : public RunSeeds {
   std::optional<uint64_t> TakeSeed(float mode) override;
   /// The day of the run that started on `runSeed`, when it was the day's run handed out last.
   std::optional<std::string> DayOfRun(uint64_t runSeed) const;
+  /// The day number (DayNumber) of the day's run handed out last.
+  int64_t handedDayNumber() const { return handedDayNumber_; }
 
  private:
   bool armed_ = false;
@@ -46,6 +48,8 @@ class DaySeeds final : public RunSeeds {
   std::string armedDay_;
   std::optional<uint64_t> handed_;
   std::string handedDay_;
+  int64_t armedDayNumber_ = 0;
+  int64_t handedDayNumber_ = 0;
 };
 
 }  // namespace hm
