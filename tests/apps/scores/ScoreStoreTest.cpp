@@ -208,6 +208,13 @@ TYPED_TEST(ScoreStoreTest, ADaysBoardIsSeparateFromTheModesAndItsTicketStaysUnus
   EXPECT_EQ(s.Best("Ann", "classic"), std::nullopt);
   EXPECT_TRUE(s.Top(DayStaircase::Board("classic", "2026-12-22"), 10).empty()) << "another day, another board";
   EXPECT_TRUE(s.Top(DayStaircase::Board("hardcore", "2026-12-23"), 10).empty());
+  // A blocked player leaves the day's boards as every other.
+  s.SubmitRun("Ann", DayStaircase::Board("classic", "2026-12-22"), "run-day-000000000004", 60, "2026-12-22", "d5");
+  ASSERT_TRUE(s.Block("Ann"));
+  ASSERT_EQ(s.Top(day, 10).size(), 1u);
+  EXPECT_EQ(s.Top(day, 10)[0].name, "Bob");
+  EXPECT_TRUE(s.Top(DayStaircase::Board("classic", "2026-12-22"), 10).empty());
+  EXPECT_EQ(s.Best("Ann", day), std::nullopt);
 }
 
 TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree) {
