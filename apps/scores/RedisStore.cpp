@@ -368,6 +368,25 @@ bool RedisStore::Block(const std::string& name) {
   return true;
 }
 
+void RedisStore::ForgetDayBoards(const std::string& day) {
+  Lease c(*this);
+  // A day's board and its dates are named "<mode>@<day>"; a mode's own have no "@".
+  const std::string board = Key("board:");
+  std::string cursor = "0";
+  do {
+    Reply page = Command(c, {"SCAN", cursor, "MATCH", board + "*@*", "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("Redis: an unexpected answer to SCAN");
+    cursor = Reply::Str(page->element[0]);
+    const redisReply* keys = page->element[1];
+    for (size_t i = 0; keys->type == REDIS_REPLY_ARRAY && i < keys->elements; ++i) {
+      const std::string key = Reply::Str(keys->element[i]);
+      const size_t at = key.rfind('@');
+      if (at == std::string::npos || key.compare(at + 1, std::string::npos, day) >= 0) continue;
+      Command(c, {"DEL", key, Key("dates:") + key.substr(board.size())});
+    }
+  } while (cursor != "0");
+}
+
 std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {
   Lease c(*this);
   Reply r = Command(c, {"ZREVRANGE", Key("board:" + mode), "0", std::to_string(limit - 1), "WITHSCORES"});

@@ -543,6 +543,14 @@ void ScoreServer::Routes() {
       if (d->get<bool>()) {
         const std::string day = DayStaircase::DayOf(now);
         const int64_t ends = *DayStaircase::StartOf(day) + DayStaircase::kDaySeconds;
+        // The first day's ticket of a new day lets the boards of days no longer kept go.
+        {
+          std::unique_lock lock(forgetting_, std::try_to_lock);
+          if (lock.owns_lock() && forgotten_ != day) {
+            store_.ForgetDayBoards(DayStaircase::DayOf(ends - DayStaircase::kDaysKept * DayStaircase::kDaySeconds));
+            forgotten_ = day;
+          }
+        }
         std::optional<std::string> id = TicketSecret::NewId();
         if (!id) return Fail(res, 500, "no randomness");
         const Ticket t{*id, "", DayStaircase::Board(*mode, day), DayStaircase::Seed(settings_.ticketSecret, *mode, day),

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ class ScoreServer {
   std::unique_ptr<Connections> connections_;
   std::unique_ptr<httplib::Server> http_;
   int listenSocket_ = -1;
+  std::mutex forgetting_;
+  std::string forgotten_;  ///< the day the boards of days before it were last let go on
 };
 
 }  // namespace hm

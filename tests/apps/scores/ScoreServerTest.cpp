@@ -537,6 +537,15 @@ TEST_F(ScoreServerTest, ADaysRunsCountOnItsOwnBoardUntilTheGraceEnds) {
       EXPECT_EQ(json::parse(r->body)["entries"].size(), 1u);
     }
   }
+  // The first day's ticket of a day lets the boards of days no longer kept go from the store.
+  now = 1798027200 + 6 * 86400;
+  ASSERT_TRUE(Post("/v1/tickets", {{"mode", "classic"}, {"day", true}}, ann));
+  EXPECT_EQ(store->Top(day, 10).size(), 1u) << "six days on, still kept";
+  now = 1798027200 + 7 * 86400;
+  auto r = Post("/v1/tickets", {{"mode", "hardcore"}, {"day", true}}, ann);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201);
+  EXPECT_TRUE(store->Top(day, 10).empty()) << "a week on, forgotten";
 }
 
 // A replay over the time budget stops its worker mid-run, and the folder the worker's runs used goes

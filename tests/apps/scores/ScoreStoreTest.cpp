@@ -182,6 +182,7 @@ TYPED_TEST(ScoreStoreTest, ATicketIsUsedByOneRunInTheSameWriteAsTheRun) {
 TYPED_TEST(ScoreStoreTest, ADaysBoardIsSeparateFromTheModesAndItsTicketStaysUnused) {
   this->Player("Ann");
   this->Player("Bob");
+  this->Player("Ann2");
   ScoreStore& s = *this->store;
   const int64_t now = 1798027200;
   const std::string day = DayStaircase::Board("classic", "2026-12-23");
@@ -215,6 +216,18 @@ TYPED_TEST(ScoreStoreTest, ADaysBoardIsSeparateFromTheModesAndItsTicketStaysUnus
   EXPECT_EQ(s.Top(day, 10)[0].name, "Bob");
   EXPECT_TRUE(s.Top(DayStaircase::Board("classic", "2026-12-22"), 10).empty());
   EXPECT_EQ(s.Best("Ann", day), std::nullopt);
+  // The boards of days before the one named go, with their ranks; later days and the modes' stay.
+  s.SubmitRun("Bob", DayStaircase::Board("hardcore", "2026-12-16"), "run-day-000000000005", 5, "2026-12-16", "d6");
+  s.SubmitRun("Bob", DayStaircase::Board("hardcore", "2026-12-17"), "run-day-000000000006", 6, "2026-12-17", "d7");
+  s.ForgetDayBoards("2026-12-17");
+  EXPECT_TRUE(s.Top(DayStaircase::Board("hardcore", "2026-12-16"), 10).empty());
+  EXPECT_EQ(s.Best("Bob", DayStaircase::Board("hardcore", "2026-12-16")), std::nullopt);
+  ASSERT_EQ(s.Top(DayStaircase::Board("hardcore", "2026-12-17"), 10).size(), 1u);
+  EXPECT_EQ(s.Top(day, 10).size(), 1u);
+  EXPECT_EQ(s.Top("classic", 10).size(), 1u);
+  // A best on a forgotten day's board, set again, ranks first: no count of the old one is left.
+  s.SubmitRun("Ann2", DayStaircase::Board("hardcore", "2026-12-16"), "run-day-000000000007", 1, "2026-12-16", "d8");
+  EXPECT_EQ(s.Best("Ann2", DayStaircase::Board("hardcore", "2026-12-16"))->rank, 1);
 }
 
 TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree) {
