@@ -4,12 +4,14 @@
 
 #include "core/Core.h"
 #include "core/PrefKeys.h"
+#include "flow/DayChoice.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Prefs.h"
 #include "platform/Time.h"
+#include "platform/services/DaySeeds.h"
 #include "platform/ui/UIGroup.h"
 #include "platform/ui/UIText.h"
 #include "services/Services.h"
@@ -103,8 +105,13 @@ void MenuPanel::UpdateScores(int current_score, int best_score, bool newMode) {
   if (scoreText) scoreText->text = " SCORE:\n" + Figure(current_score);
   bestScore = best_score;
   if (bestScoreText) bestScoreText->text = " BEST:\n" + Figure(best_score);
-  // Every finished run's score goes to the mode's leaderboard, a new best or not.
-  if (Services::instance) Services::instance->ReportScore(current_score, Services::instance->LeaderboardOf(GameManager::gameMode));
+  // Every finished run's score goes to the mode's leaderboard, a new best or not; a run of the day's
+  // staircase to the day's board instead.
+  if (Services::instance) {
+    const std::string board = Services::instance->LeaderboardOf(GameManager::gameMode);
+    const uint64_t seed = GameManager::instance ? GameManager::instance->runSeed() : 0;
+    Services::instance->ReportScore(current_score, DayChoice::BoardOfRun(seed, GameManager::gameMode, current_score, board));
+  }
 }
 
 void MenuPanel::SwitchMode(int switchDirection) {
@@ -144,6 +151,7 @@ void MenuPanel::EnableShop(bool enabled) {
 void MenuPanel::Restart() {
   GameManager* gm = GameManager::instance;
   if (!gm || !gm->menu || !ModHud::ModePlayable()) return;
+  DaySeeds::Shared().Disarm();  // play is an ordinary run, whatever was pressed before it
   gm->RequestRestart();
 }
 

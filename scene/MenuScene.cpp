@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/DayChoice.h"
 #include "flow/MenuPanel.h"
 #include "flow/ModHud.h"
 #include "flow/QuitMenu.h"
@@ -100,6 +101,15 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
 
   GameObject& play = Button(scene, content, "Play", {130, 460}, {300, 100}, "PLAY", 56,
                             {[&menu] { menu.Click(); }, [&menu] { menu.Restart(); }});
+  // The third choice beside the two modes: today's staircase of the selected one, beside play.
+  GameObject& day = Button(scene, content, "Day", {440, 460}, {110, 100}, DayChoice::LabelOf("", 0), 20,
+                           {[&menu] { menu.Click(); }, [] {
+                              if (DayChoice::instance) DayChoice::instance->Play();
+                            }});
+  day.SetActive(false);  // shown with play
+  DayChoice& dayChoice = content.AddComponent<DayChoice>();
+  dayChoice.button = &day;
+  dayChoice.label = day.GetComponentInChildren<UIText>();
   GameObject& rate = Button(scene, content, "Rate", {10, 570}, {125, 70}, "RATE", 24,
                             {[&menu] { menu.Click(); }, [&menu] { menu.Rate(); }});
   Button(scene, content, "Leaderboard", {145, 570}, {130, 70}, "LEADERS", 24,

@@ -350,7 +350,41 @@ bool RedisStore::Block(const std::string& name) {
   Reply r = Command(c, {"EVAL", kBlock, "7", Key("player:" + key), Key("board:classic"), Key("board:hardcore"),
                         Key("dates:classic"), Key("dates:hardcore"), Key("progress:" + key), Key("progress-dates:" + key),
                         shown});
-  return r->type == REDIS_REPLY_INTEGER && r->integer == 1;
+  if (r->type != REDIS_REPLY_INTEGER || r->integer != 1) return false;
+  // The boards of the day's staircase ("board:<mode>@<day>"), however many days there are: a blocked
+  // player leaves those too (the player is blocked first, so no new best lands meanwhile).
+  std::string cursor = "0";
+  do {
+    Reply page = Command(c, {"SCAN", cursor, "MATCH", Key("board:") + "*@*", "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("Redis: an unexpected answer to SCAN");
+    cursor = Reply::Str(page->element[0]);
+    const redisReply* keys = page->element[1];
+    for (size_t i = 0; keys->type == REDIS_REPLY_ARRAY && i < keys->elements; ++i) {
+      const std::string board = Reply::Str(keys->element[i]);
+      Command(c, {"ZREM", board, shown});
+      Command(c, {"HDEL", Key("dates:") + board.substr(Key("board:").size()), shown});
+    }
+  } while (cursor != "0");
+  return true;
+}
+
+void RedisStore::ForgetDayBoards(const std::string& day) {
+  Lease c(*this);
+  // A day's board and its dates are named "<mode>@<day>"; a mode's own have no "@".
+  const std::string board = Key("board:");
+  std::string cursor = "0";
+  do {
+    Reply page = Command(c, {"SCAN", cursor, "MATCH", board + "*@*", "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("Redis: an unexpected answer to SCAN");
+    cursor = Reply::Str(page->element[0]);
+    const redisReply* keys = page->element[1];
+    for (size_t i = 0; keys->type == REDIS_REPLY_ARRAY && i < keys->elements; ++i) {
+      const std::string key = Reply::Str(keys->element[i]);
+      const size_t at = key.rfind('@');
+      if (at == std::string::npos || key.compare(at + 1, std::string::npos, day) >= 0) continue;
+      Command(c, {"DEL", key, Key("dates:") + key.substr(board.size())});
+    }
+  } while (cursor != "0");
 }
 
 std::vector<ScoreEntry> RedisStore::Top(const std::string& mode, int limit) {

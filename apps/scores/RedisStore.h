@@ -58,6 +58,7 @@ class RedisStore final : public ScoreStore {
   void RaiseAchievement(const std::string& name, const std::string& id, double progress,
                         const std::string& date) override;
   std::vector<AchievementEntry> Achievements(const std::string& name) override;
+  void ForgetDayBoards(const std::string& day) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
   /// Empty when Redis keeps what it is told across a restart (an append-only file synced at least every

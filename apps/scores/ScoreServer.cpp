@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "DayStaircase.h"
 #include "PlayerToken.h"
 #include "NameKey.h"
 #include "RequestChecks.h"
@@ -89,9 +90,12 @@ std::optional<std::string> ScoreServer::TicketRefusal(const std::optional<Ticket
                                                       const InputScript& script, int64_t now) const {
   if (!ticket) return "ticket unknown";
   if (ticket->owner != playerKey) return "ticket of another player";
-  if (ticket->mode != mode) return "ticket of another mode";
-  if (!ticket->usedBy.empty() && ticket->usedBy != runId) return "ticket used";
-  if (now > ticket->expires) return "ticket expired";
+  // A day's ticket serves any number of runs (each run id once) until the day's grace period ends.
+  std::string dayMode, day;
+  const bool dayTicket = DayStaircase::Split(ticket->mode, dayMode, day);
+  if ((dayTicket ? dayMode : ticket->mode) != mode) return "ticket of another mode";
+  if (!dayTicket && !ticket->usedBy.empty() && ticket->usedBy != runId) return "ticket used";
+  if (now > ticket->expires) return dayTicket ? "day over" : "ticket expired";
   if (script.seed != ticket->seed) return "seed differs";
   // A run cannot have taken longer than the time since its ticket was handed out.
   const double seconds = static_cast<double>(script.FrameCount()) * hm::Clock::kTickSeconds;
@@ -541,6 +545,32 @@ void ScoreServer::Routes() {
     }
     if (settings_.ticketSecret.empty()) return Fail(res, 500, "no randomness");
     const int64_t now = settings_.now();
+    // The day's staircase: one ticket of the player's own for today's seed, which every player gets alike.
+    if (auto d = body->find("day"); d != body->end()) {
+      if (!d->is_boolean()) return Fail(res, 400, "day wants true or false");
+      if (d->get<bool>()) {
+        const std::string day = DayStaircase::DayOf(now);
+        const int64_t ends = *DayStaircase::StartOf(day) + DayStaircase::kDaySeconds;
+        // The first day's ticket of a new day lets the boards of days no longer kept go.
+        {
+          std::unique_lock lock(forgetting_, std::try_to_lock);
+          if (lock.owns_lock() && forgotten_ != day) {
+            store_.ForgetDayBoards(DayStaircase::DayOf(ends - DayStaircase::kDaysKept * DayStaircase::kDaySeconds));
+            forgotten_ = day;
+          }
+        }
+        std::optional<std::string> id = TicketSecret::NewId();
+        if (!id) return Fail(res, 500, "no randomness");
+        const Ticket t{*id, "", DayStaircase::Board(*mode, day), DayStaircase::Seed(settings_.ticketSecret, *mode, day),
+                       now, ends + settings_.dayGraceSeconds, ""};
+        store_.IssueTickets(*name, {t}, settings_.ticketsHeld, now);
+        json list = json::array();
+        list.push_back({{"id", t.id}, {"mode", *mode}, {"day", day}, {"seed", std::to_string(t.seed)},
+                        {"issued", t.issued}, {"expires", t.expires}, {"ends", ends},
+                        {"grace_seconds", settings_.dayGraceSeconds}});
+        return Answer(res, 201, {{"tickets", std::move(list)}});
+      }
+    }
     std::vector<Ticket> tickets;
     for (int64_t i = 0; i < std::min<int64_t>(count, settings_.ticketsHeld); ++i) {
       std::optional<std::string> id = TicketSecret::NewId();
@@ -665,8 +695,13 @@ void ScoreServer::Routes() {
     // The run ended before its input did: the recording is not of this run.
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
+    // A day's run counts on the day's board only (its staircase is known to all and may be tried again
+    // and again), and leaves its ticket unused for the next run.
+    std::string dayMode, day;
+    const bool dayRun = DayStaircase::Split(ticket->mode, dayMode, day);
     const std::optional<RunAnswer> recorded =
-        store_.SubmitTicketRun(*name, *mode, *runId, *ticketId, run->score, settings_.today(), digest);
+        store_.SubmitTicketRun(*name, dayRun ? ticket->mode : *mode, *runId, dayRun ? "" : *ticketId, run->score,
+                               settings_.today(), digest);
     // Its ticket went to another run (or was withdrawn) while this one replayed.
     if (!recorded) return refuse(store_.FindTicket(*ticketId) ? "ticket used" : "ticket unknown");
     const RunAnswer accepted = *recorded;
@@ -699,6 +734,34 @@ void ScoreServer::Routes() {
     for (const ScoreEntry& e : store_.Top(mode, limit)) entries.push_back(EntryJson(e));
     Answer(res, 200, {{"mode", mode}, {"entries", std::move(entries)}});
     if (settings_.boardCacheSeconds > 0) boards_->Keep(mode, limit, generation, res.body);
+  });
+
+  // A day's board: today's and the six days' before it can be read.
+  s.Get(R"(/v1/boards/([a-z]+)/day/([0-9-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string mode = req.matches[1];
+    const std::string day = req.matches[2];
+    if (!RequestChecks::Mode(mode)) return Fail(res, 404, "no such mode");
+    const std::optional<int64_t> start = DayStaircase::StartOf(day);
+    if (!start) return Fail(res, 400, "day wants YYYY-MM-DD");
+    const int64_t today = *DayStaircase::StartOf(DayStaircase::DayOf(settings_.now()));
+    if (*start > today) return Fail(res, 404, "day not begun");
+    if (*start <= today - DayStaircase::kDaysKept * DayStaircase::kDaySeconds) return Fail(res, 404, "day not kept");
+    int limit = 10;
+    if (req.has_param("limit")) {
+      const std::string text = req.get_param_value("limit");
+      if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+          (limit = std::stoi(text)) < 1 || limit > 100)
+        return Fail(res, 400, "limit wants 1 to 100");
+    }
+    const std::string board = DayStaircase::Board(mode, day);
+    const auto keep = std::chrono::duration_cast<BoardCache::Clock::duration>(
+        std::chrono::duration<double>(settings_.boardCacheSeconds));
+    if (auto kept = boards_->Find(board, limit, keep)) return res.set_content(*kept, "application/json");
+    const uint64_t generation = boards_->Generation();
+    json entries = json::array();
+    for (const ScoreEntry& e : store_.Top(board, limit)) entries.push_back(EntryJson(e));
+    Answer(res, 200, {{"mode", mode}, {"day", day}, {"entries", std::move(entries)}});
+    if (settings_.boardCacheSeconds > 0) boards_->Keep(board, limit, generation, res.body);
   });
 
   s.Get(R"(/v1/players/([^/]+)/best)", [this](const httplib::Request& req, httplib::Response& res) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ class ScoreServer {
     /// How much longer a run may be than the time since its ticket was issued (the clock's whole
     /// seconds and a run's last frames).
     int64_t ticketSlackSeconds = 5;
+    /// How long after the end of its UTC day a run of the day's staircase still counts (a run played
+    /// offline is sent when the device is back online); later it is refused "day over".
+    int64_t dayGraceSeconds = 24 * 3600;
   };
 
   ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings);
@@ -117,6 +121,8 @@ class ScoreServer {
   std::unique_ptr<Connections> connections_;
   std::unique_ptr<httplib::Server> http_;
   int listenSocket_ = -1;
+  std::mutex forgetting_;
+  std::string forgotten_;  ///< the day the boards of days before it were last let go on
 };
 
 }  // namespace hm

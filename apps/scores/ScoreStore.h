@@ -95,6 +95,10 @@ class ScoreStore {
                                                    const std::string& runId, const std::string& ticketId,
                                                    int64_t score, const std::string& date, const std::string& digest) = 0;
 
+  /// Forgets the boards of the day's staircase ("<mode>@<day>") of days before `day` ("2026-12-17"):
+  /// they can no longer be read, and would otherwise pile up day after day.
+  virtual void ForgetDayBoards(const std::string& day) = 0;
+
   /// Whether the player has been blocked (their token is refused with 403).
   virtual bool Blocked(const std::string& name) = 0;
   /// Blocks a player and removes their bests from every board and their achievements; false when there

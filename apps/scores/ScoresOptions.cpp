@@ -85,6 +85,10 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--address-replay-burst", o.addressReplayBurst,
                  "Replay CPU seconds an address may spend at once (default 30)")
       ->check(CLI::Range(0.001, 1e9));
+  // At most six days: a day's run must land while its board can still be read.
+  app.add_option("--day-grace-hours", o.dayGraceHours,
+                 "How many hours after its UTC day ends a run of the day's staircase still counts (default 24)")
+      ->check(CLI::Range(0.0, 144.0));
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"

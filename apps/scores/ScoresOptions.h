@@ -33,6 +33,7 @@ struct ScoresOptions {
   int framesPerStair = 900, frameSlack = 18000;
   double playerReplayPerSecond = 0.02, playerReplayBurst = 2;
   double addressReplayPerSecond = 0.2, addressReplayBurst = 30;
+  double dayGraceHours = 24;  ///< how long after its day a run of the day's staircase still counts
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
   std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit

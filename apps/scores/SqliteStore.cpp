@@ -506,6 +506,33 @@ std::vector<AchievementEntry> SqliteStore::Achievements(const std::string& name)
   return out;
 }
 
+void SqliteStore::ForgetDayBoards(const std::string& day) {
+  std::lock_guard lock(mutex_);
+  // A day's board is named "<mode>@<day>"; a mode's own board has no "@". The counts ranks are summed
+  // from go with their bests, in one transaction.
+  const char* sql[] = {
+      "DELETE FROM bests WHERE instr(mode, '@') > 0 AND substr(mode, instr(mode, '@') + 1) < ?1",
+      "DELETE FROM score_counts WHERE instr(mode, '@') > 0 AND substr(mode, instr(mode, '@') + 1) < ?1",
+  };
+  if (sqlite3_step(Use(kBegin)) != SQLITE_DONE) {
+    sqlite3_reset(stmts_[kBegin]);
+    Throw("the forgetting of old days");
+  }
+  sqlite3_reset(stmts_[kBegin]);
+  Transaction tx{stmts_[kRollback]};
+  for (const char* q : sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, q, -1, &s, nullptr) != SQLITE_OK) Throw("the forgetting of old days");
+    Bind(s, 1, day);
+    const int rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) Throw("the forgetting of old days");
+  }
+  if (sqlite3_step(Use(kCommit)) != SQLITE_DONE) Throw("the forgetting of old days");
+  sqlite3_reset(stmts_[kCommit]);
+  tx.done = true;
+}
+
 void SqliteStore::CountRefusal(const std::string& reason) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* s = Use(kCountRefusal);

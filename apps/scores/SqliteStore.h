@@ -59,6 +59,7 @@ class SqliteStore final : public ScoreStore {
   void RaiseAchievement(const std::string& name, const std::string& id, double progress,
                         const std::string& date) override;
   std::vector<AchievementEntry> Achievements(const std::string& name) override;
+  void ForgetDayBoards(const std::string& day) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
 

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   ss.ticketSeconds = static_cast<int64_t>(opt.ticketDays * 24 * 3600);
   ss.ticketsHeld = opt.ticketsHeld;
   ss.ticketSlackSeconds = static_cast<int64_t>(opt.ticketSlackSeconds);
+  ss.dayGraceSeconds = static_cast<int64_t>(opt.dayGraceHours * 3600);
   ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
   ss.maxFrames = opt.maxFrames;
   ss.corsOrigins = opt.corsOrigins;

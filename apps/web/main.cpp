@@ -40,6 +40,7 @@
 #include "platform/web/WebAds.h"
 #include "platform/web/WebShareSheet.h"
 #include "platform/services/LocalGames.h"
+#include "platform/services/DaySeeds.h"
 #include "platform/services/RunSeeds.h"
 #include "scene/ServiceScene.h"
 #include "platform/web/WebCanvas.h"
@@ -315,6 +316,29 @@ EMSCRIPTEN_KEEPALIVE int hm_scores_tickets() {
 }
 EMSCRIPTEN_KEEPALIVE int hm_scores_in_flight() {
   return g_app && g_app->online ? static_cast<int>(g_app->online->inFlight()) : -1;
+}
+/// The day's staircase: 1 when today's classic day ticket is held; 1 when the run is the day's; the
+/// run's seed as text (a double holds 53 of its 63 bits); the centre of a shown UI object in the
+/// canvas's pixels, -1 when it is not shown.
+EMSCRIPTEN_KEEPALIVE int hm_scores_day_held() {
+  return g_app && g_app->online && g_app->online->DaySeed(0, hm::ScoresClient::WallToday()) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int hm_day_run() {
+  const hm::GameManager* gm = hm::GameManager::instance;
+  return gm && hm::DaySeeds::Shared().DayOfRun(gm->runSeed()) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* hm_run_seed() {
+  static std::string text;
+  text = hm::GameManager::instance ? std::to_string(hm::GameManager::instance->runSeed()) : std::string();
+  return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE double hm_ui_centre(const char* name, int axis) {
+  if (!g_app || !g_app->scene) return -1;
+  const hm::GameObject* o = g_app->scene->Find(std::string_view(name));
+  const hm::UIRect* r = o && o->activeInHierarchy() ? hm::UIRect::Of(*o) : nullptr;
+  if (!r) return -1;
+  const hm::Vec2 c = r->toPixels().Apply((r->rectMin() + r->rectMax()) * 0.5f);
+  return axis == 0 ? c.x : c.y;
 }
 /// 1 when everything written so far is in IndexedDB.
 EMSCRIPTEN_KEEPALIVE int hm_saved() { return hm::WebStorage::Settled() ? 1 : 0; }

@@ -65,7 +65,29 @@ void LocalGames::SignIn(std::function<void(bool)> done) {
   Answer(std::move(done), signedIn_);
 }
 
+// A day's board: a known board's id, "@", and a day as Date writes it.
+static bool DayOf(std::string_view id, std::string_view& board, std::string_view& day) {
+  const size_t at = id.find('@');
+  if (at == std::string_view::npos || id.size() - at - 1 != 10) return false;
+  board = id.substr(0, at);
+  day = id.substr(at + 1);
+  for (size_t i = 0; i < day.size(); ++i)
+    if (i == 4 || i == 7 ? day[i] != '-' : (day[i] < '0' || day[i] > '9')) return false;
+  return true;
+}
+
+std::string LocalGames::DayBoard(std::string_view board, std::string_view day) {
+  return std::string(board) + "@" + std::string(day);
+}
+
+int64_t LocalGames::DayBest(std::string_view board, std::string_view day) const {
+  const std::vector<Score>& list = scores(DayBoard(board, day));
+  return list.empty() ? 0 : list.front().score;
+}
+
 bool LocalGames::KnowsBoard(std::string_view id) const {
+  std::string_view board, day;
+  if (DayOf(id, board, day)) id = board;
   return std::any_of(catalogue_.leaderboards.begin(), catalogue_.leaderboards.end(),
                      [&](const GamesCatalogue::Board& b) { return b.id == id; });
 }
@@ -77,16 +99,35 @@ bool LocalGames::KnowsAchievement(std::string_view id) const {
 
 void LocalGames::ReportScore(int64_t score, std::string_view leaderboardId, std::function<void(bool)> done) {
   if (!signedIn_ || !KnowsBoard(leaderboardId) || score < 0) return Answer(std::move(done), false);
+  // Day boards older than the days kept go as a new one comes (their file lines with them).
+  std::map<std::string, std::vector<Score>> dropped;
+  if (std::string_view b, d; DayOf(leaderboardId, b, d)) {
+    const std::string oldest = Date(settings_.now() - (kDaysKept - 1) * 86400);
+    if (d < oldest) return Answer(std::move(done), false);  // a day no longer kept
+    for (auto it = scores_.begin(); it != scores_.end();) {
+      std::string_view ib, id;
+      if (DayOf(it->first, ib, id) && id < oldest) {
+        dropped.insert(*it);
+        it = scores_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   std::vector<Score>& board = scores_[std::string(leaderboardId)];
   const std::vector<Score> before = board;
   const Score entry{score, settings_.now()};
   board.push_back(entry);
   std::stable_sort(board.begin(), board.end(), Better);
   if (board.size() > kKeptScores) board.resize(kKeptScores);
-  if (board == before) return Answer(std::move(done), true);  // below every kept score: nothing to write
+  if (board == before && dropped.empty()) return Answer(std::move(done), true);  // below every kept score: nothing to write
   const bool saved = Save();
-  if (!saved) board = before;
-  else KeepRecording(std::string(leaderboardId), entry);
+  if (!saved) {
+    board = before;
+    scores_.merge(dropped);
+  } else {
+    KeepRecording(std::string(leaderboardId), entry);
+  }
   Answer(std::move(done), saved);
 }
 

@@ -53,6 +53,8 @@ class LocalGames final : public GamesClient {
   };
   /// Scores kept per leaderboard, best first.
   static constexpr size_t kKeptScores = 10;
+  /// Days whose boards of the day's staircase are kept: today and the six before.
+  static constexpr int kDaysKept = 7;
   static constexpr const char* kFileName = "games.txt";
 
   LocalGames(GamesCatalogue catalogue, Settings settings);
@@ -91,6 +93,11 @@ class LocalGames final : public GamesClient {
   void ShowAchievements() override;
 
   const std::vector<Score>& scores(const std::string& board) const;
+  /// The board of the day's staircase of `board` on `day` ("2026-12-23"): reported to like any board,
+  /// kept for kDaysKept days.
+  static std::string DayBoard(std::string_view board, std::string_view day);
+  /// The best score on `board`'s staircase of `day`, 0 when none.
+  int64_t DayBest(std::string_view board, std::string_view day) const;
   Progress progress(const std::string& achievement) const;
 
   /// The screens' rows, from what is stored now.

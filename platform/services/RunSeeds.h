@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace hm {
 
@@ -16,6 +17,14 @@ class RunSeeds {
   /// The seed of the run about to start in `mode` (0 classic, 1 hardcore), taken for it (it is handed
   /// out once); nullopt when none is held.
   virtual std::optional<uint64_t> TakeSeed(float mode) = 0;
+  /// The seed of `day`'s staircase of `mode` ("2026-12-23", UTC) when this source holds one for it (a
+  /// score server's day ticket); it is not taken, since the day's staircase may be played again and
+  /// again. nullopt by default.
+  virtual std::optional<uint64_t> DaySeed(float mode, std::string_view day) {
+    (void)mode;
+    (void)day;
+    return std::nullopt;
+  }
 
   /// The installed source, or nullptr.
   static RunSeeds* Installed();

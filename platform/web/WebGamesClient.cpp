@@ -148,7 +148,10 @@ void WebGamesClient::SendProgress() {
 bool WebGamesClient::TicketsWanted() {
   tickets()->Load();
   const int64_t now = WallNow();
-  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0;
+  const std::string today = WallToday();
+  const bool dayWanted = noDayTicketsFor_ != today &&
+                         (tickets()->DayWanted("classic", today, now) || tickets()->DayWanted("hardcore", today, now));
+  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0 || dayWanted;
 }
 
 void WebGamesClient::FetchTickets() {
@@ -175,6 +178,27 @@ void WebGamesClient::FetchTickets() {
                 Log::Write("Scores: no " + mode + " tickets from the server (" + std::to_string(status) +
                            "); runs start on the ones held");
                 RetryLater();
+              });
+    }
+    // Today's staircase: one ticket a mode, the same seed for every player, kept for the day's runs.
+    const std::string today = WallToday();
+    for (const char* mode : {"classic", "hardcore"}) {
+      if (noDayTicketsFor_ == today || !tickets()->DayWanted(mode, today, WallNow())) continue;
+      ++fetching_;
+      Request("POST", "/v1/tickets", true, TicketBook::DayRequestBody(mode),
+              [this, me, today, mode = std::string(mode)](int status, const std::string& body) {
+                --fetching_;
+                if (status == 0) return RetryLater();  // not reached: asked again later
+                std::vector<HeldTicket> got;
+                if (status == 201 && TicketBook::ReadAnswer(body, me, got) && got.size() == 1 && got[0].day == today &&
+                    got[0].mode == mode) {
+                  tickets()->Add(got, WallNow());
+                  return;
+                }
+                if (noDayTicketsFor_ != today)
+                  Log::Write("Scores: the server gives no ticket of the day's staircase (" + std::to_string(status) +
+                             "); today's runs of it stay on this device");
+                noDayTicketsFor_ = today;  // not asked again today
               });
     }
   });

@@ -74,6 +74,7 @@ class WebGamesClient final : public ScoresClient {
   bool signingIn_ = false;
   bool tokenBlocked_ = false;
   int fetching_ = 0;  // ticket requests not answered yet
+  std::string noDayTicketsFor_;  // the day the server gave no day's ticket for: not asked again that day
   std::vector<std::function<void(bool)>> waitingForToken_;
   /// Runs sent whose `done` waits for the answer, by run id.
   std::map<std::string, std::function<void(bool)>> reports_;

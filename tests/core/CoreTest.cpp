@@ -117,10 +117,11 @@ TEST(CoreConversions, ColoursAndPoints) {
   EXPECT_NEAR(out[0].y, 0, 1e-5);
 }
 
-TEST(PrefKeys, TheTableHoldsSevenDistinctKeys) {
+TEST(PrefKeys, TheTableHoldsTenDistinctKeys) {
   std::set<std::string_view> keys;
   for (auto& e : PrefKeys::kAll) keys.insert(e.key);
-  EXPECT_EQ(keys, (std::set<std::string_view>{"best1", "best2", "mode", "hardmode", "coins", "music", "shadow"}));
+  EXPECT_EQ(keys, (std::set<std::string_view>{"best1", "best2", "mode", "hardmode", "coins", "music", "shadow", "day1",
+                                              "day2", "dayof"}));
 }
 
 }  // namespace

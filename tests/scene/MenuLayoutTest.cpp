@@ -18,6 +18,7 @@
 #include "platform/ui/UIText.h"
 #include "platform/DataDir.h"
 #include "platform/services/LocalAds.h"
+#include "platform/services/DaySeeds.h"
 #include "platform/services/LocalGames.h"
 #include "platform/services/ServiceScreen.h"
 #include "scene/MenuScene.h"
@@ -187,6 +188,8 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
       if (!locked) Prefs::Current().SetInt(PrefKeys::hardmode, 1);
       Prefs::Current().SetInt(PrefKeys::best1, state == State::HardcoreLocked ? 99 : 8888);
       Prefs::Current().SetInt(PrefKeys::best2, 7777);  // the share button shows
+      Prefs::Current().SetInt(PrefKeys::dayof, static_cast<int>(DaySeeds::DayNumber()));  // a best today too
+      Prefs::Current().SetInt(PrefKeys::day1, 8888);
       MenuWorld w;
       w.Frame();  // the score's pulse takes its rest scale on the first frame
       w.ShowMenu(state == State::HardcoreLocked ? 88 : 9999);

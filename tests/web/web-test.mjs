@@ -630,6 +630,63 @@ try {
       check(/^[0-9a-f]{64}$/.test(token) && !scoreLogs.some((l) => l.includes(token)),
             "the token is kept in the data folder and never logged");
 
+      // 8b. The day's staircase: the page holds today's day ticket; DAY in the menu starts a run on its seed,
+      // which another player gets alike; the run lands on the day's board, not the all-time one.
+      {
+        let dayHeld = 0;
+        for (let i = 0; i < 100 && dayHeld !== 1; i++) {
+          await call(sp, "hm_step", 1);
+          dayHeld = await call(sp, "hm_scores_day_held");
+          if (dayHeld !== 1) await sp.waitForTimeout(100);
+        }
+        check(dayHeld === 1, "the page fetched today's day ticket");
+        await call(sp, "hm_step", 120);  // the menu fades in fully
+        const centre = await sp.evaluate(() => {
+          const c = document.getElementById("canvas");
+          const r = c.getBoundingClientRect();
+          const x = Module.ccall("hm_ui_centre", "number", ["string", "number"], ["Day", 0]);
+          const y = Module.ccall("hm_ui_centre", "number", ["string", "number"], ["Day", 1]);
+          // The game's screen counts y up from the bottom; the page's down from the top.
+          return x < 0 ? null : { x: r.left + x * r.width / c.width, y: r.top + r.height - y * r.height / c.height };
+        });
+        check(centre !== null, "the menu shows the day's choice");
+        if (centre) {
+          const cdpD = await context.newCDPSession(sp);
+          await cdpD.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [centre] });
+          await call(sp, "hm_step", 2);
+          await cdpD.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+          await call(sp, "hm_step", 3);
+        }
+        check((await call(sp, "hm_state")) === 0 && (await call(sp, "hm_day_run")) === 1, "DAY starts the day's run");
+        const daySeed = await sp.evaluate(() => Module.ccall("hm_run_seed", "string", [], []));
+        const other = await (await fetch(`${api}/v1/players`, {
+          method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ name: "WebOther" }),
+        })).json();
+        const otherTicket = await (await fetch(`${api}/v1/tickets`, {
+          method: "POST", headers: { "Content-Type": "application/json", Authorization: `Bearer ${other.token}` },
+          body: JSON.stringify({ mode: "classic", day: true }),
+        })).json();
+        const t = (otherTicket.tickets || [])[0] || {};
+        check(t.seed === daySeed, `another player gets the same day's staircase (${t.seed} / ${daySeed})`);
+        await playToEnd(sp);
+        const dayPlayed = await call(sp, "hm_score");
+        let dayAccepted = 0;
+        for (let i = 0; i < 100; i++) {
+          await call(sp, "hm_step", 1);
+          dayAccepted = await call(sp, "hm_scores_accepted");
+          if (dayAccepted >= 2 && (await call(sp, "hm_scores_in_flight")) === 0) break;
+          await sp.waitForTimeout(100);
+        }
+        const dayBoard = await (await fetch(`${api}/v1/boards/classic/day/${t.day}?limit=10`)).json();
+        const dayEntry = (dayBoard.entries || []).find((e) => e.name === player);
+        const allTime = await (await fetch(`${api}/v1/leaderboards/classic?limit=10`)).json();
+        const allEntry = (allTime.entries || []).find((e) => e.name === player);
+        figures.dayStaircase = { played: dayPlayed, accepted: dayAccepted, board: dayEntry ? dayEntry.score : null };
+        check(dayAccepted === 2 && dayEntry !== undefined && dayEntry.score === dayPlayed,
+              `the day's board holds the day's run at its replayed score (${dayEntry ? dayEntry.score : "none"} / ${dayPlayed})`);
+        check(allEntry !== undefined && allEntry.score === played, "the all-time board keeps the ordinary run only");
+      }
+
       // With the server gone the next run waits in the data folder; once the server is back, a reload sends it.
       const port = new URL(api).port;
       proc.kill();

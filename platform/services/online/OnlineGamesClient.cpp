@@ -205,7 +205,10 @@ bool OnlineGamesClient::SendQueued() {
 bool OnlineGamesClient::TicketsWanted() {
   tickets()->Load();
   const int64_t now = WallNow();
-  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0;
+  const std::string today = WallToday();
+  const bool dayWanted = noDayTicketsFor_ != today &&
+                         (tickets()->DayWanted("classic", today, now) || tickets()->DayWanted("hardcore", today, now));
+  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0 || dayWanted;
 }
 
 bool OnlineGamesClient::FetchTickets() {
@@ -230,6 +233,24 @@ bool OnlineGamesClient::FetchTickets() {
       toldNoTickets_ = true;
       if (res.reached && res.status == 401) DropToken();
       return false;
+    }
+    tickets()->Add(got, WallNow());
+  }
+  // Today's staircase: one ticket a mode, the same seed for every player, kept for the day's runs.
+  const std::string today = WallToday();
+  for (const char* mode : {"classic", "hardcore"}) {
+    if (noDayTicketsFor_ == today || !tickets()->DayWanted(mode, today, WallNow())) continue;
+    const HttpAnswer res = link->Post("/v1/tickets", token_, TicketBook::DayRequestBody(mode), "application/json");
+    std::vector<HeldTicket> got;
+    // A server from before the day's staircase gives an ordinary ticket, or none: the day is then played
+    // on the device's own seed, and stays here.
+    if (!res.reached) break;  // not reached: asked again with the next fetch
+    if (res.status != 201 || !TicketBook::ReadAnswer(res.body, me, got) || got.size() != 1 || got[0].day != today ||
+        got[0].mode != mode) {
+      Note("Scores: the server gives no ticket of the day's staircase (" + std::to_string(res.status) +
+           "); today's runs of it stay on this device");
+      noDayTicketsFor_ = today;  // not asked again today
+      break;
     }
     tickets()->Add(got, WallNow());
   }

@@ -81,6 +81,7 @@ class OnlineGamesClient final : public ScoresClient {
   size_t toldOthers_ = 0;
   bool toldUnticketed_ = false;
   bool toldNoTickets_ = false;
+  std::string noDayTicketsFor_;  // the day the server gave no day's ticket for: not asked again that day
   std::atomic<bool> signedIn_{false};
   std::atomic<size_t> queued_{0};
   mutable std::mutex mutex_;

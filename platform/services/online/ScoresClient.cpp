@@ -1,5 +1,7 @@
 #include "platform/services/online/ScoresClient.h"
 
+#include "platform/services/LocalGames.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -114,6 +116,14 @@ std::optional<uint64_t> ScoresClient::TakeSeed(float mode) {
   tickets_->Load();
   return tickets_->Take(mode == 0 ? "classic" : "hardcore", WallNow());
 }
+
+std::optional<uint64_t> ScoresClient::DaySeed(float mode, std::string_view day) {
+  if (!tickets_) return std::nullopt;
+  tickets_->Load();
+  return tickets_->DaySeed(mode == 0 ? "classic" : "hardcore", std::string(day), WallNow());
+}
+
+std::string ScoresClient::WallToday() { return LocalGames::Date(WallNow()); }
 
 std::string ScoresClient::ProgressBody(const std::string& id, double progress) {
   return nlohmann::json{{"id", id}, {"progress", progress}}.dump();

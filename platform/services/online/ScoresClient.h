@@ -38,6 +38,11 @@ class ScoresClient : public GamesClient, public RunSeeds {
   /// A held ticket's seed for the run about to start (main thread); nullopt without one: the run is
   /// played all the same and stays on this device.
   std::optional<uint64_t> TakeSeed(float mode) override;
+  /// The seed of the held ticket of `day`'s staircase (the server's, the same for every player); nullopt
+  /// without one (the device's own seed is played then, and the run stays here).
+  std::optional<uint64_t> DaySeed(float mode, std::string_view day) override;
+  /// Today in UTC, "2026-12-23", as the server counts days.
+  static std::string WallToday();
   /// The tickets held, once a provider keeps them (nullptr before).
   TicketBook* tickets() { return tickets_.get(); }
   /// Now in Unix seconds, as tickets' ends are written.

@@ -31,6 +31,21 @@ std::optional<uint64_t> SeedOf(const nlohmann::json& v) {
 
 bool Mode(const std::string& m) { return m == "classic" || m == "hardcore"; }
 
+// A day as the server writes it: "YYYY-MM-DD".
+bool Day(const std::string& d) {
+  if (d.size() != 10) return false;
+  for (size_t i = 0; i < d.size(); ++i)
+    if (i == 4 || i == 7 ? d[i] != '-' : (d[i] < '0' || d[i] > '9')) return false;
+  return true;
+}
+
+// The optional "day" of a ticket's JSON: empty when absent; nullopt when it is there and no day.
+std::optional<std::string> DayField(const nlohmann::json& t) {
+  if (!t.contains("day")) return std::string();
+  if (!t["day"].is_string() || !Day(t["day"].get<std::string>())) return std::nullopt;
+  return t["day"].get<std::string>();
+}
+
 }  // namespace
 
 TicketBook::TicketBook(std::string path, std::function<void(std::string)> log)
@@ -57,10 +72,15 @@ void TicketBook::Load() {
       file_.Refuse("holds a ticket it cannot read");
       return;
     }
+    const std::optional<std::string> day = DayField(t);
+    if (!day) {
+      file_.Refuse("holds a ticket it cannot read");
+      return;
+    }
     // A ticket taken by a run of an earlier process: that run ended with it, and its seed has been seen.
     if (t.value("taken", false)) continue;
     kept.push_back({t["id"].get<std::string>(), t["mode"].get<std::string>(), *seed, t["expires"].get<int64_t>(),
-                     t["owner"].get<std::string>(), false});
+                     t["owner"].get<std::string>(), false, *day});
   }
   tickets_ = std::move(kept);
 }
@@ -71,8 +91,23 @@ void TicketBook::SetOwner(const std::string& owner) {
 }
 
 bool TicketBook::Usable(const HeldTicket& t, const std::string& mode, int64_t now) const {
-  return !t.taken && t.mode == mode && (owner_.empty() || t.owner == owner_) && t.expires - kEndMarginSeconds > now;
+  return !t.taken && t.day.empty() && t.mode == mode && (owner_.empty() || t.owner == owner_) &&
+         t.expires - kEndMarginSeconds > now;
 }
+
+std::optional<uint64_t> TicketBook::DaySeed(const std::string& mode, const std::string& day, int64_t now) {
+  std::lock_guard lock(mutex_);
+  for (const HeldTicket& t : tickets_)
+    if (t.day == day && !day.empty() && t.mode == mode && (owner_.empty() || t.owner == owner_) && t.expires > now)
+      return t.seed;
+  return std::nullopt;
+}
+
+bool TicketBook::DayWanted(const std::string& mode, const std::string& day, int64_t now) {
+  return !DaySeed(mode, day, now);
+}
+
+std::string TicketBook::DayRequestBody(const std::string& mode) { return nlohmann::json{{"mode", mode}, {"day", true}}.dump(); }
 
 std::optional<uint64_t> TicketBook::Take(const std::string& mode, int64_t now) {
   std::lock_guard lock(mutex_);
@@ -95,6 +130,9 @@ std::optional<HeldTicket> TicketBook::Claim(const std::string& mode, uint64_t se
       Save();
       return t;
     }
+  // A run of the day's staircase: its ticket goes with the run and stays for the next.
+  for (const HeldTicket& t : tickets_)
+    if (!t.day.empty() && t.mode == mode && t.seed == seed && (owner_.empty() || t.owner == owner_)) return t;
   return std::nullopt;
 }
 
@@ -130,6 +168,7 @@ bool TicketBook::Save() {
   for (const HeldTicket& t : tickets_) {
     nlohmann::json j = {{"id", t.id}, {"mode", t.mode}, {"seed", std::to_string(t.seed)}, {"expires", t.expires}, {"owner", t.owner}};
     if (t.taken) j["taken"] = true;
+    if (!t.day.empty()) j["day"] = t.day;
     list.push_back(std::move(j));
   }
   if (file_.path().empty()) file_ = SaveFile(path_, kFileLimit, "Scores: the tickets", log_);
@@ -149,7 +188,10 @@ bool TicketBook::ReadAnswer(const std::string& body, const std::string& owner, s
         !t.contains("mode") || !t["mode"].is_string() || !Mode(t["mode"].get<std::string>()) || !t.contains("expires") ||
         !t["expires"].is_number_integer())
       return false;
-    out.push_back({t["id"].get<std::string>(), t["mode"].get<std::string>(), *seed, t["expires"].get<int64_t>(), owner, false});
+    const std::optional<std::string> day = DayField(t);
+    if (!day) return false;
+    out.push_back({t["id"].get<std::string>(), t["mode"].get<std::string>(), *seed, t["expires"].get<int64_t>(), owner,
+                   false, *day});
   }
   return true;
 }

@@ -25,6 +25,9 @@ struct HeldTicket {
   int64_t expires = 0;  ///< Unix seconds, the server's word
   std::string owner;    ///< the sign-in it was given to (ScoresClient::Owner)
   bool taken = false;   ///< a run in this process started on it
+  /// For the day's staircase, its UTC day ("2026-12-23"), empty for any other ticket. A day's ticket is
+  /// never taken: it serves every run of that day's staircase until it expires (the day and the grace).
+  std::string day;
 };
 
 class TicketBook {
@@ -45,7 +48,14 @@ class TicketBook {
   /// The seed of a held ticket of `mode`, the one that ends first, now taken; nullopt when none is held.
   std::optional<uint64_t> Take(const std::string& mode, int64_t now);
   /// The taken ticket a run of `mode` and `seed` was played on: it leaves the book (the run carries it).
+  /// A day's ticket of that seed is handed out instead when no taken one has it, and stays.
   std::optional<HeldTicket> Claim(const std::string& mode, uint64_t seed);
+  /// The seed of the held ticket of `day`'s staircase of `mode` (it stays held); nullopt when none.
+  std::optional<uint64_t> DaySeed(const std::string& mode, const std::string& day, int64_t now);
+  /// Whether a ticket of `day`'s staircase of `mode` is wanted from the server.
+  bool DayWanted(const std::string& mode, const std::string& day, int64_t now);
+  /// The body of a request for the day's ticket of `mode`.
+  static std::string DayRequestBody(const std::string& mode);
   /// How many tickets of `mode` to ask the server for.
   size_t Wanted(const std::string& mode, int64_t now);
   /// Adds tickets the server gave, dropping the ones past their end at `now`.

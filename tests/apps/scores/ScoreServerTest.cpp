@@ -27,6 +27,7 @@
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "DayStaircase.h"
 #include "PlayerToken.h"
 #include "TicketSecret.h"
 #include "LocalScoreServer.h"
@@ -412,6 +413,143 @@ TEST_F(ScoreServerTest, TicketsComeFromTheRouteWithSeedsFromTheSecret) {
     break;
   }
   EXPECT_TRUE(counted) << "none of four bot runs ended";
+}
+
+// The day's ticket: every player gets the day's seed from the secret, each with a ticket id of their own;
+// the next day (or the other mode) is another staircase.
+TEST_F(ScoreServerTest, TheDaysSeedIsTheSameForEveryPlayerAndDiffersBetweenDays) {
+  ScoreServer::Settings s;
+  s.ticketSecret = std::string(TicketSecret::kBytes, 'k');
+  s.dayGraceSeconds = 3 * 3600;
+  Start(s);
+  const std::string ann = SignUp("Ann");
+  const std::string bob = SignUp("Bob");
+  auto dayTicket = [&](const std::string& token, const std::string& mode) {
+    auto r = Post("/v1/tickets", {{"mode", mode}, {"day", true}}, token);
+    EXPECT_TRUE(r);
+    if (!r) return json();
+    EXPECT_EQ(r->status, 201) << r->body;
+    const json body = json::parse(r->body, nullptr, false);
+    EXPECT_EQ(body["tickets"].size(), 1u) << body;
+    return body["tickets"].size() == 1 ? body["tickets"][0] : json();
+  };
+  const json a = dayTicket(ann, "classic");
+  const json b = dayTicket(bob, "classic");
+  ASSERT_TRUE(a.is_object() && b.is_object());
+  EXPECT_EQ(a["seed"], b["seed"]) << "one staircase for every player";
+  EXPECT_EQ(a["seed"], std::to_string(DayStaircase::Seed(s.ticketSecret, "classic", "2026-12-23")));
+  EXPECT_NE(a["id"], b["id"]) << "each player a ticket of their own";
+  EXPECT_EQ(a["day"], "2026-12-23");
+  EXPECT_EQ(a["mode"], "classic");
+  const int64_t ends = 1798070400;  // 2026-12-24 00:00 UTC
+  EXPECT_EQ(a["ends"], ends);
+  EXPECT_EQ(a["grace_seconds"], 3 * 3600);
+  EXPECT_EQ(a["expires"], ends + 3 * 3600);
+  const auto kept = store->FindTicket(a["id"].get<std::string>());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->owner, "ann");
+  EXPECT_EQ(kept->mode, "classic@2026-12-23");
+  EXPECT_NE(dayTicket(ann, "hardcore")["seed"], a["seed"]) << "each mode its own";
+  EXPECT_NE(dayTicket(ann, "classic")["id"], a["id"]);
+  now += 24 * 3600;
+  const json next = dayTicket(ann, "classic");
+  EXPECT_EQ(next["day"], "2026-12-24");
+  EXPECT_NE(next["seed"], a["seed"]) << "another day, another staircase";
+  EXPECT_EQ(next["seed"], dayTicket(bob, "classic")["seed"]);
+  EXPECT_NE(a["seed"], std::to_string(DayStaircase::Seed(std::string(TicketSecret::kBytes, 'j'), "classic", "2026-12-23")))
+      << "nobody without the secret can work it out";
+  auto r = Post("/v1/tickets", {{"mode", "classic"}, {"day", "today"}}, ann);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+}
+
+// Runs of the day: any number on one ticket, each run id once, on the day's board only; sent within the
+// stated grace after the day they count, later they are refused "day over".
+TEST_F(ScoreServerTest, ADaysRunsCountOnItsOwnBoardUntilTheGraceEnds) {
+  ScoreServer::Settings s;
+  s.dayGraceSeconds = 3600;
+  Start(s);
+  const std::string ann = SignUp("Ann");
+  const std::string bob = SignUp("Bob");
+  const Recorded& rec = Classic();
+  const std::string text = rec.script.Serialize();
+  const int64_t ends = 1798070400;  // the end of 2026-12-23, the server's day
+  const std::string day = "classic@2026-12-23";
+  const std::string ticket = IssueTicket("Ann", day, rec.script.seed, now.load() - 3600, ends + 3600);
+  auto run = [&](const std::string& id, const std::string& t) {
+    json r = Run(id, "classic", rec.result.score, text);
+    r["ticket_id"] = t;
+    return r;
+  };
+  auto [status, body] = Submit(ann, run("day-run-000000000001", ticket));
+  ASSERT_EQ(status, 200) << body;
+  EXPECT_EQ(body["rank"], 1);
+  std::tie(status, body) = Submit(ann, run("day-run-000000000002", ticket));
+  EXPECT_EQ(status, 200) << "a day's ticket serves another run: " << body;
+  EXPECT_EQ(body["duplicate"], false);
+  std::tie(status, body) = Submit(ann, run("day-run-000000000001", ticket));
+  EXPECT_EQ(body["duplicate"], true) << body;
+  auto entries = [&](const std::string& path) {
+    auto r = client->Get(path.c_str());
+    EXPECT_TRUE(r);
+    return r && r->status == 200 ? json::parse(r->body)["entries"] : json();
+  };
+  EXPECT_EQ(entries("/v1/boards/classic/day/2026-12-23"),
+            json::parse(R"([{"rank":1,"name":"Ann","score":)" + std::to_string(rec.result.score) + R"(,"date":"2026-12-23"}])"));
+  EXPECT_EQ(entries("/v1/leaderboards/classic"), json::array()) << "the day's runs stay off the all-time board";
+  struct Case {
+    const char* what;
+    std::string token;
+    std::string ticket;
+    int64_t at;
+    std::string reason;  // empty: accepted
+  };
+  const std::vector<Case> cases{
+      {"Bob with Ann's day ticket", bob, ticket, now.load(), "ticket of another player"},
+      {"a day ticket of the other mode", ann, IssueTicket("Ann", "hardcore@2026-12-23", rec.script.seed, now.load() - 3600, ends + 3600),
+       now.load(), "ticket of another mode"},
+      {"a day ticket of another staircase", ann, IssueTicket("Ann", day, rec.script.seed + 1, now.load() - 3600, ends + 3600),
+       now.load(), "seed differs"},
+      {"sent within the grace, played offline", ann, ticket, ends + 3600, ""},
+      {"sent after the grace", ann, ticket, ends + 3601, "day over"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    now = c.at;
+    std::tie(status, body) = Submit(c.token, run("day-run-case-00000" + std::to_string(n++), c.ticket));
+    if (c.reason.empty()) {
+      EXPECT_EQ(status, 200) << body;
+    } else {
+      EXPECT_EQ(status, 422) << body;
+      EXPECT_EQ(body.value("reason", ""), c.reason);
+    }
+  }
+  // The last seven days' boards can be read; older ones, days to come and days that are none cannot.
+  for (const auto& [daysOn, path, want] : std::vector<std::tuple<int, std::string, int>>{
+           {6, "/v1/boards/classic/day/2026-12-23", 200},
+           {7, "/v1/boards/classic/day/2026-12-23", 404},
+           {0, "/v1/boards/classic/day/2026-12-24", 404},
+           {0, "/v1/boards/classic/day/2026-02-31", 400},
+           {0, "/v1/boards/easy/day/2026-12-23", 404}}) {
+    SCOPED_TRACE(path + " after " + std::to_string(daysOn) + " days");
+    now = 1798027200 + daysOn * 86400;
+    auto r = client->Get(path.c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, want) << r->body;
+    if (want == 200) {
+      EXPECT_EQ(json::parse(r->body)["entries"].size(), 1u);
+    }
+  }
+  // The first day's ticket of a day lets the boards of days no longer kept go from the store.
+  now = 1798027200 + 6 * 86400;
+  ASSERT_TRUE(Post("/v1/tickets", {{"mode", "classic"}, {"day", true}}, ann));
+  EXPECT_EQ(store->Top(day, 10).size(), 1u) << "six days on, still kept";
+  now = 1798027200 + 7 * 86400;
+  auto r = Post("/v1/tickets", {{"mode", "hardcore"}, {"day", true}}, ann);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201);
+  EXPECT_TRUE(store->Top(day, 10).empty()) << "a week on, forgotten";
 }
 
 // A replay over the time budget stops its worker mid-run, and the folder the worker's runs used goes

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "DayStaircase.h"
 #include "PlayerToken.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
@@ -175,6 +176,58 @@ TYPED_TEST(ScoreStoreTest, ATicketIsUsedByOneRunInTheSameWriteAsTheRun) {
   s.IssueTickets("Ann", {ticket(std::string(32, 'i'), "classic", now + 20)}, 3, now + 15 * 86400);
   EXPECT_TRUE(s.FindTicket(std::string(32, 'e'))) << "expired, still known for what it was";
   EXPECT_TRUE(s.FindTicket(std::string(32, 'i')));
+}
+
+// A day's board is a board of its own beside the mode's, and a day's tickets serve run after run.
+TYPED_TEST(ScoreStoreTest, ADaysBoardIsSeparateFromTheModesAndItsTicketStaysUnused) {
+  this->Player("Ann");
+  this->Player("Bob");
+  this->Player("Ann2");
+  ScoreStore& s = *this->store;
+  const int64_t now = 1798027200;
+  const std::string day = DayStaircase::Board("classic", "2026-12-23");
+  const std::string id(32, 'd');
+  s.IssueTickets("Ann", {Ticket{id, "", day, 42, now, now + 86400, ""}}, 8, now);
+  ASSERT_TRUE(s.FindTicket(id));
+  EXPECT_EQ(s.FindTicket(id)->mode, day);
+  ASSERT_TRUE(s.SubmitTicketRun("Ann", day, "run-day-000000000001", "", 30, "2026-12-23", "d1"));
+  const auto second = s.SubmitTicketRun("Ann", day, "run-day-000000000002", "", 50, "2026-12-23", "d2");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->best, 50);
+  EXPECT_EQ(second->rank, 1);
+  s.SubmitRun("Bob", "classic", "run-all-000000000001", 20, "2026-12-23", "d3");
+  s.SubmitRun("Bob", day, "run-day-000000000003", 10, "2026-12-23", "d4");
+  EXPECT_EQ(s.FindTicket(id)->usedBy, "") << "a day's ticket is left for the next run";
+  const auto board = s.Top(day, 10);
+  ASSERT_EQ(board.size(), 2u);
+  EXPECT_EQ(board[0].name, "Ann");
+  EXPECT_EQ(board[0].score, 50);
+  EXPECT_EQ(board[1].name, "Bob");
+  const auto all = s.Top("classic", 10);
+  ASSERT_EQ(all.size(), 1u) << "the day's runs are not on the mode's board";
+  EXPECT_EQ(all[0].name, "Bob");
+  EXPECT_EQ(s.Best("Ann", "classic"), std::nullopt);
+  EXPECT_TRUE(s.Top(DayStaircase::Board("classic", "2026-12-22"), 10).empty()) << "another day, another board";
+  EXPECT_TRUE(s.Top(DayStaircase::Board("hardcore", "2026-12-23"), 10).empty());
+  // A blocked player leaves the day's boards as every other.
+  s.SubmitRun("Ann", DayStaircase::Board("classic", "2026-12-22"), "run-day-000000000004", 60, "2026-12-22", "d5");
+  ASSERT_TRUE(s.Block("Ann"));
+  ASSERT_EQ(s.Top(day, 10).size(), 1u);
+  EXPECT_EQ(s.Top(day, 10)[0].name, "Bob");
+  EXPECT_TRUE(s.Top(DayStaircase::Board("classic", "2026-12-22"), 10).empty());
+  EXPECT_EQ(s.Best("Ann", day), std::nullopt);
+  // The boards of days before the one named go, with their ranks; later days and the modes' stay.
+  s.SubmitRun("Bob", DayStaircase::Board("hardcore", "2026-12-16"), "run-day-000000000005", 5, "2026-12-16", "d6");
+  s.SubmitRun("Bob", DayStaircase::Board("hardcore", "2026-12-17"), "run-day-000000000006", 6, "2026-12-17", "d7");
+  s.ForgetDayBoards("2026-12-17");
+  EXPECT_TRUE(s.Top(DayStaircase::Board("hardcore", "2026-12-16"), 10).empty());
+  EXPECT_EQ(s.Best("Bob", DayStaircase::Board("hardcore", "2026-12-16")), std::nullopt);
+  ASSERT_EQ(s.Top(DayStaircase::Board("hardcore", "2026-12-17"), 10).size(), 1u);
+  EXPECT_EQ(s.Top(day, 10).size(), 1u);
+  EXPECT_EQ(s.Top("classic", 10).size(), 1u);
+  // A best on a forgotten day's board, set again, ranks first: no count of the old one is left.
+  s.SubmitRun("Ann2", DayStaircase::Board("hardcore", "2026-12-16"), "run-day-000000000007", 1, "2026-12-16", "d8");
+  EXPECT_EQ(s.Best("Ann2", DayStaircase::Board("hardcore", "2026-12-16"))->rank, 1);
 }
 
 TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree) {

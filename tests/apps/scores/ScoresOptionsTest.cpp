@@ -47,6 +47,9 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.ticketDays, 3);
   EXPECT_EQ(o.ticketsHeld, 2);
   EXPECT_EQ(o.ticketSlackSeconds, 60);
+  EXPECT_EQ(ParseScoresOptions({"--data-dir", "d"}).dayGraceHours, 24) << "a day's offline runs count a day after it";
+  EXPECT_EQ(ParseScoresOptions({"--data-dir", "d", "--day-grace-hours", "6"}).dayGraceHours, 6);
+  EXPECT_NE(ParseScoresOptions({"--data-dir", "d", "--day-grace-hours", "145"}).error, "") << "past the days kept";
   EXPECT_EQ(ParseScoresOptions({"--data-dir", "d"}).ticketDays, 14) << "two weeks of offline play by default";
   o = ParseScoresOptions({"--data-dir", "d", "--frames-per-stair", "600", "--frame-slack", "3600", "--player-replay-rate",
                           "0.5", "--player-replay-burst", "2", "--address-replay-rate", "1", "--address-replay-burst", "8"});

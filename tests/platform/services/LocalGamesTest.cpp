@@ -126,6 +126,42 @@ TEST_F(LocalGamesTest, EachBoardKeepsItsBestScoresWithTheirDatesAndTheNextStartR
   EXPECT_EQ(achievements[2].right.rfind("UNLOCKED ", 0), 0u);
 }
 
+// The day's staircase has a board of its own per day beside the mode's, its best read back by the next
+// start; the last seven days are kept and older ones let go; a day's board of a board it does not know
+// is refused like that board.
+TEST_F(LocalGamesTest, ADaysBestIsKeptApartFromTheBoardForSevenDays) {
+  const std::string first = LocalGames::Date(clock);
+  {
+    LocalGames g = Make();
+    g.SignIn(Answer());
+    g.ReportScore(40, LocalGames::DayBoard("board.a", first), Answer());
+    g.ReportScore(25, LocalGames::DayBoard("board.a", first), Answer());
+    g.ReportScore(9, "board.a", Answer());
+    g.ReportScore(7, LocalGames::DayBoard("board.b", first), Answer());
+    g.ReportScore(5, LocalGames::DayBoard("board.z", first), Answer());
+    g.ReportScore(5, "board.a@yesterday", Answer());
+    EXPECT_EQ(Delivered(), (std::vector<bool>{true, true, true, true, true, false, false})) << "signed in, then the reports";
+  }
+  LocalGames g = Make();
+  g.SignIn(Answer());
+  EXPECT_EQ(g.DayBest("board.a", first), 40);
+  EXPECT_EQ(g.DayBest("board.b", first), 7);
+  ASSERT_EQ(g.scores("board.a").size(), 1u) << "the day's runs are not on the mode's board";
+  EXPECT_EQ(g.scores("board.a")[0].score, 9);
+  EXPECT_EQ(g.DayBest("board.a", LocalGames::Date(clock + 86400)), 0) << "a new day starts with no best";
+  // Six days on, the first day is still kept; on the seventh it goes.
+  clock += 6 * 86400;
+  g.ReportScore(3, LocalGames::DayBoard("board.a", LocalGames::Date(clock)), Answer());
+  EXPECT_EQ(g.DayBest("board.a", first), 40);
+  clock += 86400;
+  g.ReportScore(4, LocalGames::DayBoard("board.a", LocalGames::Date(clock)), Answer());
+  g.ReportScore(4, LocalGames::DayBoard("board.a", first), Answer());
+  EXPECT_EQ(Delivered(), (std::vector<bool>{true, true, true, false})) << "signed in, then the reports: a day no longer kept takes no run";
+  EXPECT_EQ(g.DayBest("board.a", first), 0);
+  EXPECT_EQ(Make().DayBest("board.a", first), 0) << "nor is it in the file";
+  EXPECT_EQ(Make().DayBest("board.a", LocalGames::Date(clock)), 4);
+}
+
 // The file closes with a count and a checksum (as the preferences do): a copy cut at any byte, even at
 // a line break, or with any byte changed, is refused rather than read as fewer scores or a 1970 date.
 // Files written before the check are still read.

@@ -82,6 +82,23 @@ class FakeServer {
       }
       auto body = nlohmann::json::parse(req.body);
       nlohmann::json list = nlohmann::json::array();
+      // The day's ticket: the day's seed for every player, an id of the player's own.
+      if (body.value("day", false)) {
+        ++dayAsked;
+        if (!dayTickets) {
+          res.status = 400;
+          return;
+        }
+        char id[40];
+        std::snprintf(id, sizeof id, "%032x", 0xd000 + ++dayTicketsIssued);
+        const std::string mode = body["mode"];
+        seeds[id] = mode == "classic" ? 5001 : 5002;
+        list.push_back({{"id", id}, {"mode", mode}, {"day", ScoresClient::WallToday()}, {"seed", std::to_string(seeds[id])},
+                        {"issued", 1}, {"expires", static_cast<int64_t>(std::time(nullptr)) + 86400}});
+        res.status = 201;
+        res.set_content(nlohmann::json{{"tickets", list}}.dump(), "application/json");
+        return;
+      }
       for (int i = 0; i < body.value("count", 1); ++i) {
         char id[40];
         std::snprintf(id, sizeof id, "%032x", ++ticketsIssued);
@@ -127,6 +144,9 @@ class FakeServer {
   std::map<std::string, std::string> runTickets;  ///< the ticket each run came with
   std::map<std::string, uint64_t> seeds;          ///< of each ticket handed out
   int ticketsIssued = 0;
+  bool dayTickets = true;    ///< whether it hands out the day's tickets (a server from before them: 400)
+  int dayTicketsIssued = 0;
+  int dayAsked = 0;
   std::map<std::string, double> achievements;
   /// The classic board's rows (the hardcore one holds Ann's 80).
   nlohmann::json classicEntries = nlohmann::json::array({{{"rank", 1}, {"name", "Ann"}, {"score", 80}, {"date", "2026-12-23"}}});
@@ -400,6 +420,59 @@ TEST_F(Online, ARunGoesOutOnTheTicketItsSeedCameFromAndARunOnNoneStaysHere) {
   EXPECT_EQ(server.posts, posts);
   EXPECT_EQ(client.queued(), 0u) << "not queued either";
   EXPECT_TRUE(Log::Contains("Scores: the run that just ended was played without a ticket from the server; it stays on this device"));
+}
+
+// The day's staircase online: a ticket of each mode's day fetched ahead, whose seed the day's run takes
+// (not taken, so the next try has it too); each run goes out on that ticket. A server without day's
+// tickets is asked once a day, and the day's runs then stay on the device.
+TEST_F(Online, TheDaysRunsGoOutOnTheDaysTicketWhichStaysForTheNextTry) {
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  client.Activate();
+  Settle(client);
+  EXPECT_EQ(server.dayTicketsIssued, 2) << "one a mode";
+  EXPECT_EQ(server.ticketsIssued, 8) << "the ordinary ones as before";
+  const std::string today = ScoresClient::WallToday();
+  EXPECT_EQ(client.DaySeed(0, today), 5001u);
+  EXPECT_EQ(client.DaySeed(1, today), 5002u);
+  EXPECT_EQ(client.DaySeed(0, "2000-01-01"), std::nullopt) << "another day's is none held";
+  std::string dayTicket;
+  for (const auto& [id, s] : server.seeds)
+    if (s == 5001) dayTicket = id;
+  for (const char* run : {"first", "second"}) {
+    SCOPED_TRACE(run);
+    client.recordedRun = [r = Recording(0, 10 + (run[0] == 's'), 5001)] { return r; };
+    int result = -1;
+    client.ReportScore(5, "hollowmere.classic@" + today, [&](bool ok) { result = ok; });
+    Settle(client);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(client.DaySeed(0, today), 5001u) << "still held";
+  }
+  ASSERT_EQ(server.runTickets.size(), 2u);
+  for (const auto& [id, ticket] : server.runTickets) EXPECT_EQ(ticket, dayTicket);
+  EXPECT_EQ(server.dayTicketsIssued, 2) << "none more wanted";
+  EXPECT_EQ(server.ticketsIssued, 8) << "no ordinary ticket used";
+
+  // The held file keeps it for the next start.
+  TicketBook book(dir.File(OnlineGamesClient::kTicketsFile), [](std::string) {});
+  book.Load();
+  EXPECT_EQ(book.DaySeed("hardcore", today, ScoresClient::WallNow()), 5002u);
+}
+
+TEST_F(Online, AServerWithoutTheDaysTicketsIsAskedOnceADay) {
+  FakeServer server;
+  server.dayTickets = false;
+  OnlineGamesClient client(Config(server.address()));
+  client.Activate();
+  Settle(client);
+  EXPECT_EQ(client.DaySeed(0, ScoresClient::WallToday()), std::nullopt);
+  EXPECT_TRUE(Log::Contains("Scores: the server gives no ticket of the day's staircase (400); today's runs of it stay on this device"));
+  client.recordedRun = [r = OnTicket(client, 0)] { return r; };
+  client.ReportScore(5, "classic", nullptr);
+  Settle(client);
+  EXPECT_EQ(server.runs.size(), 1u) << "ordinary runs go out as before";
+  EXPECT_EQ(server.ticketsIssued, 9) << "and the used ticket was replaced";
+  EXPECT_EQ(server.dayAsked, 1) << "not asked again today";
 }
 
 // The tickets held outlive the app: the next start, offline, plays on them; one a run of the earlier
