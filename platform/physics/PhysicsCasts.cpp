@@ -270,6 +270,83 @@ class RayQuery final : public b2RayCastCallback {
   float fraction = 1;
 };
 constexpr float kFarAway = 1e4f;  // "unlimited" queries reach this far
+
+/// Whether a circle of `radius` moved from `p1` along unit `dir` over `len` meets box `b`, and where its
+/// path enters it (0 when it starts inside).
+bool PathEntersBox(b2Vec2 p1, Vec2 dir, float len, float radius, const b2AABB& b, float& enter) {
+  enter = 0;
+  float leave = len;
+  bool misses = false;
+  for (int axis = 0; axis < 2 && !misses; ++axis) {
+    const float o = axis == 0 ? p1.x : p1.y, d = axis == 0 ? dir.x : dir.y;
+    const float lo = (axis == 0 ? b.lowerBound.x : b.lowerBound.y) - radius;
+    const float hi = (axis == 0 ? b.upperBound.x : b.upperBound.y) + radius;
+    if (d == 0) {
+      misses = o < lo || o > hi;
+    } else {
+      float t0 = (lo - o) / d, t1 = (hi - o) / d;
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0);
+      leave = std::min(leave, t1);
+      misses = enter > leave;
+    }
+  }
+  return !misses;
+}
+
+/// Ends a ray's search at the first shape it meets that counts.
+class AnyRayQuery final : public b2RayCastCallback {
+ public:
+  explicit AnyRayQuery(uint32_t mask) : mask_(mask) {}
+  float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float) override {
+    const Collider* c = ColliderOf(f);
+    if (!c || f->IsSensor() || !((mask_ >> (c->layer() & 31)) & 1u)) return -1;
+    hit = true;
+    return 0;
+  }
+  bool hit = false;
+
+ private:
+  uint32_t mask_;
+};
+
+/// Ends a circle's search at the first shape its path reaches, in whatever order the tree lists them.
+class AnyCircleQuery final : public b2QueryCallback {
+ public:
+  AnyCircleQuery(b2Vec2 p1, float radius, Vec2 dir, float len, uint32_t mask, std::vector<b2Fixture*>& seen)
+      : p1_(p1), radius_(radius), dir_(dir), len_(len), mask_(mask), seen_(seen) {
+    seen_.clear();
+  }
+  bool ReportFixture(b2Fixture* f) override {
+    const Collider* c = ColliderOf(f);
+    if (!c || f->IsSensor() || !((mask_ >> (c->layer() & 31)) & 1u)) return true;
+    const int children = f->GetShape()->GetChildCount();
+    if (children > 1) {  // reported once per child proxy: tried once
+      if (std::find(seen_.begin(), seen_.end(), f) != seen_.end()) return true;
+      seen_.push_back(f);
+    }
+    for (int child = 0; child < children; ++child) {
+      float enter;
+      CastHit h;
+      if (PathEntersBox(p1_, dir_, len_, radius_, f->GetAABB(child), enter) &&
+          PhysicsWorldImpl::CircleTimeOfImpact(radius_, p1_, f->GetShape(), child, f->GetBody()->GetTransform(),
+                                               ToB2(dir_), len_, h)) {
+        hit = true;
+        return false;
+      }
+    }
+    return true;
+  }
+  bool hit = false;
+
+ private:
+  b2Vec2 p1_;
+  float radius_;
+  Vec2 dir_;
+  float len_;
+  uint32_t mask_;
+  std::vector<b2Fixture*>& seen_;
+};
 }  // namespace
 
 CastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask) {
@@ -328,24 +405,8 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
     Collider* c = ColliderOf(f);
     if (!c || f->IsSensor() || !((layerMask >> (c->layer() & 31)) & 1u)) continue;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-      const b2AABB& b = f->GetAABB(child);
-      float enter = 0, leave = len;
-      bool misses = false;
-      for (int axis = 0; axis < 2 && !misses; ++axis) {
-        const float o = axis == 0 ? p1.x : p1.y, d = axis == 0 ? dir.x : dir.y;
-        const float lo = (axis == 0 ? b.lowerBound.x : b.lowerBound.y) - radius;
-        const float hi = (axis == 0 ? b.upperBound.x : b.upperBound.y) + radius;
-        if (d == 0) {
-          misses = o < lo || o > hi;
-        } else {
-          float t0 = (lo - o) / d, t1 = (hi - o) / d;
-          if (t0 > t1) std::swap(t0, t1);
-          enter = std::max(enter, t0);
-          leave = std::min(leave, t1);
-          misses = enter > leave;
-        }
-      }
-      if (!misses) order.push_back({enter, f, child, c, index});
+      float enter;
+      if (PathEntersBox(p1, dir, len, radius, f->GetAABB(child), enter)) order.push_back({enter, f, child, c, index});
       ++index;
     }
   }
@@ -368,5 +429,41 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
     }
   }
   return best;
+}
+
+bool PhysicsWorld::RaycastAny(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask) {
+  PhysicsWorldImpl& w = *impl_;
+  w.Sync();
+  const Vec2 dir = direction.Normalized();
+  if (dir.SqrLength() == 0 || !(distance > 0)) return false;
+  const float len = std::min(distance, kFarAway);
+  AnyRayQuery q(layerMask);
+  const b2Vec2 p1 = ToB2(origin);
+  w.world.RayCast(&q, p1, p1 + len * ToB2(dir));
+  return q.hit;
+}
+
+bool PhysicsWorld::CircleCastAny(Vec2 origin, float radius, Vec2 direction, float distance, uint32_t layerMask) {
+  PhysicsWorldImpl& w = *impl_;
+  w.Sync();
+  const Vec2 dir = direction.Normalized();
+  if (dir.SqrLength() == 0 || !(distance >= 0)) return false;
+  const float len = std::min(distance, kFarAway);
+  const b2Vec2 p1 = ToB2(origin);
+  // A cast that meets a shape within a short reach meets it within any longer one (the same candidates
+  // and the same sweep, with more room), so the short look answers most casts without walking the tree
+  // over the whole length.
+  constexpr float kNear = 2;
+  for (const float reach : {std::min(len, kNear), len}) {
+    const b2Vec2 p2 = p1 + reach * ToB2(dir);
+    b2AABB box;
+    box.lowerBound = b2Min(p1, p2) - b2Vec2(radius, radius);
+    box.upperBound = b2Max(p1, p2) + b2Vec2(radius, radius);
+    AnyCircleQuery q(p1, radius, dir, reach, layerMask, w.candidates);
+    w.world.QueryAABB(&q, box);
+    if (q.hit) return true;
+    if (reach == len) break;
+  }
+  return false;
 }
 }  // namespace hm

@@ -262,6 +262,7 @@ bool PhysicsWorldImpl::Passes(const Collider& c, const ContactFilter& f) const {
 // Keeping the engine in step with the scene
 
 void PhysicsWorldImpl::CreateBody(Rigidbody& rb) {
+  ++membership;
   b2BodyDef def;
   Transform& t = rb.transform();
   Vec3 p = t.position();
@@ -285,6 +286,7 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
+  ++membership;
   Restructured(c);
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
@@ -328,6 +330,7 @@ bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
 }
 
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
+  ++membership;
   if (RebuildKeepingEdges(c)) return;
   DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
@@ -512,6 +515,7 @@ void PhysicsWorld::RebuildNextFrame() {
 
 void PhysicsWorldImpl::Rebuild() {
   rebuildPending = false;
+  ++membership;
   struct Kept {
     Rigidbody* rb;
     b2Transform xf;
@@ -618,6 +622,36 @@ void PhysicsWorldImpl::Sync() {
   }
   synced = true;
   syncedEdits = edits;  // anything changed during the sync is looked at again next time
+}
+
+void PhysicsWorldImpl::PosedItself(Rigidbody& rb) {
+  // The casts of a body moved by casting (the box casts, moves, casts again) would otherwise each walk
+  // every body and collider to find the one move it made itself.
+  if (MovesAlone(rb)) syncedEdits = poseEdits;
+}
+
+bool PhysicsWorldImpl::MovesAlone(Rigidbody& rb) {
+  if (rb.aloneHierarchy_ == hierarchyEdits && rb.aloneMembership_ == membership) return rb.alone_;
+  rb.aloneHierarchy_ = hierarchyEdits;
+  rb.aloneMembership_ = membership;
+  const Transform* top = &rb.transform();
+  auto below = [top](const Transform* t) {
+    for (; t; t = t->parent())
+      if (t == top) return true;
+    return false;
+  };
+  // A body below it would follow the move at the next sync, and a collider on a child is checked against
+  // the body (and rebuilt when it seems to have slid, by rounding): only a sync may do either.
+  bool alone = std::find(bodies.begin(), bodies.end(), &rb) != bodies.end() && rb.body_;
+  for (size_t i = 0; i < bodies.size() && alone; ++i)
+    alone = bodies[i] == &rb || !below(&bodies[i]->transform());
+  for (size_t i = 0; i < colliders.size() && alone; ++i) {
+    const Collider& c = *colliders[i];
+    alone = !below(&c.transform()) ||
+            (&c.gameObject() == &rb.gameObject() && c.attached_ == &rb && c.body_ == rb.body_ && !c.ownStatic_);
+  }
+  rb.alone_ = alone;
+  return alone;
 }
 
 void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {
@@ -790,6 +824,7 @@ void PhysicsWorld::StepEngineOnly(float dt) {
 
 void PhysicsWorld::Register(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "bodies cannot be added while the engine steps");
   rb.world_ = this;
   rb.queryValid_ = false;  // switched on again: its pairs are found afresh
@@ -809,6 +844,7 @@ void PhysicsWorld::Register(Rigidbody& rb) {
 
 void PhysicsWorld::Unregister(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "bodies cannot be removed while the engine steps");
   w.bodies.erase(std::remove(w.bodies.begin(), w.bodies.end(), &rb), w.bodies.end());
   rb.transform().ClearDrawnPose();  // no longer placed each frame: drawn where it is
@@ -830,6 +866,7 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
 
 void PhysicsWorld::Register(Collider& c) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "colliders cannot be added while the engine steps");
   c.world_ = this;
   c.id_ = w.nextId++;  // a new id each time: a pair that ends and begins again is a new pair
@@ -841,6 +878,7 @@ void PhysicsWorld::Register(Collider& c) {
 
 void PhysicsWorld::Unregister(Collider& c) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "colliders cannot be removed while the engine steps");
   w.EndPairsOf(c);
   w.DestroyFixtures(c);
@@ -868,6 +906,7 @@ void PhysicsWorld::Unregister(DistanceJoint& j) {
 
 void PhysicsWorld::DestroyBody(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping);
   if (!rb.body_) return;
   for (DistanceJoint* j : w.joints)

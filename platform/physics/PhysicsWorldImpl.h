@@ -89,6 +89,15 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   /// Brings the engine up to date with the scene: new and changed colliders, moved transforms, layer
   /// and matrix changes. Cheap when nothing changed; every query and step starts with it.
   void Sync();
+  /// Nothing changed since the last sync: the engine holds the scene as it is.
+  bool UpToDate() const {
+    return synced && poseEdits == syncedEdits && !collidersDirty && !matrixDirty && !jointsDirty;
+  }
+  /// `rb` has just set its own pose (its object's transform and its engine body) in a world that was up to
+  /// date: when nothing else hangs below its object, that was the only change and the world stays so.
+  void PosedItself(Rigidbody& rb);
+  /// No other body and no collider but those on its own object below `rb`'s object.
+  bool MovesAlone(Rigidbody& rb);
   void CreateBody(Rigidbody& rb);
   void AdoptColliders(Rigidbody& rb);
   void BuildCollider(Collider& c);
@@ -151,6 +160,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   bool stepping = false;
   bool delivering = false;
   uint32_t nextId = 1;
+  uint32_t membership = 0;  // grows whenever a body or collider comes, goes or is built anew
   // Grows whenever a collider, a static pose, a layer or the matrix changes: kinematic bodies that did
   // not move keep last step's query results only while it stays the same.
   uint32_t structureVersion = 1;

@@ -108,11 +108,13 @@ Vec2 Rigidbody::position() const {
 void Rigidbody::SetPosition(Vec2 p) {
   PullTransform();  // keeps a rotation set on the transform
   Transform& t = transform();
+  const bool upToDate = body_ && world_ && world_->impl().UpToDate();
   t.SetPosition({p.x, p.y, t.position().z});
   if (body_) {
     body_->SetTransform(ToB2(p), body_->GetAngle());
     WakeAfterMove();
     poseVersion_ = t.version();
+    if (upToDate) world_->impl().PosedItself(*this);
   }
 }
 
@@ -124,11 +126,13 @@ float Rigidbody::rotation() const {
 void Rigidbody::SetRotation(float degrees) {
   PullTransform();
   Transform& t = transform();
+  const bool upToDate = body_ && world_ && world_->impl().UpToDate();
   t.SetRotation(degrees);
   if (body_) {
     body_->SetTransform(body_->GetPosition(), degrees * Mathf::Deg2Rad);
     WakeAfterMove();
     poseVersion_ = t.version();
+    if (upToDate) world_->impl().PosedItself(*this);
   }
 }
 

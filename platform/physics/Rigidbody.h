@@ -99,6 +99,10 @@ class Rigidbody : public Behaviour<Rigidbody> {
   float queryAngle_ = 0;
   bool queryValid_ = false;
   bool inQuery_ = false;
+  // Whether it moves alone (see PhysicsWorldImpl::MovesAlone), as of these counters.
+  uint32_t aloneHierarchy_ = ~0u;
+  uint32_t aloneMembership_ = ~0u;
+  bool alone_ = false;
 };
 
 }  // namespace hm
