@@ -68,7 +68,7 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
     std::swap(a, b);
     sign = -1;
   }
-  ContactPair p;
+  ContactPair& p = cur.emplace_back();  // in place: a record is large
   p.a = a;
   p.b = b;
   p.ida = a->id_;
@@ -80,7 +80,6 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
     for (int i = 0; i < p.count; ++i)
       p.points[i] = {FromB2(wm->points[i]), FromB2(wm->normal) * sign, wm->separations[i]};
   }
-  cur.push_back(p);
 }
 
 bool PhysicsWorldImpl::GatherFewOnLayers(const b2Body& body, const b2AABB& box, uint32_t layers) {
@@ -248,13 +247,16 @@ void PhysicsWorldImpl::CollectContacts() {
 void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
   // Receivers: every component of the collider's object, and of the body's object when that differs.
   auto send = [&](Collider& self, Collider& other, bool flip) {
-    Collision col;
+    // One record for every report, filled in place (a trigger's needs none): handlers hold it only while
+    // they run, and reports never nest. Points past the count read as a fresh record's.
+    Collision& col = report;
     if (!p.trigger) {
       col.collider = &other;
       col.rigidbody = other.attachedRigidbody();
       col.gameObject = &other.gameObject();
       col.otherCollider = &self;
       col.relativeVelocity = flip ? -p.relativeVelocity : p.relativeVelocity;
+      for (int i = p.count; i < col.count_; ++i) col.contacts_[i] = ContactPoint{};
       col.count_ = p.count;
       for (int i = 0; i < p.count; ++i) {
         col.contacts_[i] = p.points[i];

@@ -762,7 +762,9 @@ void PhysicsWorld::FixedStep(float dt) {
   w.world.Step(dt, velocityIterations, positionIterations);
   w.stepping = false;
   ++w.stepsTaken;
-  // Body motion shows in the transforms.
+  // Body motion shows in the transforms. Those are the layer's own edits, already in the engine: when
+  // the world was up to date and each body written moves alone, it stays up to date.
+  bool keepUpToDate = w.UpToDate();
   for (Rigidbody* rb : w.bodies) {
     b2Body* b = rb->body_;
     if (rb->wakeNewPartners_) {
@@ -774,10 +776,13 @@ void PhysicsWorld::FixedStep(float dt) {
     const b2Vec2 p = b->GetPosition();
     Vec3 old = t.position();
     float deg = b->GetAngle() * Mathf::Rad2Deg;
+    const uint32_t before = t.version();
     if (old.x != p.x || old.y != p.y) t.SetPosition({p.x, p.y, old.z});
     if (t.rotation() != deg) t.SetRotation(deg);
     rb->poseVersion_ = t.version();
+    if (keepUpToDate && rb->poseVersion_ != before) keepUpToDate = w.MovesAlone(*rb);
   }
+  if (keepUpToDate) w.syncedEdits = poseEdits;
   w.CollectContacts();
   w.Deliver();
   // What the step (and its contact handlers) left is the pose it ends at.

@@ -191,6 +191,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   std::vector<b2Body*> reshaped;  // bodies whose fixtures took new shapes during this sync
   std::vector<Collider*> movedShapes;  // colliders the game placed anew during this sync (see Moved)
   std::vector<b2Fixture*> oldFixtures;  // RebuildKeepingEdges's: those not kept yet
+  Collision report;  // what DeliverPair hands to OnCollision* handlers
   std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
 };
 
