@@ -294,59 +294,23 @@ bool PathEntersBox(b2Vec2 p1, Vec2 dir, float len, float radius, const b2AABB& b
   return !misses;
 }
 
-/// Ends a ray's search at the first shape it meets that counts.
-class AnyRayQuery final : public b2RayCastCallback {
- public:
-  explicit AnyRayQuery(uint32_t mask) : mask_(mask) {}
-  float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float) override {
-    const Collider* c = ColliderOf(f);
-    if (!c || f->IsSensor() || !((mask_ >> (c->layer() & 31)) & 1u)) return -1;
-    hit = true;
-    return 0;
-  }
-  bool hit = false;
+/// Rounding room around a cast's box when shapes are picked by their own boxes: a shape a cast meets
+/// lies inside its box but for rounding, and the engine's tree, which the full casts walk, keeps a tenth
+/// of a unit round every shape.
+constexpr float kPickMargin = 0.01f;
 
- private:
-  uint32_t mask_;
-};
+b2AABB PickBox(b2Vec2 p1, b2Vec2 p2, float radius) {
+  const float r = radius + kPickMargin;
+  b2AABB box;
+  box.lowerBound = b2Min(p1, p2) - b2Vec2(r, r);
+  box.upperBound = b2Max(p1, p2) + b2Vec2(r, r);
+  return box;
+}
 
-/// Ends a circle's search at the first shape its path reaches, in whatever order the tree lists them.
-class AnyCircleQuery final : public b2QueryCallback {
- public:
-  AnyCircleQuery(b2Vec2 p1, float radius, Vec2 dir, float len, uint32_t mask, std::vector<b2Fixture*>& seen)
-      : p1_(p1), radius_(radius), dir_(dir), len_(len), mask_(mask), seen_(seen) {
-    seen_.clear();
-  }
-  bool ReportFixture(b2Fixture* f) override {
-    const Collider* c = ColliderOf(f);
-    if (!c || f->IsSensor() || !((mask_ >> (c->layer() & 31)) & 1u)) return true;
-    const int children = f->GetShape()->GetChildCount();
-    if (children > 1) {  // reported once per child proxy: tried once
-      if (std::find(seen_.begin(), seen_.end(), f) != seen_.end()) return true;
-      seen_.push_back(f);
-    }
-    for (int child = 0; child < children; ++child) {
-      float enter;
-      CastHit h;
-      if (PathEntersBox(p1_, dir_, len_, radius_, f->GetAABB(child), enter) &&
-          PhysicsWorldImpl::CircleTimeOfImpact(radius_, p1_, f->GetShape(), child, f->GetBody()->GetTransform(),
-                                               ToB2(dir_), len_, h)) {
-        hit = true;
-        return false;
-      }
-    }
-    return true;
-  }
-  bool hit = false;
-
- private:
-  b2Vec2 p1_;
-  float radius_;
-  Vec2 dir_;
-  float len_;
-  uint32_t mask_;
-  std::vector<b2Fixture*>& seen_;
-};
+bool Counts(const b2Fixture* f, uint32_t mask) {
+  const Collider* c = ColliderOf(f);
+  return c && !f->IsSensor() && ((mask >> (c->layer() & 31)) & 1u);
+}
 }  // namespace
 
 CastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask) {
@@ -437,10 +401,16 @@ bool PhysicsWorld::RaycastAny(Vec2 origin, Vec2 direction, float distance, uint3
   const Vec2 dir = direction.Normalized();
   if (dir.SqrLength() == 0 || !(distance > 0)) return false;
   const float len = std::min(distance, kFarAway);
-  AnyRayQuery q(layerMask);
-  const b2Vec2 p1 = ToB2(origin);
-  w.world.RayCast(&q, p1, p1 + len * ToB2(dir));
-  return q.hit;
+  b2RayCastInput in;
+  in.p1 = ToB2(origin);
+  in.p2 = in.p1 + len * ToB2(dir);
+  in.maxFraction = 1;
+  // The full cast's answer: some shape that counts is crossed by the whole ray (its search only narrows
+  // the ray after a hit), whichever it meets first.
+  return w.AnyShapeIn(PickBox(in.p1, in.p2, 0), [&](b2Fixture* f, int child) {
+    b2RayCastOutput out;
+    return Counts(f, layerMask) && f->RayCast(&out, in, child);
+  });
 }
 
 bool PhysicsWorld::CircleCastAny(Vec2 origin, float radius, Vec2 direction, float distance, uint32_t layerMask) {
@@ -449,21 +419,15 @@ bool PhysicsWorld::CircleCastAny(Vec2 origin, float radius, Vec2 direction, floa
   const Vec2 dir = direction.Normalized();
   if (dir.SqrLength() == 0 || !(distance >= 0)) return false;
   const float len = std::min(distance, kFarAway);
-  const b2Vec2 p1 = ToB2(origin);
-  // A cast that meets a shape within a short reach meets it within any longer one (the same candidates
-  // and the same sweep, with more room), so the short look answers most casts without walking the tree
-  // over the whole length.
-  constexpr float kNear = 2;
-  for (const float reach : {std::min(len, kNear), len}) {
-    const b2Vec2 p2 = p1 + reach * ToB2(dir);
-    b2AABB box;
-    box.lowerBound = b2Min(p1, p2) - b2Vec2(radius, radius);
-    box.upperBound = b2Max(p1, p2) + b2Vec2(radius, radius);
-    AnyCircleQuery q(p1, radius, dir, reach, layerMask, w.candidates);
-    w.world.QueryAABB(&q, box);
-    if (q.hit) return true;
-    if (reach == len) break;
-  }
-  return false;
+  const b2Vec2 p1 = ToB2(origin), p2 = p1 + len * ToB2(dir);
+  // The full cast's answer: the first shape it tries, whichever that is, is swept over the whole length,
+  // and so is every one after it until one is met.
+  return w.AnyShapeIn(PickBox(p1, p2, radius), [&](b2Fixture* f, int child) {
+    float enter;
+    CastHit h;
+    return Counts(f, layerMask) && PathEntersBox(p1, dir, len, radius, f->GetAABB(child), enter) &&
+           PhysicsWorldImpl::CircleTimeOfImpact(radius, p1, f->GetShape(), child, f->GetBody()->GetTransform(),
+                                                ToB2(dir), len, h);
+  });
 }
 }  // namespace hm

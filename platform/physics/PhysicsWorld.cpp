@@ -31,7 +31,10 @@ class FixtureBuilder final : public ShapeSink {
  public:
   FixtureBuilder(Collider& c, b2Body& body, std::vector<b2Fixture*>& out, uintptr_t user)
       : c_(c), body_(body), out_(out), user_(user) {
-    bodyAngle_ = body.GetTransform().q.GetAngle();
+    const float bodyAngle = body.GetTransform().q.GetAngle();
+    // Into the body's frame: the same turn for every point of the collider (a staircase has hundreds).
+    unturnCos_ = std::cos(-bodyAngle);
+    unturnSin_ = std::sin(-bodyAngle);
     const Rigidbody* rb = RigidbodyOf(&body);
     bodyT_ = rb ? &rb->transform() : &c.transform();
     Vec3 s = c.transform().lossyScale();
@@ -101,7 +104,7 @@ class FixtureBuilder final : public ShapeSink {
     for (const Transform* t = &c_.transform(); t && t != bodyT; t = t->parent())
       p = t->localPosition() + RotateDegrees(Scale(t->localScale(), p), t->localRotation());
     for (const Transform* t = bodyT; t; t = t->parent()) p = RotateDegrees(Scale(t->localScale(), p), t->localRotation());
-    return Rotate(b2Vec2{p.x, p.y}, -bodyAngle_);
+    return {p.x * unturnCos_ - p.y * unturnSin_, p.x * unturnSin_ + p.y * unturnCos_};
   }
   static Vec3 RotateDegrees(Vec3 v, float degrees) {
     if (degrees == 0) return v;
@@ -135,7 +138,7 @@ class FixtureBuilder final : public ShapeSink {
   b2Body& body_;
   std::vector<b2Fixture*>& out_;
   uintptr_t user_;
-  float bodyAngle_;
+  float unturnCos_, unturnSin_;
   float scale_;
   const Transform* bodyT_;
   bool KeepOld(const b2EdgeShape& shape) {
@@ -232,6 +235,8 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   candidates.reserve(64);
   reshaped.reserve(16);
   movedShapes.reserve(16);
+  staticShapes.reserve(512);  // a staircase's segments and the rest
+  staticReach.reserve(512);
 }
 
 bool PhysicsWorldImpl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
@@ -287,6 +292,7 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
   ++membership;
+  ++staticEdits;
   Restructured(c);
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
@@ -331,6 +337,7 @@ bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
 
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
   ++membership;
+  ++staticEdits;
   if (RebuildKeepingEdges(c)) return;
   DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
@@ -406,6 +413,7 @@ bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
   // drop) keeps its fixtures: destroying and creating them would drop their contacts and make every
   // kinematic body query the world afresh. (One whose body changed is dirty, and rebuilt before this.)
   if (!c.body_ || c.fixtures_.empty() || c.dirty_) return false;
+  ++staticEdits;
   Rigidbody* rb = c.attached_;
   if (rb && rb->body_ != c.body_) return false;
   Transform& t = c.transform();
@@ -446,6 +454,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
     return;
   }
   if (c.ownStatic_) {
+    ++staticEdits;
     Vec3 p = t.position();
     Restructured(c);  // kinematic bodies where it was, and below where it is now
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
@@ -516,6 +525,7 @@ void PhysicsWorld::RebuildNextFrame() {
 void PhysicsWorldImpl::Rebuild() {
   rebuildPending = false;
   ++membership;
+  ++staticEdits;
   struct Kept {
     Rigidbody* rb;
     b2Transform xf;
@@ -602,6 +612,7 @@ void PhysicsWorldImpl::Sync() {
       Restructured(*c);
     }
   }
+  if (!reshaped.empty()) ++staticEdits;
   for (b2Body* body : reshaped) {
     body->SetTransform(body->GetPosition(), body->GetAngle());
     // A static body is one collider's own: kinematic bodies below where that collider is now look again.
@@ -622,6 +633,32 @@ void PhysicsWorldImpl::Sync() {
   }
   synced = true;
   syncedEdits = edits;  // anything changed during the sync is looked at again next time
+}
+
+void PhysicsWorldImpl::IndexStatic() {
+  const uint64_t now = (uint64_t{membership} << 32) | staticEdits;
+  if (now == indexedAt) return;
+  indexedAt = now;
+  staticShapes.clear();
+  for (const Collider* c : colliders) {
+    const b2Body* body = c->ownStatic_;
+    if (!body || c->body_ != body || !body->IsEnabled()) continue;
+    for (b2Fixture* f : c->fixtures_)
+      for (int child = 0; child < f->GetShape()->GetChildCount(); ++child)
+        staticShapes.push_back({f->GetAABB(child), f, child});
+  }
+  // Nearly in order already (a staircase's segments run left to right): an insertion sort is quickest.
+  for (size_t i = 1; i < staticShapes.size(); ++i) {
+    const StaticShape s = staticShapes[i];
+    size_t j = i;
+    for (; j > 0 && staticShapes[j - 1].box.lowerBound.x > s.box.lowerBound.x; --j)
+      staticShapes[j] = staticShapes[j - 1];
+    staticShapes[j] = s;
+  }
+  staticReach.resize(staticShapes.size());
+  float reach = -FLT_MAX;
+  for (size_t i = 0; i < staticShapes.size(); ++i)
+    staticReach[i] = reach = std::max(reach, staticShapes[i].box.upperBound.x);
 }
 
 void PhysicsWorldImpl::PosedItself(Rigidbody& rb) {

@@ -192,7 +192,47 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   std::vector<Collider*> movedShapes;  // colliders the game placed anew during this sync (see Moved)
   std::vector<b2Fixture*> oldFixtures;  // RebuildKeepingEdges's: those not kept yet
   Collision report;  // what DeliverPair hands to OnCollision* handlers
-  std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
+  std::vector<CastCandidate> castOrder;
+
+  // ---- The shapes of colliders without a body, by where they begin along x ----
+  // Casts that only ask whether anything is hit look here and through the bodies' shapes instead of the
+  // engine's tree: the order they meet shapes in makes no difference to them.
+  struct StaticShape {
+    b2AABB box;
+    b2Fixture* fixture;
+    int child;
+  };
+  std::vector<StaticShape> staticShapes;  // by box.lowerBound.x
+  std::vector<float> staticReach;         // the largest upperBound.x of the shapes up to each
+  uint32_t staticEdits = 0;               // grows whenever such a shape is made, moved, reshaped or goes
+  uint64_t indexedAt = ~uint64_t{0};      // membership and staticEdits when the list was made
+  void IndexStatic();
+  /// Calls `test(fixture, child)` for every enabled shape whose box meets `box` (and maybe a few more)
+  /// until one answers true; whether one did.
+  template <class Test>
+  bool AnyShapeIn(const b2AABB& box, Test&& test);  // scratch for circle casts: candidates by where the path enters
 };
+
+template <class Test>
+bool PhysicsWorldImpl::AnyShapeIn(const b2AABB& box, Test&& test) {
+  IndexStatic();
+  // The shapes that begin at or left of the box's right side, back to where none reaches its left side.
+  size_t end = std::upper_bound(staticShapes.begin(), staticShapes.end(), box.upperBound.x,
+                                [](float x, const StaticShape& s) { return x < s.box.lowerBound.x; }) -
+               staticShapes.begin();
+  for (size_t i = end; i-- > 0 && staticReach[i] >= box.lowerBound.x;) {
+    const StaticShape& s = staticShapes[i];
+    if (b2TestOverlap(s.box, box) && test(s.fixture, s.child)) return true;
+  }
+  for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+    if (!RigidbodyOf(b) || !b->IsEnabled()) continue;  // a collider's own body is in the list above
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      const int children = f->GetType() == b2Shape::e_chain ? f->GetShape()->GetChildCount() : 1;
+      for (int child = 0; child < children; ++child)
+        if (b2TestOverlap(f->GetAABB(child), box) && test(f, child)) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace hm

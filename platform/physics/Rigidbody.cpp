@@ -62,6 +62,7 @@ void Rigidbody::SetBodyType(BodyType type) {
   if (world_) {
     world_->impl().Sync();  // a body switched before its first step still gets its colliders
     ++world_->impl().structureVersion;
+    ++world_->impl().membership;
   }
   Apply();
 }

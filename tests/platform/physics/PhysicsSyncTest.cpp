@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "PhysicsTestSupport.h"
 
@@ -55,6 +57,63 @@ TEST(PhysicsCastAny, AnswersAsTheFullCastsDo) {
       EXPECT_EQ(w.world.CircleCastAny(c.origin, c.radius, c.direction, c.length, c.mask), c.hits);
     }
   }
+}
+
+// The yes-or-no casts keep their own list of the shapes that have no body: whatever the game does to
+// such a shape, they see it where the full casts do, at once.
+TEST(PhysicsCastAny, SeeAShapeWithoutABodyWhereverTheGameLastPutIt) {
+  struct Edit {
+    const char* name;
+    std::function<void(GameObject&)> apply;
+    Vec2 now;      // where a ray down meets it afterwards
+    bool goneOld;  // nothing left where it was
+  };
+  const Edit edits[] = {
+      {"moved", [](GameObject& o) { o.transform().SetPosition({6, 0, 0}); }, {6, 0}, true},
+      {"turned and moved", [](GameObject& o) {
+         o.transform().SetPosition({-6, 0, 0});
+         o.transform().SetRotation(45);
+       }, {-6, 0}, true},
+      {"grown", [](GameObject& o) { o.GetComponent<BoxCollider>()->SetSize({9, 1}); }, {4, 0}, false},
+      {"scaled", [](GameObject& o) { o.transform().SetLocalScale({9, 1, 1}); }, {4, 0}, false},
+      {"switched off", [](GameObject& o) { o.GetComponent<BoxCollider>()->SetEnabled(false); }, {}, true},
+      {"switched off and on", [](GameObject& o) {
+         o.GetComponent<BoxCollider>()->SetEnabled(false);
+         o.GetComponent<BoxCollider>()->SetEnabled(true);
+       }, {0, 0}, false},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    PhysicsScene w;
+    GameObject& wall = w.scene.CreateObject("wall");
+    wall.AddComponent<BoxCollider>().size = {1, 1};
+    w.Step();
+    ASSERT_TRUE(w.world.RaycastAny({0, 5}, {0, -1}));
+    ASSERT_TRUE(w.world.CircleCastAny({0, 5}, 0.2f, {0, -1}));
+    e.apply(wall);
+    if (e.goneOld) {
+      EXPECT_FALSE(w.world.RaycastAny({0, 5}, {0, -1}));
+      EXPECT_FALSE(w.world.CircleCastAny({0, 5}, 0.2f, {0, -1}));
+    }
+    const bool there = e.now.x != 0 || !e.goneOld;
+    EXPECT_EQ(w.world.RaycastAny({e.now.x, 5}, {0, -1}), there);
+    EXPECT_EQ(w.world.CircleCastAny({e.now.x, 5}, 0.2f, {0, -1}), there);
+    EXPECT_EQ(static_cast<bool>(w.world.Raycast({e.now.x, 5}, {0, -1})), there);
+  }
+  // A staircase that grows at one end and loses stairs at the other.
+  PhysicsScene w;
+  EdgeCollider& stairs = w.Stairs(2);
+  w.Step();
+  ASSERT_TRUE(w.world.RaycastAny({-1, 5}, {0, -1}));
+  ASSERT_FALSE(w.world.RaycastAny({7, 9}, {0, -1}));
+  std::vector<Vec2> pts(stairs.points().begin() + 2, stairs.points().end());
+  pts.push_back(pts.back() + Vec2{0, 1});
+  pts.push_back(pts.back() + Vec2{2, 0});
+  stairs.SetPoints(pts);
+  EXPECT_FALSE(w.world.RaycastAny({-1, 5}, {0, -1}));
+  EXPECT_FALSE(w.world.CircleCastAny({-1, 5}, 0.2f, {0, -1}));
+  EXPECT_TRUE(w.world.RaycastAny({5, 9}, {0, -1}));
+  EXPECT_TRUE(w.world.CircleCastAny({5, 9}, 0.2f, {0, -1}));
 }
 
 // A body below another follows it at the next cast, whether the game set the upper body's pose or the
