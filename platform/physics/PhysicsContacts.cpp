@@ -200,9 +200,20 @@ void PhysicsWorldImpl::CollectContacts() {
   order.clear();
   for (size_t i = 0; i < cur.size(); ++i)
     order.push_back({(uint64_t{cur[i].ida} << 32) | cur[i].idb, static_cast<uint32_t>(i)});
-  std::sort(order.begin(), order.end(), [](const SortKey& x, const SortKey& y) {
-    return x.key != y.key ? x.key < y.key : x.index < y.index;
-  });
+  // The keys with their places are all different, so their sorted order is one: the last sort's when
+  // the keys came in the same order.
+  bool same = order.size() == sortedKeys.size();
+  for (size_t i = 0; i < order.size() && same; ++i) same = order[i].key == sortedKeys[i];
+  if (same) {
+    order.assign(sortedOrder.begin(), sortedOrder.end());
+  } else {
+    sortedKeys.clear();
+    for (const SortKey& k : order) sortedKeys.push_back(k.key);
+    std::sort(order.begin(), order.end(), [](const SortKey& x, const SortKey& y) {
+      return x.key != y.key ? x.key < y.key : x.index < y.index;
+    });
+    sortedOrder.assign(order.begin(), order.end());
+  }
   gathered.clear();
   for (size_t k = 0; k < order.size(); ++k) {
     const ContactPair& from = cur[order[k].index];
@@ -265,10 +276,12 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
       }
     }
     GameObject* objects[2] = {&self.gameObject(), nullptr};
+    int receivers = 1;
     if (Rigidbody* rb = self.attachedRigidbody())
-      if (&rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
-    for (GameObject* o : objects) {
-      if (!o || !o->activeInHierarchy()) continue;
+      if (&rb->gameObject() != objects[0]) objects[receivers++] = &rb->gameObject();
+    for (int r = 0; r < receivers; ++r) {
+      GameObject* o = objects[r];
+      if (!o->activeInHierarchy()) continue;
       const auto& comps = o->components();
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();

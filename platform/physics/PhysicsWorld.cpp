@@ -230,6 +230,8 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   cur.reserve(128);
   gathered.reserve(128);
   order.reserve(128);
+  sortedKeys.reserve(128);
+  sortedOrder.reserve(128);
   pending.reserve(32);
   began.reserve(64);
   candidates.reserve(64);

@@ -177,6 +177,10 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
     uint32_t index;
   };
   std::vector<SortKey> order;
+  // The pairs' keys in the order they were collected at the last sort, and the order that sort gave:
+  // the engine lists its contacts in the same order step after step, so the sort is mostly known.
+  std::vector<uint64_t> sortedKeys;
+  std::vector<SortKey> sortedOrder;
   std::vector<PendingExit> pending;
   struct Began {
     const b2Fixture* a;
