@@ -294,7 +294,7 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
   ++membership;
-  ++staticEdits;
+  if (c.ownStatic_) ++staticEdits;
   Restructured(c);
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
@@ -339,7 +339,7 @@ bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
 
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
   ++membership;
-  ++staticEdits;
+  if (c.ownStatic_) ++staticEdits;
   if (RebuildKeepingEdges(c)) return;
   DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
@@ -379,6 +379,7 @@ void PhysicsWorldImpl::BuildCollider(Collider& c) {
   }
   c.relScale_ = t.lossyScale();
   Restructured(c);
+  if (c.ownStatic_) ++staticEdits;
 }
 
 b2AABB PhysicsWorldImpl::RegionOf(const Collider& c) {
@@ -415,7 +416,7 @@ bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
   // drop) keeps its fixtures: destroying and creating them would drop their contacts and make every
   // kinematic body query the world afresh. (One whose body changed is dirty, and rebuilt before this.)
   if (!c.body_ || c.fixtures_.empty() || c.dirty_) return false;
-  ++staticEdits;
+  if (c.ownStatic_) ++staticEdits;
   Rigidbody* rb = c.attached_;
   if (rb && rb->body_ != c.body_) return false;
   Transform& t = c.transform();
@@ -614,8 +615,8 @@ void PhysicsWorldImpl::Sync() {
       Restructured(*c);
     }
   }
-  if (!reshaped.empty()) ++staticEdits;
   for (b2Body* body : reshaped) {
+    if (!RigidbodyOf(body)) ++staticEdits;  // a collider's own body
     body->SetTransform(body->GetPosition(), body->GetAngle());
     // A static body is one collider's own: kinematic bodies below where that collider is now look again.
     if (body->GetType() == b2_staticBody && body->GetFixtureList())
@@ -638,9 +639,9 @@ void PhysicsWorldImpl::Sync() {
 }
 
 void PhysicsWorldImpl::IndexStatic() {
-  const uint64_t now = (uint64_t{membership} << 32) | staticEdits;
-  if (now == indexedAt) return;
-  indexedAt = now;
+  if (indexed && indexedAt == staticEdits) return;
+  indexed = true;
+  indexedAt = staticEdits;
   staticShapes.clear();
   for (const Collider* c : colliders) {
     const b2Body* body = c->ownStatic_;

@@ -209,7 +209,8 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   std::vector<StaticShape> staticShapes;  // by box.lowerBound.x
   std::vector<float> staticReach;         // the largest upperBound.x of the shapes up to each
   uint32_t staticEdits = 0;               // grows whenever such a shape is made, moved, reshaped or goes
-  uint64_t indexedAt = ~uint64_t{0};      // membership and staticEdits when the list was made
+  uint32_t indexedAt = 0;                 // staticEdits when the list was made
+  bool indexed = false;
   void IndexStatic();
   /// Calls `test(fixture, child)` for every enabled shape whose box meets `box` (and maybe a few more)
   /// until one answers true; whether one did.
