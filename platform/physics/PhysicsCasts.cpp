@@ -358,8 +358,7 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
   b2AABB box;
   box.lowerBound = b2Min(p1, p2) - b2Vec2(radius, radius);
   box.upperBound = b2Max(p1, p2) + b2Vec2(radius, radius);
-  CandidateQuery query(w.candidates);
-  w.world.QueryAABB(&query, box);
+  QueryCandidates(w.world, box, w.candidates);
   // The shapes in the order the circle's path enters their boxes: a shape lies inside its box, so once
   // the path enters a box beyond the nearest hit so far, nothing further on can be nearer.
   auto& order = w.castOrder;

@@ -117,8 +117,7 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
   }
   if (!any) return;
   if (!GatherFewOnLayers(*body, all, meets)) {
-    CandidateQuery query(candidates);
-    world.QueryAABB(&query, all);
+    QueryCandidates(world, all, candidates);
   }
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {

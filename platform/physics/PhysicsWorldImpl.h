@@ -33,20 +33,30 @@ inline Rigidbody* RigidbodyOf(const b2Body* b) {
 bool CollideShapes(b2Manifold& m, const b2Shape* a, int childA, const b2Transform& xfA, const b2Shape* b, int childB,
                    const b2Transform& xfB, bool& swapped);
 
-/// Collects the fixtures whose proxies a query touches, each once (a chain reports every child proxy).
-class CandidateQuery final : public b2QueryCallback {
- public:
-  explicit CandidateQuery(std::vector<b2Fixture*>& out) : out_(out) { out_.clear(); }
-  bool ReportFixture(b2Fixture* f) override {
-    // A fixture with several children is reported once per child proxy: keep it once.
-    if (f->GetShape()->GetChildCount() > 1 && std::find(out_.begin(), out_.end(), f) != out_.end()) return true;
-    out_.push_back(f);
-    return true;
-  }
+/// What b2World::QueryAABB does, shape by shape in its order, without its two virtual calls a shape:
+/// `report(fixture)` answers whether to go on.
+template <class Report>
+void QueryFixtures(const b2World& world, const b2AABB& box, Report&& report) {
+  struct Walk {
+    const b2BroadPhase* broadPhase;
+    Report* report;
+    bool QueryCallback(int32 proxyId) {
+      return (*report)(static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture);
+    }
+  } walk{&world.GetContactManager().m_broadPhase, &report};
+  walk.broadPhase->Query(&walk, box);
+}
 
- private:
-  std::vector<b2Fixture*>& out_;
-};
+/// Into `out`, the fixtures whose proxies meet `box`, each once (a chain has a proxy for every child), in
+/// the order the engine's own query lists them.
+inline void QueryCandidates(const b2World& world, const b2AABB& box, std::vector<b2Fixture*>& out) {
+  out.clear();
+  QueryFixtures(world, box, [&out](b2Fixture* f) {
+    if (f->GetShape()->GetChildCount() > 1 && std::find(out.begin(), out.end(), f) != out.end()) return true;
+    out.push_back(f);
+    return true;
+  });
+}
 
 /// One touching collider pair in one step, `a` registered before `b`.
 /// One shape a circle cast may meet, with the distance at which the cast's path enters its box.

@@ -218,17 +218,7 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
       b2AABB swept;
       swept.lowerBound = b2Min(box.lowerBound, box.lowerBound + move) - b2Vec2(b2_linearSlop, b2_linearSlop);
       swept.upperBound = b2Max(box.upperBound, box.upperBound + move) + b2Vec2(b2_linearSlop, b2_linearSlop);
-      struct Query final : b2QueryCallback {
-        std::vector<b2Fixture*>* out;
-        bool ReportFixture(b2Fixture* g) override {
-          if (g->GetShape()->GetChildCount() > 1 && std::find(out->begin(), out->end(), g) != out->end()) return true;
-          out->push_back(g);
-          return true;
-        }
-      } query;
-      w.candidates.clear();
-      query.out = &w.candidates;
-      w.world.QueryAABB(&query, swept);
+      QueryCandidates(w.world, swept, w.candidates);
       for (b2Fixture* g : w.candidates) {
         if (g->GetBody() == body_) continue;
         Collider* other = ColliderOf(g);
