@@ -834,8 +834,13 @@ void PhysicsWorld::BeginFixedStep() {
   for (Rigidbody* rb : w.bodies) {
     if (rb->type_ == BodyType::Static) continue;
     const Transform& t = rb->transform();
-    rb->stepStartPosition_ = t.position();
-    rb->stepStartRotation_ = t.rotation();
+    const uint32_t v = t.version();
+    if (v != rb->stepStartVersion_ || hierarchyEdits != rb->stepStartHierarchy_) {
+      rb->stepStartPosition_ = t.position();
+      rb->stepStartRotation_ = t.rotation();
+      rb->stepStartVersion_ = v;
+      rb->stepStartHierarchy_ = hierarchyEdits;
+    }
     rb->stepStartedAt_ = w.stepsTaken + 1;
   }
 }
@@ -846,6 +851,11 @@ void PhysicsWorld::PlaceDrawnPoses(float f) {
     Transform& t = rb->transform();
     // Only a body whose last step began here and which nothing has moved since that step ended.
     if (rb->stepStartedAt_ == 0 || rb->stepStartedAt_ != w.stepsTaken || rb->stepEndVersion_ != t.version()) {
+      t.ClearDrawnPose();
+      continue;
+    }
+    // Not moved at all since the step began: drawn where it is.
+    if (rb->stepStartVersion_ == rb->stepEndVersion_ && rb->stepStartHierarchy_ == hierarchyEdits) {
       t.ClearDrawnPose();
       continue;
     }

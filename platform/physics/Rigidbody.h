@@ -94,6 +94,10 @@ class Rigidbody : public Behaviour<Rigidbody> {
   Vec3 stepStartPosition_{};
   float stepStartRotation_ = 0;
   uint64_t stepStartedAt_ = 0;  // the number of the step whose start that is (0: none)
+  // Its transform's version and the hierarchy's when that pose was read: an unchanged transform has the
+  // same pose, so a body at rest is not read again every step.
+  uint32_t stepStartVersion_ = ~0u;
+  uint32_t stepStartHierarchy_ = ~0u;
   uint32_t stepEndVersion_ = 0;
   Vec2 queryPos_{};  // pose at the last kinematic contact query
   float queryAngle_ = 0;
