@@ -71,9 +71,15 @@ class FixtureBuilder final : public ShapeSink {
     Add(shape);
   }
   void Edge(Vec2 a, Vec2 b) override {
+    if (oldEnds_ && KeepSame(a, b)) return;
     b2EdgeShape shape;
     shape.SetTwoSided(ToBody(a), ToBody(b));
+    const size_t before = out_.size();
     Add(shape);
+    if (ends_ && out_.size() == before + 1) {
+      ends_->push_back(a);
+      ends_->push_back(b);
+    }
   }
 
  private:
@@ -133,6 +139,7 @@ class FixtureBuilder final : public ShapeSink {
     def.isSensor = c_.isTrigger();
     def.userData.pointer = user_;
     out_.push_back(body_.CreateFixture(&def));
+    if constexpr (!std::is_same_v<Shape, b2EdgeShape>) ends_ = nullptr;  // not all segments: none recorded
   }
   Collider& c_;
   b2Body& body_;
@@ -162,6 +169,33 @@ class FixtureBuilder final : public ShapeSink {
     return false;
   }
 
+  /// The old segment KeepOld would try first, taken when it was made from the same two local points in
+  /// the same frame: KeepOld would find its corners equal and take it.
+  bool KeepSame(Vec2 a, Vec2 b) {
+    const size_t n = old_->size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (hint_ + k) % n;
+      b2Fixture* f = (*old_)[i];
+      if (!f || f->GetType() != b2Shape::e_edge) continue;
+      const Vec2* ends = &(*oldEnds_)[2 * i];
+      if (!(ends[0] == a && ends[1] == b) || static_cast<const b2EdgeShape*>(f->GetShape())->m_oneSided ||
+          f->GetFriction() != c_.friction || f->GetRestitution() != c_.bounciness || f->GetDensity() != c_.density ||
+          f->IsSensor() != c_.isTrigger())
+        return false;
+      out_.push_back(f);
+      (*old_)[i] = nullptr;
+      hint_ = i + 1;
+      if (ends_) {
+        ends_->push_back(a);
+        ends_->push_back(b);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<Vec2>* ends_ = nullptr;
+  const std::vector<Vec2>* oldEnds_ = nullptr;
   bool reshape_ = false;
   bool failed_ = false;
   size_t next_ = 0;
@@ -171,6 +205,14 @@ class FixtureBuilder final : public ShapeSink {
  public:
   /// Keeps those of `old` whose edge comes again, unchanged, and takes them out of it; makes the rest.
   void KeepEdgesOf(std::vector<b2Fixture*>& old) { old_ = &old; }
+  /// The local ends `old`'s segments were made from, two each, in the frame the shapes are made in now.
+  void KnowingEnds(const std::vector<Vec2>& oldEnds) { oldEnds_ = &oldEnds; }
+  /// Records into `ends` the local ends of every segment made or kept; cleared when a shape is not one.
+  void RecordEnds(std::vector<Vec2>& ends) {
+    ends.clear();
+    ends_ = &ends;
+  }
+  bool recordedEnds() const { return ends_ != nullptr; }
   /// Writes the shapes over the existing fixtures' instead of creating fixtures.
   void Reshape() { reshape_ = true; }
   /// After a reshape: every fixture was written and nothing was left over.
@@ -227,6 +269,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   colliders.reserve(512);
   prev.reserve(128);
   oldFixtures.reserve(256);  // as many as the staircase reserves
+  oldEnds.reserve(512);
   cur.reserve(128);
   gathered.reserve(128);
   order.reserve(128);
@@ -301,6 +344,7 @@ void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
     if (c.attached_ && c.attached_->body_ == c.body_) c.attached_->Apply();  // mass changed
   }
   c.fixtures_.clear();
+  c.shapeEnds_.clear();
   c.body_ = nullptr;
   c.attached_ = nullptr;
 }
@@ -323,7 +367,16 @@ bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
   c.fixtures_.clear();
   FixtureBuilder builder(c, *c.ownStatic_, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
   builder.KeepEdgesOf(oldFixtures);
+  const bool sameFrame = c.shapeEndsVersion_ == t.version() && c.shapeEndsHierarchy_ == hierarchyEdits;
+  if (sameFrame && c.shapeEnds_.size() == 2 * oldFixtures.size()) {
+    oldEnds.assign(c.shapeEnds_.begin(), c.shapeEnds_.end());
+    builder.KnowingEnds(oldEnds);
+  }
+  builder.RecordEnds(c.shapeEnds_);
   c.BuildShapes(builder);
+  if (!builder.recordedEnds()) c.shapeEnds_.clear();
+  c.shapeEndsVersion_ = t.version();
+  c.shapeEndsHierarchy_ = hierarchyEdits;
   for (b2Fixture* f : oldFixtures)
     if (f) c.ownStatic_->DestroyFixture(f);
   oldFixtures.clear();
@@ -368,7 +421,11 @@ void PhysicsWorldImpl::BuildCollider(Collider& c) {
   c.body_ = body;
   c.attached_ = rb;
   FixtureBuilder builder(c, *body, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
+  builder.RecordEnds(c.shapeEnds_);
   c.BuildShapes(builder);
+  if (!builder.recordedEnds()) c.shapeEnds_.clear();
+  c.shapeEndsVersion_ = t.version();
+  c.shapeEndsHierarchy_ = hierarchyEdits;
   if (rb) rb->Apply();
   c.poseVersion_ = t.version();
   c.layerVersion_ = c.gameObject().layerVersion();
@@ -424,6 +481,7 @@ bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
     Vec3 p = t.position();
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
   }
+  c.shapeEnds_.clear();  // the shapes are written over
   FixtureBuilder builder(c, *c.body_, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
   builder.Reshape();
   c.BuildShapes(builder);
@@ -546,6 +604,7 @@ void PhysicsWorldImpl::Rebuild() {
   for (DistanceJoint* j : joints) j->joint_ = nullptr;
   for (Collider* c : colliders) {
     c->fixtures_.clear();
+    c->shapeEnds_.clear();
     c->body_ = nullptr;
     c->attached_ = nullptr;
     c->ownStatic_ = nullptr;
@@ -747,6 +806,7 @@ PhysicsWorld::~PhysicsWorld() {
     c->ownStatic_ = nullptr;
     c->attached_ = nullptr;
     c->fixtures_.clear();
+    c->shapeEnds_.clear();
     c->registered_ = false;
   }
   for (DistanceJoint* j : impl_->joints) {
@@ -974,6 +1034,7 @@ void PhysicsWorld::DestroyBody(Rigidbody& rb) {
     if (c->body_ == rb.body_) {
       w.EndPairsOf(*c);
       c->fixtures_.clear();
+      c->shapeEnds_.clear();
       c->body_ = nullptr;
       c->attached_ = nullptr;
       c->dirty_ = true;

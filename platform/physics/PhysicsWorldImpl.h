@@ -205,7 +205,10 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   std::vector<b2Body*> reshaped;  // bodies whose fixtures took new shapes during this sync
   std::vector<Collider*> movedShapes;  // colliders the game placed anew during this sync (see Moved)
   std::vector<b2Fixture*> oldFixtures;  // RebuildKeepingEdges's: those not kept yet
+  std::vector<Vec2> oldEnds;            // and the local ends they were made from
   Collision report;  // what DeliverPair hands to OnCollision* handlers
+  static constexpr int kMaxCastHits = 64;
+  CastHit castHits[kMaxCastHits];  // Rigidbody::Cast's, nearest first
   std::vector<CastCandidate> castOrder;
 
   // ---- The shapes of colliders without a body, by where they begin along x ----

@@ -205,9 +205,10 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
   if (dir.SqrLength() == 0 || !(distance >= 0)) return 0;
   const b2Vec2 move = distance * ToB2(dir);
 
-  // Every hit, nearest first (insertion: a handful at most, and no allocation).
-  constexpr int kMaxFound = 64;
-  CastHit found[kMaxFound];
+  // Every hit, nearest first (insertion: a handful at most, and no allocation), in the world's room for
+  // them: a fresh array of them, zeroed, was a fifth of a cast.
+  constexpr int kMaxFound = PhysicsWorldImpl::kMaxCastHits;
+  CastHit* found = w.castHits;
   int n = 0;
   const b2Transform& xfA = body_->GetTransform();
   for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {

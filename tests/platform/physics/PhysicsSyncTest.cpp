@@ -116,6 +116,30 @@ TEST(PhysicsCastAny, SeeAShapeWithoutABodyWhereverTheGameLastPutIt) {
   EXPECT_TRUE(w.world.CircleCastAny({5, 9}, 0.2f, {0, -1}));
 }
 
+// A staircase rebuilt with new points keeps the segments made from the same points only while its frame
+// stands: scaled in the same frame, every segment is where the new scale puts it.
+TEST(PhysicsSync, AStaircaseRebuiltAsItIsScaledHasEverySegmentAtTheNewScale) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "not scaled");
+    PhysicsScene w;
+    GameObject& holder = w.scene.CreateObject("holder");
+    GameObject& level = w.scene.CreateObject("level", &holder);
+    EdgeCollider& edge = level.AddComponent<EdgeCollider>();
+    std::vector<Vec2> pts{{-4, 1}, {0, 1}, {0, 2}, {4, 2}};
+    edge.SetPoints(pts);
+    w.Step();
+    ASSERT_NEAR(w.world.Raycast({-2, 10}, {0, -1}).distance, 9, 1e-4f);
+    if (scaled) holder.transform().SetLocalScale({1, 2, 1});
+    pts.push_back({4, 3});
+    edge.SetPoints(pts);
+    const float y = scaled ? 2.0f : 1.0f;
+    EXPECT_NEAR(w.world.Raycast({-2, 10}, {0, -1}).distance, 10 - y, 1e-4f);
+    EXPECT_NEAR(w.world.Raycast({2, 10}, {0, -1}).distance, 10 - 2 * y, 1e-4f);
+    EXPECT_EQ(w.world.RaycastAny({-2, 10}, {0, -1}, 10 - y + 0.01f), true);
+    EXPECT_EQ(w.world.RaycastAny({-2, 10}, {0, -1}, 10 - y - 0.01f), false);
+  }
+}
+
 // A body below another follows it at the next cast, whether the game set the upper body's pose or the
 // step moved it: only a body with nothing else below it may skip that.
 TEST(PhysicsSync, ABodyBelowAMovedBodyIsWhereItsTransformIsAtTheNextCast) {
