@@ -281,6 +281,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   reshaped.reserve(16);
   movedShapes.reserve(16);
   staticShapes.reserve(512);  // a staircase's segments and the rest
+  bodyShapes.reserve(256);
   staticReach.reserve(512);
 }
 
@@ -721,6 +722,18 @@ void PhysicsWorldImpl::IndexStatic() {
   float reach = -FLT_MAX;
   for (size_t i = 0; i < staticShapes.size(); ++i)
     staticReach[i] = reach = std::max(reach, staticShapes[i].box.upperBound.x);
+}
+
+void PhysicsWorldImpl::ListBodyShapes() {
+  if (listed && listedAt == membership) return;
+  listed = true;
+  listedAt = membership;
+  bodyShapes.clear();
+  for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+    if (!RigidbodyOf(b) || !b->IsEnabled()) continue;  // a collider's own body is in the other list
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+      for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) bodyShapes.push_back({f, child});
+  }
 }
 
 void PhysicsWorldImpl::PosedItself(Rigidbody& rb) {

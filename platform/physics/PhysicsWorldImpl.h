@@ -225,6 +225,15 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   uint32_t indexedAt = 0;                 // staticEdits when the list was made
   bool indexed = false;
   void IndexStatic();
+  // The shapes of the enabled bodies, listed again only when bodies or colliders come, go or are rebuilt.
+  struct BodyShape {
+    b2Fixture* fixture;
+    int child;
+  };
+  std::vector<BodyShape> bodyShapes;
+  uint32_t listedAt = 0;  // membership when bodyShapes was listed
+  bool listed = false;
+  void ListBodyShapes();
   /// Calls `test(fixture, child)` for every enabled shape whose box meets `box` (and maybe a few more)
   /// until one answers true; whether one did.
   template <class Test>
@@ -242,14 +251,9 @@ bool PhysicsWorldImpl::AnyShapeIn(const b2AABB& box, Test&& test) {
     const StaticShape& s = staticShapes[i];
     if (b2TestOverlap(s.box, box) && test(s.fixture, s.child)) return true;
   }
-  for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
-    if (!RigidbodyOf(b) || !b->IsEnabled()) continue;  // a collider's own body is in the list above
-    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-      const int children = f->GetType() == b2Shape::e_chain ? f->GetShape()->GetChildCount() : 1;
-      for (int child = 0; child < children; ++child)
-        if (b2TestOverlap(f->GetAABB(child), box) && test(f, child)) return true;
-    }
-  }
+  ListBodyShapes();
+  for (const BodyShape& s : bodyShapes)
+    if (b2TestOverlap(s.fixture->GetAABB(s.child), box) && test(s.fixture, s.child)) return true;
   return false;
 }
 
