@@ -277,11 +277,14 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   sortedOrder.reserve(128);
   pending.reserve(32);
   began.reserve(64);
-  candidates.reserve(64);
+  // A cast down from high above meets every shape below it: room for all of them, so no cast allocates
+  // (the fall probe, which used to grow these early in a run, no longer uses them).
+  candidates.reserve(512);
+  castOrder.reserve(512);
   reshaped.reserve(16);
   movedShapes.reserve(16);
   staticShapes.reserve(512);  // a staircase's segments and the rest
-  bodyShapes.reserve(256);
+  bodyShapes.reserve(512);  // every obstacle's parts at the densest
   staticReach.reserve(512);
 }
 
