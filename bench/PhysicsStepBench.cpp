@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = hm::g_nanosPerStep;
   if (t.count("BM_LayerStep") && t.count("BM_BareBox2DStep") && t["BM_BareBox2DStep"] > 0)
-    std::printf("layer step / bare Box2D step (medians): %.3f (target <= 1.3)\n",
+    std::printf("layer step / bare Box2D step (medians): %.3f (target <= 1.10)\n",
                 t["BM_LayerStep"] / t["BM_BareBox2DStep"]);
   benchmark::Shutdown();
   return 0;

@@ -535,7 +535,8 @@ void Player::GameOverCheck() {
   const float dt = Core::unscaledDeltaTime();
   // Fall: nothing at all below the box.
   const unsigned mask = ~PlayerBounds::instance->ignoreMask;
-  CastHit below = PhysicsWorld::Of(scene())->CircleCast(rb2d->position(), kFallProbeRadius, {0, -1}, kUnlimited, mask);
+  PhysicsWorld& world = *PhysicsWorld::Of(scene());
+  const bool below = world.CircleCastAny(rb2d->position(), kFallProbeRadius, {0, -1}, kUnlimited, mask);
   if (!below && !pushed) {
     fallOutTime_ += dt;
     if (PlayerCamera::instance) PlayerCamera::instance->stop = true;

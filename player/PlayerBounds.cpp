@@ -20,7 +20,7 @@ void PlayerBounds::OnDestroy() {
 }
 
 bool PlayerBounds::Probe(Vec2 q) const {
-  return static_cast<bool>(world_->Raycast(q + Vec2{0, 0.1f}, {0, -1}, checkDistance + 0.1f, ~ignoreMask));
+  return world_->RaycastAny(q + Vec2{0, 0.1f}, {0, -1}, checkDistance + 0.1f, ~ignoreMask);
 }
 
 void PlayerBounds::PlacePoints() {

@@ -32,7 +32,7 @@ void Coin::FixedUpdate() {
   PhysicsWorld* world = PhysicsWorld::Of(scene());
   if (!world) return;
   const Vec3 p = transform().position();
-  if (!world->Raycast({p.x, p.y}, {0, -1}, kUnlimited, groundLayers)) gameObject().SetActive(false);
+  if (!world->RaycastAny({p.x, p.y}, {0, -1}, kUnlimited, groundLayers)) gameObject().SetActive(false);
 }
 
 void Coin::OnTriggerEnter(Collider& other) {

@@ -22,7 +22,10 @@ Collider::Collider(const Collider& other)
   fixtures_.reserve(1);  // the copy of an obstacle is where its allocations belong
 }
 
-void Collider::ReserveShapes(size_t count) { fixtures_.reserve(count); }
+void Collider::ReserveShapes(size_t count) {
+  fixtures_.reserve(count);
+  shapeEnds_.reserve(2 * count);
+}
 
 Collider::~Collider() {
   if (world_ && registered_) world_->Unregister(*this);

@@ -79,6 +79,12 @@ class Collider : public Component {
   b2Body* body_ = nullptr;       // the body holding the fixtures
   b2Body* ownStatic_ = nullptr;  // when on no Rigidbody
   std::vector<b2Fixture*> fixtures_;
+  // The local ends each segment among the fixtures was made from (two a fixture; empty when they are not
+  // all segments, or not known), and the transform's version and the hierarchy's then: a staircase
+  // rebuilt in the same frame keeps a segment made from the same two points without working it out again.
+  std::vector<Vec2> shapeEnds_;
+  uint32_t shapeEndsVersion_ = 0;
+  uint32_t shapeEndsHierarchy_ = ~0u;
   uint32_t id_ = 0;               // registration order: the deterministic order of reports
   uint32_t poseVersion_ = ~0u;    // transform version last mirrored into ownStatic_ / the fixtures
   Vec3 relPos_{};                 // pose relative to the attached body's object, for child colliders

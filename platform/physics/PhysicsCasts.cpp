@@ -270,6 +270,47 @@ class RayQuery final : public b2RayCastCallback {
   float fraction = 1;
 };
 constexpr float kFarAway = 1e4f;  // "unlimited" queries reach this far
+
+/// Whether a circle of `radius` moved from `p1` along unit `dir` over `len` meets box `b`, and where its
+/// path enters it (0 when it starts inside).
+bool PathEntersBox(b2Vec2 p1, Vec2 dir, float len, float radius, const b2AABB& b, float& enter) {
+  enter = 0;
+  float leave = len;
+  bool misses = false;
+  for (int axis = 0; axis < 2 && !misses; ++axis) {
+    const float o = axis == 0 ? p1.x : p1.y, d = axis == 0 ? dir.x : dir.y;
+    const float lo = (axis == 0 ? b.lowerBound.x : b.lowerBound.y) - radius;
+    const float hi = (axis == 0 ? b.upperBound.x : b.upperBound.y) + radius;
+    if (d == 0) {
+      misses = o < lo || o > hi;
+    } else {
+      float t0 = (lo - o) / d, t1 = (hi - o) / d;
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0);
+      leave = std::min(leave, t1);
+      misses = enter > leave;
+    }
+  }
+  return !misses;
+}
+
+/// Rounding room around a cast's box when shapes are picked by their own boxes: a shape a cast meets
+/// lies inside its box but for rounding, and the engine's tree, which the full casts walk, keeps a tenth
+/// of a unit round every shape.
+constexpr float kPickMargin = 0.01f;
+
+b2AABB PickBox(b2Vec2 p1, b2Vec2 p2, float radius) {
+  const float r = radius + kPickMargin;
+  b2AABB box;
+  box.lowerBound = b2Min(p1, p2) - b2Vec2(r, r);
+  box.upperBound = b2Max(p1, p2) + b2Vec2(r, r);
+  return box;
+}
+
+bool Counts(const b2Fixture* f, uint32_t mask) {
+  const Collider* c = ColliderOf(f);
+  return c && !f->IsSensor() && ((mask >> (c->layer() & 31)) & 1u);
+}
 }  // namespace
 
 CastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask) {
@@ -317,8 +358,7 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
   b2AABB box;
   box.lowerBound = b2Min(p1, p2) - b2Vec2(radius, radius);
   box.upperBound = b2Max(p1, p2) + b2Vec2(radius, radius);
-  CandidateQuery query(w.candidates);
-  w.world.QueryAABB(&query, box);
+  QueryCandidates(w.world, box, w.candidates);
   // The shapes in the order the circle's path enters their boxes: a shape lies inside its box, so once
   // the path enters a box beyond the nearest hit so far, nothing further on can be nearer.
   auto& order = w.castOrder;
@@ -328,24 +368,8 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
     Collider* c = ColliderOf(f);
     if (!c || f->IsSensor() || !((layerMask >> (c->layer() & 31)) & 1u)) continue;
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-      const b2AABB& b = f->GetAABB(child);
-      float enter = 0, leave = len;
-      bool misses = false;
-      for (int axis = 0; axis < 2 && !misses; ++axis) {
-        const float o = axis == 0 ? p1.x : p1.y, d = axis == 0 ? dir.x : dir.y;
-        const float lo = (axis == 0 ? b.lowerBound.x : b.lowerBound.y) - radius;
-        const float hi = (axis == 0 ? b.upperBound.x : b.upperBound.y) + radius;
-        if (d == 0) {
-          misses = o < lo || o > hi;
-        } else {
-          float t0 = (lo - o) / d, t1 = (hi - o) / d;
-          if (t0 > t1) std::swap(t0, t1);
-          enter = std::max(enter, t0);
-          leave = std::min(leave, t1);
-          misses = enter > leave;
-        }
-      }
-      if (!misses) order.push_back({enter, f, child, c, index});
+      float enter;
+      if (PathEntersBox(p1, dir, len, radius, f->GetAABB(child), enter)) order.push_back({enter, f, child, c, index});
       ++index;
     }
   }
@@ -368,5 +392,41 @@ CastHit PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, floa
     }
   }
   return best;
+}
+
+bool PhysicsWorld::RaycastAny(Vec2 origin, Vec2 direction, float distance, uint32_t layerMask) {
+  PhysicsWorldImpl& w = *impl_;
+  w.Sync();
+  const Vec2 dir = direction.Normalized();
+  if (dir.SqrLength() == 0 || !(distance > 0)) return false;
+  const float len = std::min(distance, kFarAway);
+  b2RayCastInput in;
+  in.p1 = ToB2(origin);
+  in.p2 = in.p1 + len * ToB2(dir);
+  in.maxFraction = 1;
+  // The full cast's answer: some shape that counts is crossed by the whole ray (its search only narrows
+  // the ray after a hit), whichever it meets first.
+  return w.AnyShapeIn(PickBox(in.p1, in.p2, 0), [&](b2Fixture* f, int child) {
+    b2RayCastOutput out;
+    return Counts(f, layerMask) && f->RayCast(&out, in, child);
+  });
+}
+
+bool PhysicsWorld::CircleCastAny(Vec2 origin, float radius, Vec2 direction, float distance, uint32_t layerMask) {
+  PhysicsWorldImpl& w = *impl_;
+  w.Sync();
+  const Vec2 dir = direction.Normalized();
+  if (dir.SqrLength() == 0 || !(distance >= 0)) return false;
+  const float len = std::min(distance, kFarAway);
+  const b2Vec2 p1 = ToB2(origin), p2 = p1 + len * ToB2(dir);
+  // The full cast's answer: the first shape it tries, whichever that is, is swept over the whole length,
+  // and so is every one after it until one is met.
+  return w.AnyShapeIn(PickBox(p1, p2, radius), [&](b2Fixture* f, int child) {
+    float enter;
+    CastHit h;
+    return Counts(f, layerMask) && PathEntersBox(p1, dir, len, radius, f->GetAABB(child), enter) &&
+           PhysicsWorldImpl::CircleTimeOfImpact(radius, p1, f->GetShape(), child, f->GetBody()->GetTransform(),
+                                                ToB2(dir), len, h);
+  });
 }
 }  // namespace hm

@@ -68,7 +68,7 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
     std::swap(a, b);
     sign = -1;
   }
-  ContactPair p;
+  ContactPair& p = cur.emplace_back();  // in place: a record is large
   p.a = a;
   p.b = b;
   p.ida = a->id_;
@@ -80,7 +80,6 @@ void PhysicsWorldImpl::AddPair(const b2Fixture* fa, const b2Fixture* fb, bool tr
     for (int i = 0; i < p.count; ++i)
       p.points[i] = {FromB2(wm->points[i]), FromB2(wm->normal) * sign, wm->separations[i]};
   }
-  cur.push_back(p);
 }
 
 bool PhysicsWorldImpl::GatherFewOnLayers(const b2Body& body, const b2AABB& box, uint32_t layers) {
@@ -118,8 +117,7 @@ void PhysicsWorldImpl::QueryKinematic(Rigidbody& rb) {
   }
   if (!any) return;
   if (!GatherFewOnLayers(*body, all, meets)) {
-    CandidateQuery query(candidates);
-    world.QueryAABB(&query, all);
+    QueryCandidates(world, all, candidates);
   }
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
     for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
@@ -201,9 +199,20 @@ void PhysicsWorldImpl::CollectContacts() {
   order.clear();
   for (size_t i = 0; i < cur.size(); ++i)
     order.push_back({(uint64_t{cur[i].ida} << 32) | cur[i].idb, static_cast<uint32_t>(i)});
-  std::sort(order.begin(), order.end(), [](const SortKey& x, const SortKey& y) {
-    return x.key != y.key ? x.key < y.key : x.index < y.index;
-  });
+  // The keys with their places are all different, so their sorted order is one: the last sort's when
+  // the keys came in the same order.
+  bool same = order.size() == sortedKeys.size();
+  for (size_t i = 0; i < order.size() && same; ++i) same = order[i].key == sortedKeys[i];
+  if (same) {
+    order.assign(sortedOrder.begin(), sortedOrder.end());
+  } else {
+    sortedKeys.clear();
+    for (const SortKey& k : order) sortedKeys.push_back(k.key);
+    std::sort(order.begin(), order.end(), [](const SortKey& x, const SortKey& y) {
+      return x.key != y.key ? x.key < y.key : x.index < y.index;
+    });
+    sortedOrder.assign(order.begin(), order.end());
+  }
   gathered.clear();
   for (size_t k = 0; k < order.size(); ++k) {
     const ContactPair& from = cur[order[k].index];
@@ -248,13 +257,16 @@ void PhysicsWorldImpl::CollectContacts() {
 void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
   // Receivers: every component of the collider's object, and of the body's object when that differs.
   auto send = [&](Collider& self, Collider& other, bool flip) {
-    Collision col;
+    // One record for every report, filled in place (a trigger's needs none): handlers hold it only while
+    // they run, and reports never nest. Points past the count read as a fresh record's.
+    Collision& col = report;
     if (!p.trigger) {
       col.collider = &other;
       col.rigidbody = other.attachedRigidbody();
       col.gameObject = &other.gameObject();
       col.otherCollider = &self;
       col.relativeVelocity = flip ? -p.relativeVelocity : p.relativeVelocity;
+      for (int i = p.count; i < col.count_; ++i) col.contacts_[i] = ContactPoint{};
       col.count_ = p.count;
       for (int i = 0; i < p.count; ++i) {
         col.contacts_[i] = p.points[i];
@@ -263,10 +275,12 @@ void PhysicsWorldImpl::DeliverPair(const ContactPair& p, int kind) {
       }
     }
     GameObject* objects[2] = {&self.gameObject(), nullptr};
+    int receivers = 1;
     if (Rigidbody* rb = self.attachedRigidbody())
-      if (&rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
-    for (GameObject* o : objects) {
-      if (!o || !o->activeInHierarchy()) continue;
+      if (&rb->gameObject() != objects[0]) objects[receivers++] = &rb->gameObject();
+    for (int r = 0; r < receivers; ++r) {
+      GameObject* o = objects[r];
+      if (!o->activeInHierarchy()) continue;
       const auto& comps = o->components();
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();

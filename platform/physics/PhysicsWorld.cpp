@@ -31,7 +31,10 @@ class FixtureBuilder final : public ShapeSink {
  public:
   FixtureBuilder(Collider& c, b2Body& body, std::vector<b2Fixture*>& out, uintptr_t user)
       : c_(c), body_(body), out_(out), user_(user) {
-    bodyAngle_ = body.GetTransform().q.GetAngle();
+    const float bodyAngle = body.GetTransform().q.GetAngle();
+    // Into the body's frame: the same turn for every point of the collider (a staircase has hundreds).
+    unturnCos_ = std::cos(-bodyAngle);
+    unturnSin_ = std::sin(-bodyAngle);
     const Rigidbody* rb = RigidbodyOf(&body);
     bodyT_ = rb ? &rb->transform() : &c.transform();
     Vec3 s = c.transform().lossyScale();
@@ -68,9 +71,15 @@ class FixtureBuilder final : public ShapeSink {
     Add(shape);
   }
   void Edge(Vec2 a, Vec2 b) override {
+    if (oldEnds_ && KeepSame(a, b)) return;
     b2EdgeShape shape;
     shape.SetTwoSided(ToBody(a), ToBody(b));
+    const size_t before = out_.size();
     Add(shape);
+    if (ends_ && out_.size() == before + 1) {
+      ends_->push_back(a);
+      ends_->push_back(b);
+    }
   }
 
  private:
@@ -101,7 +110,7 @@ class FixtureBuilder final : public ShapeSink {
     for (const Transform* t = &c_.transform(); t && t != bodyT; t = t->parent())
       p = t->localPosition() + RotateDegrees(Scale(t->localScale(), p), t->localRotation());
     for (const Transform* t = bodyT; t; t = t->parent()) p = RotateDegrees(Scale(t->localScale(), p), t->localRotation());
-    return Rotate(b2Vec2{p.x, p.y}, -bodyAngle_);
+    return {p.x * unturnCos_ - p.y * unturnSin_, p.x * unturnSin_ + p.y * unturnCos_};
   }
   static Vec3 RotateDegrees(Vec3 v, float degrees) {
     if (degrees == 0) return v;
@@ -130,12 +139,13 @@ class FixtureBuilder final : public ShapeSink {
     def.isSensor = c_.isTrigger();
     def.userData.pointer = user_;
     out_.push_back(body_.CreateFixture(&def));
+    if constexpr (!std::is_same_v<Shape, b2EdgeShape>) ends_ = nullptr;  // not all segments: none recorded
   }
   Collider& c_;
   b2Body& body_;
   std::vector<b2Fixture*>& out_;
   uintptr_t user_;
-  float bodyAngle_;
+  float unturnCos_, unturnSin_;
   float scale_;
   const Transform* bodyT_;
   bool KeepOld(const b2EdgeShape& shape) {
@@ -159,6 +169,33 @@ class FixtureBuilder final : public ShapeSink {
     return false;
   }
 
+  /// The old segment KeepOld would try first, taken when it was made from the same two local points in
+  /// the same frame: KeepOld would find its corners equal and take it.
+  bool KeepSame(Vec2 a, Vec2 b) {
+    const size_t n = old_->size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (hint_ + k) % n;
+      b2Fixture* f = (*old_)[i];
+      if (!f || f->GetType() != b2Shape::e_edge) continue;
+      const Vec2* ends = &(*oldEnds_)[2 * i];
+      if (!(ends[0] == a && ends[1] == b) || static_cast<const b2EdgeShape*>(f->GetShape())->m_oneSided ||
+          f->GetFriction() != c_.friction || f->GetRestitution() != c_.bounciness || f->GetDensity() != c_.density ||
+          f->IsSensor() != c_.isTrigger())
+        return false;
+      out_.push_back(f);
+      (*old_)[i] = nullptr;
+      hint_ = i + 1;
+      if (ends_) {
+        ends_->push_back(a);
+        ends_->push_back(b);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<Vec2>* ends_ = nullptr;
+  const std::vector<Vec2>* oldEnds_ = nullptr;
   bool reshape_ = false;
   bool failed_ = false;
   size_t next_ = 0;
@@ -168,6 +205,14 @@ class FixtureBuilder final : public ShapeSink {
  public:
   /// Keeps those of `old` whose edge comes again, unchanged, and takes them out of it; makes the rest.
   void KeepEdgesOf(std::vector<b2Fixture*>& old) { old_ = &old; }
+  /// The local ends `old`'s segments were made from, two each, in the frame the shapes are made in now.
+  void KnowingEnds(const std::vector<Vec2>& oldEnds) { oldEnds_ = &oldEnds; }
+  /// Records into `ends` the local ends of every segment made or kept; cleared when a shape is not one.
+  void RecordEnds(std::vector<Vec2>& ends) {
+    ends.clear();
+    ends_ = &ends;
+  }
+  bool recordedEnds() const { return ends_ != nullptr; }
   /// Writes the shapes over the existing fixtures' instead of creating fixtures.
   void Reshape() { reshape_ = true; }
   /// After a reshape: every fixture was written and nothing was left over.
@@ -224,14 +269,23 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s, Vec2 gravity) : scene(s), world(ToB
   colliders.reserve(512);
   prev.reserve(128);
   oldFixtures.reserve(256);  // as many as the staircase reserves
+  oldEnds.reserve(512);
   cur.reserve(128);
   gathered.reserve(128);
   order.reserve(128);
+  sortedKeys.reserve(128);
+  sortedOrder.reserve(128);
   pending.reserve(32);
   began.reserve(64);
-  candidates.reserve(64);
+  // A cast down from high above meets every shape below it: room for all of them, so no cast allocates
+  // (the fall probe, which used to grow these early in a run, no longer uses them).
+  candidates.reserve(512);
+  castOrder.reserve(512);
   reshaped.reserve(16);
   movedShapes.reserve(16);
+  staticShapes.reserve(512);  // a staircase's segments and the rest
+  bodyShapes.reserve(512);  // every obstacle's parts at the densest
+  staticReach.reserve(512);
 }
 
 bool PhysicsWorldImpl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
@@ -262,6 +316,7 @@ bool PhysicsWorldImpl::Passes(const Collider& c, const ContactFilter& f) const {
 // Keeping the engine in step with the scene
 
 void PhysicsWorldImpl::CreateBody(Rigidbody& rb) {
+  ++membership;
   b2BodyDef def;
   Transform& t = rb.transform();
   Vec3 p = t.position();
@@ -285,12 +340,15 @@ void PhysicsWorldImpl::AdoptColliders(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::DestroyFixtures(Collider& c) {
+  ++membership;
+  if (c.ownStatic_) ++staticEdits;
   Restructured(c);
   if (c.body_) {
     for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
     if (c.attached_ && c.attached_->body_ == c.body_) c.attached_->Apply();  // mass changed
   }
   c.fixtures_.clear();
+  c.shapeEnds_.clear();
   c.body_ = nullptr;
   c.attached_ = nullptr;
 }
@@ -313,7 +371,16 @@ bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
   c.fixtures_.clear();
   FixtureBuilder builder(c, *c.ownStatic_, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
   builder.KeepEdgesOf(oldFixtures);
+  const bool sameFrame = c.shapeEndsVersion_ == t.version() && c.shapeEndsHierarchy_ == hierarchyEdits;
+  if (sameFrame && c.shapeEnds_.size() == 2 * oldFixtures.size()) {
+    oldEnds.assign(c.shapeEnds_.begin(), c.shapeEnds_.end());
+    builder.KnowingEnds(oldEnds);
+  }
+  builder.RecordEnds(c.shapeEnds_);
   c.BuildShapes(builder);
+  if (!builder.recordedEnds()) c.shapeEnds_.clear();
+  c.shapeEndsVersion_ = t.version();
+  c.shapeEndsHierarchy_ = hierarchyEdits;
   for (b2Fixture* f : oldFixtures)
     if (f) c.ownStatic_->DestroyFixture(f);
   oldFixtures.clear();
@@ -328,6 +395,8 @@ bool PhysicsWorldImpl::RebuildKeepingEdges(Collider& c) {
 }
 
 void PhysicsWorldImpl::BuildCollider(Collider& c) {
+  ++membership;
+  if (c.ownStatic_) ++staticEdits;
   if (RebuildKeepingEdges(c)) return;
   DestroyFixtures(c);  // counts as a change of structure
   c.dirty_ = false;
@@ -356,7 +425,11 @@ void PhysicsWorldImpl::BuildCollider(Collider& c) {
   c.body_ = body;
   c.attached_ = rb;
   FixtureBuilder builder(c, *body, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
+  builder.RecordEnds(c.shapeEnds_);
   c.BuildShapes(builder);
+  if (!builder.recordedEnds()) c.shapeEnds_.clear();
+  c.shapeEndsVersion_ = t.version();
+  c.shapeEndsHierarchy_ = hierarchyEdits;
   if (rb) rb->Apply();
   c.poseVersion_ = t.version();
   c.layerVersion_ = c.gameObject().layerVersion();
@@ -367,6 +440,7 @@ void PhysicsWorldImpl::BuildCollider(Collider& c) {
   }
   c.relScale_ = t.lossyScale();
   Restructured(c);
+  if (c.ownStatic_) ++staticEdits;
 }
 
 b2AABB PhysicsWorldImpl::RegionOf(const Collider& c) {
@@ -403,6 +477,7 @@ bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
   // drop) keeps its fixtures: destroying and creating them would drop their contacts and make every
   // kinematic body query the world afresh. (One whose body changed is dirty, and rebuilt before this.)
   if (!c.body_ || c.fixtures_.empty() || c.dirty_) return false;
+  if (c.ownStatic_) ++staticEdits;
   Rigidbody* rb = c.attached_;
   if (rb && rb->body_ != c.body_) return false;
   Transform& t = c.transform();
@@ -410,6 +485,7 @@ bool PhysicsWorldImpl::ReshapeCollider(Collider& c) {
     Vec3 p = t.position();
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
   }
+  c.shapeEnds_.clear();  // the shapes are written over
   FixtureBuilder builder(c, *c.body_, c.fixtures_, reinterpret_cast<uintptr_t>(&c));
   builder.Reshape();
   c.BuildShapes(builder);
@@ -443,6 +519,7 @@ void PhysicsWorldImpl::SyncColliderPose(Collider& c) {
     return;
   }
   if (c.ownStatic_) {
+    ++staticEdits;
     Vec3 p = t.position();
     Restructured(c);  // kinematic bodies where it was, and below where it is now
     c.ownStatic_->SetTransform({p.x, p.y}, t.rotation() * Mathf::Deg2Rad);
@@ -512,6 +589,8 @@ void PhysicsWorld::RebuildNextFrame() {
 
 void PhysicsWorldImpl::Rebuild() {
   rebuildPending = false;
+  ++membership;
+  ++staticEdits;
   struct Kept {
     Rigidbody* rb;
     b2Transform xf;
@@ -529,6 +608,7 @@ void PhysicsWorldImpl::Rebuild() {
   for (DistanceJoint* j : joints) j->joint_ = nullptr;
   for (Collider* c : colliders) {
     c->fixtures_.clear();
+    c->shapeEnds_.clear();
     c->body_ = nullptr;
     c->attached_ = nullptr;
     c->ownStatic_ = nullptr;
@@ -599,6 +679,7 @@ void PhysicsWorldImpl::Sync() {
     }
   }
   for (b2Body* body : reshaped) {
+    if (!RigidbodyOf(body)) ++staticEdits;  // a collider's own body
     body->SetTransform(body->GetPosition(), body->GetAngle());
     // A static body is one collider's own: kinematic bodies below where that collider is now look again.
     if (body->GetType() == b2_staticBody && body->GetFixtureList())
@@ -618,6 +699,74 @@ void PhysicsWorldImpl::Sync() {
   }
   synced = true;
   syncedEdits = edits;  // anything changed during the sync is looked at again next time
+}
+
+void PhysicsWorldImpl::IndexStatic() {
+  if (indexed && indexedAt == staticEdits) return;
+  indexed = true;
+  indexedAt = staticEdits;
+  staticShapes.clear();
+  for (const Collider* c : colliders) {
+    const b2Body* body = c->ownStatic_;
+    if (!body || c->body_ != body || !body->IsEnabled()) continue;
+    for (b2Fixture* f : c->fixtures_)
+      for (int child = 0; child < f->GetShape()->GetChildCount(); ++child)
+        staticShapes.push_back({f->GetAABB(child), f, child});
+  }
+  // Nearly in order already (a staircase's segments run left to right): an insertion sort is quickest.
+  for (size_t i = 1; i < staticShapes.size(); ++i) {
+    const StaticShape s = staticShapes[i];
+    size_t j = i;
+    for (; j > 0 && staticShapes[j - 1].box.lowerBound.x > s.box.lowerBound.x; --j)
+      staticShapes[j] = staticShapes[j - 1];
+    staticShapes[j] = s;
+  }
+  staticReach.resize(staticShapes.size());
+  float reach = -FLT_MAX;
+  for (size_t i = 0; i < staticShapes.size(); ++i)
+    staticReach[i] = reach = std::max(reach, staticShapes[i].box.upperBound.x);
+}
+
+void PhysicsWorldImpl::ListBodyShapes() {
+  if (listed && listedAt == membership) return;
+  listed = true;
+  listedAt = membership;
+  bodyShapes.clear();
+  for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+    if (!RigidbodyOf(b) || !b->IsEnabled()) continue;  // a collider's own body is in the other list
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+      for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) bodyShapes.push_back({f, child});
+  }
+}
+
+void PhysicsWorldImpl::PosedItself(Rigidbody& rb) {
+  // The casts of a body moved by casting (the box casts, moves, casts again) would otherwise each walk
+  // every body and collider to find the one move it made itself.
+  if (MovesAlone(rb)) syncedEdits = poseEdits;
+}
+
+bool PhysicsWorldImpl::MovesAlone(Rigidbody& rb) {
+  if (rb.aloneHierarchy_ == hierarchyEdits && rb.aloneMembership_ == membership) return rb.alone_;
+  rb.aloneHierarchy_ = hierarchyEdits;
+  rb.aloneMembership_ = membership;
+  const Transform* top = &rb.transform();
+  auto below = [top](const Transform* t) {
+    for (; t; t = t->parent())
+      if (t == top) return true;
+    return false;
+  };
+  // A body below it would follow the move at the next sync, and a collider on a child is checked against
+  // the body (and rebuilt when it seems to have slid, by rounding): only a sync may do either.
+  bool alone = std::find(bodies.begin(), bodies.end(), &rb) != bodies.end() && rb.body_;
+  for (size_t i = 0; i < bodies.size() && alone; ++i)
+    alone = bodies[i] == &rb || !below(&bodies[i]->transform());
+  for (size_t i = 0; i < colliders.size() && alone; ++i) {
+    const Collider& c = *colliders[i];
+    alone = !below(&c.transform()) ||
+            (&c.gameObject() == &rb.gameObject() && c.attached_ == &rb && c.body_ == rb.body_ && !c.ownStatic_);
+  }
+  rb.alone_ = alone;
+  return alone;
 }
 
 void PhysicsWorldImpl::CreateJoint(DistanceJoint& j) {
@@ -673,6 +822,7 @@ PhysicsWorld::~PhysicsWorld() {
     c->ownStatic_ = nullptr;
     c->attached_ = nullptr;
     c->fixtures_.clear();
+    c->shapeEnds_.clear();
     c->registered_ = false;
   }
   for (DistanceJoint* j : impl_->joints) {
@@ -728,7 +878,9 @@ void PhysicsWorld::FixedStep(float dt) {
   w.world.Step(dt, velocityIterations, positionIterations);
   w.stepping = false;
   ++w.stepsTaken;
-  // Body motion shows in the transforms.
+  // Body motion shows in the transforms. Those are the layer's own edits, already in the engine: when
+  // the world was up to date and each body written moves alone, it stays up to date.
+  bool keepUpToDate = w.UpToDate();
   for (Rigidbody* rb : w.bodies) {
     b2Body* b = rb->body_;
     if (rb->wakeNewPartners_) {
@@ -740,10 +892,13 @@ void PhysicsWorld::FixedStep(float dt) {
     const b2Vec2 p = b->GetPosition();
     Vec3 old = t.position();
     float deg = b->GetAngle() * Mathf::Rad2Deg;
+    const uint32_t before = t.version();
     if (old.x != p.x || old.y != p.y) t.SetPosition({p.x, p.y, old.z});
     if (t.rotation() != deg) t.SetRotation(deg);
     rb->poseVersion_ = t.version();
+    if (keepUpToDate && rb->poseVersion_ != before) keepUpToDate = w.MovesAlone(*rb);
   }
+  if (keepUpToDate) w.syncedEdits = poseEdits;
   w.CollectContacts();
   w.Deliver();
   // What the step (and its contact handlers) left is the pose it ends at.
@@ -755,8 +910,13 @@ void PhysicsWorld::BeginFixedStep() {
   for (Rigidbody* rb : w.bodies) {
     if (rb->type_ == BodyType::Static) continue;
     const Transform& t = rb->transform();
-    rb->stepStartPosition_ = t.position();
-    rb->stepStartRotation_ = t.rotation();
+    const uint32_t v = t.version();
+    if (v != rb->stepStartVersion_ || hierarchyEdits != rb->stepStartHierarchy_) {
+      rb->stepStartPosition_ = t.position();
+      rb->stepStartRotation_ = t.rotation();
+      rb->stepStartVersion_ = v;
+      rb->stepStartHierarchy_ = hierarchyEdits;
+    }
     rb->stepStartedAt_ = w.stepsTaken + 1;
   }
 }
@@ -767,6 +927,11 @@ void PhysicsWorld::PlaceDrawnPoses(float f) {
     Transform& t = rb->transform();
     // Only a body whose last step began here and which nothing has moved since that step ended.
     if (rb->stepStartedAt_ == 0 || rb->stepStartedAt_ != w.stepsTaken || rb->stepEndVersion_ != t.version()) {
+      t.ClearDrawnPose();
+      continue;
+    }
+    // Not moved at all since the step began: drawn where it is.
+    if (rb->stepStartVersion_ == rb->stepEndVersion_ && rb->stepStartHierarchy_ == hierarchyEdits) {
       t.ClearDrawnPose();
       continue;
     }
@@ -790,6 +955,7 @@ void PhysicsWorld::StepEngineOnly(float dt) {
 
 void PhysicsWorld::Register(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "bodies cannot be added while the engine steps");
   rb.world_ = this;
   rb.queryValid_ = false;  // switched on again: its pairs are found afresh
@@ -809,6 +975,7 @@ void PhysicsWorld::Register(Rigidbody& rb) {
 
 void PhysicsWorld::Unregister(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "bodies cannot be removed while the engine steps");
   w.bodies.erase(std::remove(w.bodies.begin(), w.bodies.end(), &rb), w.bodies.end());
   rb.transform().ClearDrawnPose();  // no longer placed each frame: drawn where it is
@@ -830,6 +997,7 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
 
 void PhysicsWorld::Register(Collider& c) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "colliders cannot be added while the engine steps");
   c.world_ = this;
   c.id_ = w.nextId++;  // a new id each time: a pair that ends and begins again is a new pair
@@ -841,6 +1009,7 @@ void PhysicsWorld::Register(Collider& c) {
 
 void PhysicsWorld::Unregister(Collider& c) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping && "colliders cannot be removed while the engine steps");
   w.EndPairsOf(c);
   w.DestroyFixtures(c);
@@ -868,6 +1037,7 @@ void PhysicsWorld::Unregister(DistanceJoint& j) {
 
 void PhysicsWorld::DestroyBody(Rigidbody& rb) {
   PhysicsWorldImpl& w = *impl_;
+  ++w.membership;
   assert(!w.stepping);
   if (!rb.body_) return;
   for (DistanceJoint* j : w.joints)
@@ -880,6 +1050,7 @@ void PhysicsWorld::DestroyBody(Rigidbody& rb) {
     if (c->body_ == rb.body_) {
       w.EndPairsOf(*c);
       c->fixtures_.clear();
+      c->shapeEnds_.clear();
       c->body_ = nullptr;
       c->attached_ = nullptr;
       c->dirty_ = true;

@@ -57,6 +57,10 @@ class PhysicsWorld : public SceneSystem {
   CastHit Raycast(Vec2 origin, Vec2 direction, float distance = kUnlimited, uint32_t layerMask = ~0u);
   CastHit CircleCast(Vec2 origin, float radius, Vec2 direction, float distance = kUnlimited,
                      uint32_t layerMask = ~0u);
+  /// Whether the casts above would hit anything: the same answer, without the search for the nearest hit.
+  bool RaycastAny(Vec2 origin, Vec2 direction, float distance = kUnlimited, uint32_t layerMask = ~0u);
+  bool CircleCastAny(Vec2 origin, float radius, Vec2 direction, float distance = kUnlimited,
+                     uint32_t layerMask = ~0u);
 
   /// Notes where every moving body starts the coming step.
   void BeginFixedStep() override;

@@ -33,20 +33,30 @@ inline Rigidbody* RigidbodyOf(const b2Body* b) {
 bool CollideShapes(b2Manifold& m, const b2Shape* a, int childA, const b2Transform& xfA, const b2Shape* b, int childB,
                    const b2Transform& xfB, bool& swapped);
 
-/// Collects the fixtures whose proxies a query touches, each once (a chain reports every child proxy).
-class CandidateQuery final : public b2QueryCallback {
- public:
-  explicit CandidateQuery(std::vector<b2Fixture*>& out) : out_(out) { out_.clear(); }
-  bool ReportFixture(b2Fixture* f) override {
-    // A fixture with several children is reported once per child proxy: keep it once.
-    if (f->GetShape()->GetChildCount() > 1 && std::find(out_.begin(), out_.end(), f) != out_.end()) return true;
-    out_.push_back(f);
-    return true;
-  }
+/// What b2World::QueryAABB does, shape by shape in its order, without its two virtual calls a shape:
+/// `report(fixture)` answers whether to go on.
+template <class Report>
+void QueryFixtures(const b2World& world, const b2AABB& box, Report&& report) {
+  struct Walk {
+    const b2BroadPhase* broadPhase;
+    Report* report;
+    bool QueryCallback(int32 proxyId) {
+      return (*report)(static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture);
+    }
+  } walk{&world.GetContactManager().m_broadPhase, &report};
+  walk.broadPhase->Query(&walk, box);
+}
 
- private:
-  std::vector<b2Fixture*>& out_;
-};
+/// Into `out`, the fixtures whose proxies meet `box`, each once (a chain has a proxy for every child), in
+/// the order the engine's own query lists them.
+inline void QueryCandidates(const b2World& world, const b2AABB& box, std::vector<b2Fixture*>& out) {
+  out.clear();
+  QueryFixtures(world, box, [&out](b2Fixture* f) {
+    if (f->GetShape()->GetChildCount() > 1 && std::find(out.begin(), out.end(), f) != out.end()) return true;
+    out.push_back(f);
+    return true;
+  });
+}
 
 /// One touching collider pair in one step, `a` registered before `b`.
 /// One shape a circle cast may meet, with the distance at which the cast's path enters its box.
@@ -89,6 +99,15 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   /// Brings the engine up to date with the scene: new and changed colliders, moved transforms, layer
   /// and matrix changes. Cheap when nothing changed; every query and step starts with it.
   void Sync();
+  /// Nothing changed since the last sync: the engine holds the scene as it is.
+  bool UpToDate() const {
+    return synced && poseEdits == syncedEdits && !collidersDirty && !matrixDirty && !jointsDirty;
+  }
+  /// `rb` has just set its own pose (its object's transform and its engine body) in a world that was up to
+  /// date: when nothing else hangs below its object, that was the only change and the world stays so.
+  void PosedItself(Rigidbody& rb);
+  /// No other body and no collider but those on its own object below `rb`'s object.
+  bool MovesAlone(Rigidbody& rb);
   void CreateBody(Rigidbody& rb);
   void AdoptColliders(Rigidbody& rb);
   void BuildCollider(Collider& c);
@@ -151,6 +170,7 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   bool stepping = false;
   bool delivering = false;
   uint32_t nextId = 1;
+  uint32_t membership = 0;  // grows whenever a body or collider comes, goes or is built anew
   // Grows whenever a collider, a static pose, a layer or the matrix changes: kinematic bodies that did
   // not move keep last step's query results only while it stays the same.
   uint32_t structureVersion = 1;
@@ -167,6 +187,10 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
     uint32_t index;
   };
   std::vector<SortKey> order;
+  // The pairs' keys in the order they were collected at the last sort, and the order that sort gave:
+  // the engine lists its contacts in the same order step after step, so the sort is mostly known.
+  std::vector<uint64_t> sortedKeys;
+  std::vector<SortKey> sortedOrder;
   std::vector<PendingExit> pending;
   struct Began {
     const b2Fixture* a;
@@ -181,7 +205,56 @@ struct PhysicsWorldImpl final : b2ContactFilter, b2ContactListener {
   std::vector<b2Body*> reshaped;  // bodies whose fixtures took new shapes during this sync
   std::vector<Collider*> movedShapes;  // colliders the game placed anew during this sync (see Moved)
   std::vector<b2Fixture*> oldFixtures;  // RebuildKeepingEdges's: those not kept yet
-  std::vector<CastCandidate> castOrder;  // scratch for circle casts: candidates by where the path enters
+  std::vector<Vec2> oldEnds;            // and the local ends they were made from
+  Collision report;  // what DeliverPair hands to OnCollision* handlers
+  static constexpr int kMaxCastHits = 64;
+  CastHit castHits[kMaxCastHits];  // Rigidbody::Cast's, nearest first
+  std::vector<CastCandidate> castOrder;
+
+  // ---- The shapes of colliders without a body, by where they begin along x ----
+  // Casts that only ask whether anything is hit look here and through the bodies' shapes instead of the
+  // engine's tree: the order they meet shapes in makes no difference to them.
+  struct StaticShape {
+    b2AABB box;
+    b2Fixture* fixture;
+    int child;
+  };
+  std::vector<StaticShape> staticShapes;  // by box.lowerBound.x
+  std::vector<float> staticReach;         // the largest upperBound.x of the shapes up to each
+  uint32_t staticEdits = 0;               // grows whenever such a shape is made, moved, reshaped or goes
+  uint32_t indexedAt = 0;                 // staticEdits when the list was made
+  bool indexed = false;
+  void IndexStatic();
+  // The shapes of the enabled bodies, listed again only when bodies or colliders come, go or are rebuilt.
+  struct BodyShape {
+    b2Fixture* fixture;
+    int child;
+  };
+  std::vector<BodyShape> bodyShapes;
+  uint32_t listedAt = 0;  // membership when bodyShapes was listed
+  bool listed = false;
+  void ListBodyShapes();
+  /// Calls `test(fixture, child)` for every enabled shape whose box meets `box` (and maybe a few more)
+  /// until one answers true; whether one did.
+  template <class Test>
+  bool AnyShapeIn(const b2AABB& box, Test&& test);  // scratch for circle casts: candidates by where the path enters
 };
+
+template <class Test>
+bool PhysicsWorldImpl::AnyShapeIn(const b2AABB& box, Test&& test) {
+  IndexStatic();
+  // The shapes that begin at or left of the box's right side, back to where none reaches its left side.
+  size_t end = std::upper_bound(staticShapes.begin(), staticShapes.end(), box.upperBound.x,
+                                [](float x, const StaticShape& s) { return x < s.box.lowerBound.x; }) -
+               staticShapes.begin();
+  for (size_t i = end; i-- > 0 && staticReach[i] >= box.lowerBound.x;) {
+    const StaticShape& s = staticShapes[i];
+    if (b2TestOverlap(s.box, box) && test(s.fixture, s.child)) return true;
+  }
+  ListBodyShapes();
+  for (const BodyShape& s : bodyShapes)
+    if (b2TestOverlap(s.fixture->GetAABB(s.child), box) && test(s.fixture, s.child)) return true;
+  return false;
+}
 
 }  // namespace hm

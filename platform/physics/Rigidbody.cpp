@@ -62,6 +62,7 @@ void Rigidbody::SetBodyType(BodyType type) {
   if (world_) {
     world_->impl().Sync();  // a body switched before its first step still gets its colliders
     ++world_->impl().structureVersion;
+    ++world_->impl().membership;
   }
   Apply();
 }
@@ -108,11 +109,13 @@ Vec2 Rigidbody::position() const {
 void Rigidbody::SetPosition(Vec2 p) {
   PullTransform();  // keeps a rotation set on the transform
   Transform& t = transform();
+  const bool upToDate = body_ && world_ && world_->impl().UpToDate();
   t.SetPosition({p.x, p.y, t.position().z});
   if (body_) {
     body_->SetTransform(ToB2(p), body_->GetAngle());
     WakeAfterMove();
     poseVersion_ = t.version();
+    if (upToDate) world_->impl().PosedItself(*this);
   }
 }
 
@@ -124,11 +127,13 @@ float Rigidbody::rotation() const {
 void Rigidbody::SetRotation(float degrees) {
   PullTransform();
   Transform& t = transform();
+  const bool upToDate = body_ && world_ && world_->impl().UpToDate();
   t.SetRotation(degrees);
   if (body_) {
     body_->SetTransform(body_->GetPosition(), degrees * Mathf::Deg2Rad);
     WakeAfterMove();
     poseVersion_ = t.version();
+    if (upToDate) world_->impl().PosedItself(*this);
   }
 }
 
@@ -200,9 +205,10 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
   if (dir.SqrLength() == 0 || !(distance >= 0)) return 0;
   const b2Vec2 move = distance * ToB2(dir);
 
-  // Every hit, nearest first (insertion: a handful at most, and no allocation).
-  constexpr int kMaxFound = 64;
-  CastHit found[kMaxFound];
+  // Every hit, nearest first (insertion: a handful at most, and no allocation), in the world's room for
+  // them: a fresh array of them, zeroed, was a fifth of a cast.
+  constexpr int kMaxFound = PhysicsWorldImpl::kMaxCastHits;
+  CastHit* found = w.castHits;
   int n = 0;
   const b2Transform& xfA = body_->GetTransform();
   for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
@@ -213,17 +219,7 @@ int Rigidbody::Cast(Vec2 direction, const ContactFilter& filter, std::span<CastH
       b2AABB swept;
       swept.lowerBound = b2Min(box.lowerBound, box.lowerBound + move) - b2Vec2(b2_linearSlop, b2_linearSlop);
       swept.upperBound = b2Max(box.upperBound, box.upperBound + move) + b2Vec2(b2_linearSlop, b2_linearSlop);
-      struct Query final : b2QueryCallback {
-        std::vector<b2Fixture*>* out;
-        bool ReportFixture(b2Fixture* g) override {
-          if (g->GetShape()->GetChildCount() > 1 && std::find(out->begin(), out->end(), g) != out->end()) return true;
-          out->push_back(g);
-          return true;
-        }
-      } query;
-      w.candidates.clear();
-      query.out = &w.candidates;
-      w.world.QueryAABB(&query, swept);
+      QueryCandidates(w.world, swept, w.candidates);
       for (b2Fixture* g : w.candidates) {
         if (g->GetBody() == body_) continue;
         Collider* other = ColliderOf(g);

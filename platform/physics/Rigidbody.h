@@ -94,11 +94,19 @@ class Rigidbody : public Behaviour<Rigidbody> {
   Vec3 stepStartPosition_{};
   float stepStartRotation_ = 0;
   uint64_t stepStartedAt_ = 0;  // the number of the step whose start that is (0: none)
+  // Its transform's version and the hierarchy's when that pose was read: an unchanged transform has the
+  // same pose, so a body at rest is not read again every step.
+  uint32_t stepStartVersion_ = ~0u;
+  uint32_t stepStartHierarchy_ = ~0u;
   uint32_t stepEndVersion_ = 0;
   Vec2 queryPos_{};  // pose at the last kinematic contact query
   float queryAngle_ = 0;
   bool queryValid_ = false;
   bool inQuery_ = false;
+  // Whether it moves alone (see PhysicsWorldImpl::MovesAlone), as of these counters.
+  uint32_t aloneHierarchy_ = ~0u;
+  uint32_t aloneMembership_ = ~0u;
+  bool alone_ = false;
 };
 
 }  // namespace hm
