@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -103,11 +104,15 @@ struct RawConnection {
     size_t at = 0;
     while (fd >= 0 && at < text.size()) {
       const ssize_t n = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) return false;
+      if (n <= 0) {
+        sendError = errno;
+        return false;
+      }
       at += static_cast<size_t>(n);
     }
     return fd >= 0;
   }
+  int sendError = 0;  ///< errno of the send that failed (EAGAIN: it timed out)
   /// Whether the server has ended the connection (read to its end, or reset), without waiting.
   bool Ended() {
     pollfd p{fd, POLLIN, 0};
@@ -1085,6 +1090,7 @@ TEST_F(ScoreServerTest, AChunkedFloodIsCutAtTheBodyLimit) {
   int sent = 0;
   while (sent < kChunks && raw.Send(chunk)) ++sent;
   EXPECT_LT(sent, kChunks) << "the server read the whole flood";
+  EXPECT_NE(raw.sendError, EAGAIN) << "the cut connection was left half closed, not reset: the sender waits on it";
   const std::string answer = raw.ReadToEnd();
   if (!answer.empty()) {  // a reset may overtake the answer; when it is read, it says why
     EXPECT_NE(answer.find("413"), std::string::npos) << answer.substr(0, 200);
