@@ -26,15 +26,9 @@ int RateLimiter::Take(const std::string& key, Clock::time_point now) {
 
 void RateLimiter::Forget(Clock::time_point now) {
   // Drop the half of the keys with the most tokens: full buckets first, the keys spending hardest last.
-  std::vector<std::pair<double, const std::string*>> level;
-  level.reserve(buckets_.size());
-  for (const auto& [key, b] : buckets_)
-    level.emplace_back(b.tokens + std::chrono::duration<double>(now - b.at).count() * perSecond_, &key);
-  const size_t keep = level.size() / 2;
-  std::nth_element(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(keep), level.end());
-  std::vector<std::string> drop;
-  for (size_t i = keep; i < level.size(); ++i) drop.push_back(*level[i].second);
-  for (const auto& key : drop) buckets_.erase(key);
+  ForgetFullestHalf(buckets_, [&](const Bucket& b) {
+    return b.tokens + std::chrono::duration<double>(now - b.at).count() * perSecond_;
+  });
 }
 
 }  // namespace hm

@@ -4,10 +4,13 @@
 // that is spending hard. Times are passed in, so tests need no clock.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace hm {
 
@@ -23,6 +26,20 @@ class RateLimiter {
 
   /// Keys kept at most.
   static constexpr size_t kMaxKeys = 100000;
+
+  /// Forgets the half of `buckets` (a table of these or ReplayBudget's) whose `level` of what is left is
+  /// highest: full buckets are the same as none, and the keys spending hardest stay.
+  template <class Buckets, class Level>
+  static void ForgetFullestHalf(Buckets& buckets, Level level) {
+    std::vector<std::pair<double, const std::string*>> levels;
+    levels.reserve(buckets.size());
+    for (const auto& [key, b] : buckets) levels.emplace_back(level(b), &key);
+    const size_t keep = levels.size() / 2;
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(keep), levels.end());
+    std::vector<std::string> drop;
+    for (size_t i = keep; i < levels.size(); ++i) drop.push_back(*levels[i].second);
+    for (const auto& key : drop) buckets.erase(key);
+  }
 
  private:
   struct Bucket {

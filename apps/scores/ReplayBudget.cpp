@@ -1,5 +1,7 @@
 #include "ReplayBudget.h"
 
+#include "RateLimiter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -44,15 +46,9 @@ double ReplayBudget::Left(const std::string& key, Clock::time_point now) {
 void ReplayBudget::Forget(Clock::time_point now) {
   // Keys in debt are never forgotten first: dropping one would forgive it. The half with the most credit
   // goes (full buckets are the same as none).
-  std::vector<std::pair<double, const std::string*>> level;
-  level.reserve(buckets_.size());
-  for (const auto& [key, b] : buckets_)
-    level.emplace_back(b.seconds + std::chrono::duration<double>(now - b.at).count() * perSecond_, &key);
-  const size_t keep = level.size() / 2;
-  std::nth_element(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(keep), level.end());
-  std::vector<std::string> drop;
-  for (size_t i = keep; i < level.size(); ++i) drop.push_back(*level[i].second);
-  for (const auto& key : drop) buckets_.erase(key);
+  RateLimiter::ForgetFullestHalf(buckets_, [&](const Bucket& b) {
+    return b.seconds + std::chrono::duration<double>(now - b.at).count() * perSecond_;
+  });
 }
 
 }  // namespace hm
