@@ -203,12 +203,8 @@ bool OnlineGamesClient::SendQueued() {
 }
 
 bool OnlineGamesClient::TicketsWanted() {
-  tickets()->Load();
-  const int64_t now = WallNow();
   const std::string today = WallToday();
-  const bool dayWanted = noDayTicketsFor_ != today &&
-                         (tickets()->DayWanted("classic", today, now) || tickets()->DayWanted("hardcore", today, now));
-  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0 || dayWanted;
+  return tickets()->AnyWanted(today, WallNow(), noDayTicketsFor_ != today);
 }
 
 bool OnlineGamesClient::FetchTickets() {

@@ -142,6 +142,12 @@ size_t TicketBook::Held(const std::string& mode, int64_t now) {
       std::count_if(tickets_.begin(), tickets_.end(), [&](const HeldTicket& t) { return Usable(t, mode, now); }));
 }
 
+bool TicketBook::AnyWanted(const std::string& day, int64_t now, bool askDay) {
+  Load();
+  if (Wanted("classic", now) > 0 || Wanted("hardcore", now) > 0) return true;
+  return askDay && (DayWanted("classic", day, now) || DayWanted("hardcore", day, now));
+}
+
 size_t TicketBook::Wanted(const std::string& mode, int64_t now) {
   const size_t held = Held(mode, now);
   return held >= kPerMode ? 0 : kPerMode - held;

@@ -58,6 +58,9 @@ class TicketBook {
   static std::string DayRequestBody(const std::string& mode);
   /// How many tickets of `mode` to ask the server for.
   size_t Wanted(const std::string& mode, int64_t now);
+  /// Whether any ticket is wanted from the server: of either mode, or of `day`'s staircase of either when
+  /// `askDay` (a server that gave none today is not asked again).
+  bool AnyWanted(const std::string& day, int64_t now, bool askDay);
   /// Adds tickets the server gave, dropping the ones past their end at `now`.
   bool Add(const std::vector<HeldTicket>& tickets, int64_t now);
   /// Held, not taken, of `mode`, for tests and the log.
