@@ -330,10 +330,13 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
   http_->set_keep_alive_timeout(settings_.keepAliveSeconds);
   http_->set_keep_alive_max_count(1000);
   http_->set_tcp_nodelay(true);
-  // The library's own options (address reuse) and a note of the listening socket, whose backlog is set
-  // after it listens (the library asks for 5).
+  // Address reuse, so a restart need not wait out the old connections, and a note of the listening
+  // socket, whose backlog is set after it listens (the library asks for 5). Not the library's own
+  // options: they share the port too (SO_REUSEPORT), so a second server on it would start without a
+  // word and take half of the first one's connections.
   http_->set_socket_options([this](int sock) {
-    httplib::default_socket_options(sock);
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listenSocket_ = sock;
   });
   http_->set_logger([this](const httplib::Request&, const httplib::Response&) { connections_->Answered(); });

@@ -1317,6 +1317,16 @@ TEST_F(ScoreServerTest, HealthReportsAStoreThatCannotBeWritten) {
   Close();
 }
 
+// A second server started on a port in use is told so: it must not share the port and quietly take
+// part of the first one's connections to a store of its own.
+TEST_F(ScoreServerTest, ASecondServerOnAPortInUseIsRefused) {
+  Start();
+  ScoreServer second(*store, *verifier, ScoreServer::Settings{});
+  EXPECT_EQ(second.Bind("127.0.0.1", port), -1);
+  auto health = client->Get("/v1/health");
+  EXPECT_TRUE(health && health->status == 200);
+}
+
 TEST(ScoreServerLoopbackTest, OnlyThisMachinesAddressesCountAsLoopback) {
   for (const char* host : {"127.0.0.1", "127.4.5.6", "::1", "localhost"}) EXPECT_TRUE(ScoreServer::Loopback(host)) << host;
   for (const char* host : {"0.0.0.0", "::", "10.0.0.1", "192.168.1.2", "128.0.0.1", "example.com", ""})
