@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   ss.ticketSeconds = static_cast<int64_t>(opt.ticketDays * 24 * 3600);
   ss.ticketsHeld = opt.ticketsHeld;
   ss.ticketSlackSeconds = static_cast<int64_t>(opt.ticketSlackSeconds);
+  ss.keptRecordings = opt.keptRecordings;
+  ss.keptRecordingBytes = static_cast<int64_t>(opt.keptRecordingMiB) << 20;
   ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
   ss.maxFrames = opt.maxFrames;
   ss.corsOrigins = opt.corsOrigins;
