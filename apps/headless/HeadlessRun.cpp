@@ -22,7 +22,6 @@
 #include "platform/services/LocalAds.h"
 #include "platform/services/ScriptedAds.h"
 #include "platform/services/ServiceCalls.h"
-#include "platform/ui/UICanvas.h"
 #include "platform/ui/UIRect.h"
 #include "platform/physics/Rigidbody.h"
 #include "obstacles/ObstacleKind.h"
@@ -339,9 +338,7 @@ uint64_t StateHash(const Scene& scene, int score) {
     if (!o->activeInHierarchy()) continue;  // a pooled coin keeps where an earlier run left it
     bool ui = false;
     for (const Transform* t = &o->transform(); t && !ui; t = t->parent()) ui = UIRect::Of(t->gameObject()) != nullptr;
-    // A canvas over the screen is UI too (a film's bar adds one that the run never had).
-    const UICanvas* canvas = o->GetComponent<UICanvas>();
-    if (ui || (canvas && !canvas->worldSpace)) continue;
+    if (ui) continue;
     // + 0.0f: a zero is a zero whichever its sign (a head turned back by -0 is not turned).
     Vec3 p = o->transform().position();
     p = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
