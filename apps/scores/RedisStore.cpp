@@ -472,8 +472,9 @@ std::map<std::string, int64_t> RedisStore::Refusals() {
 }
 
 // Board runs' recordings: "recording:<run id>" holds one (mode, name, score, replay), and
-// "recordings:<mode>" names the run kept for each player. Keys are named by the caller, never made up in
-// a script, so that they can live on different nodes; a recording is written before the index names it,
+// "recordings:<mode>" names the run kept for each player with what a board's read needs of it ("run id
+// score bytes name"), so that read is one command. Keys are named by the caller, never made up in a
+// script, so that they can live on different nodes; a recording is written before the index names it,
 // and the one it replaces is removed after, so a reader never finds an index naming nothing for long.
 void RedisStore::KeepRecording(const KeptRecording& r) {
   Lease c(*this);
@@ -481,8 +482,10 @@ void RedisStore::KeepRecording(const KeptRecording& r) {
   Command(c, {"HSET", Key("recording:" + r.runId), "mode", r.mode, "name", r.name, "score", std::to_string(r.score),
               "replay", r.replay});
   const std::string old = Command(c, {"HGET", Key("recordings:" + r.mode), key}).Str();
-  Command(c, {"HSET", Key("recordings:" + r.mode), key, r.runId});
-  if (!old.empty() && old != r.runId) Command(c, {"DEL", Key("recording:" + old)});
+  Command(c, {"HSET", Key("recordings:" + r.mode), key,
+              r.runId + " " + std::to_string(r.score) + " " + std::to_string(r.replay.size()) + " " + r.name});
+  const std::string oldId = old.substr(0, old.find(' '));
+  if (!oldId.empty() && oldId != r.runId) Command(c, {"DEL", Key("recording:" + oldId)});
 }
 
 std::optional<KeptRecording> RedisStore::Recording(const std::string& runId) {
@@ -500,11 +503,12 @@ std::vector<KeptRecording> RedisStore::Recordings(const std::string& mode) {
   Reply index = Command(c, {"HVALS", Key("recordings:" + mode)});
   std::vector<KeptRecording> out;
   for (size_t i = 0; index->type == REDIS_REPLY_ARRAY && i < index->elements; ++i) {
-    const std::string id = Reply::Str(index->element[i]);
-    Reply r = Command(c, {"HMGET", Key("recording:" + id), "name", "score"});
-    if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 || r->element[0]->type != REDIS_REPLY_STRING) continue;
-    const int64_t bytes = Command(c, {"HSTRLEN", Key("recording:" + id), "replay"})->integer;
-    out.push_back(KeptRecording{id, Reply::Str(r->element[0]), mode, std::atoll(Reply::Str(r->element[1]).c_str()), "", bytes});
+    const std::string line = Reply::Str(index->element[i]);
+    char id[80] = {};
+    long long score = 0, bytes = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%79s %lld %lld %n", id, &score, &bytes, &used) < 3 || used <= 0) continue;
+    out.push_back(KeptRecording{id, line.substr(static_cast<size_t>(used)), mode, score, "", bytes});
   }
   return out;
 }
@@ -516,7 +520,8 @@ void RedisStore::ForgetRecordings(const std::vector<std::string>& runIds) {
     if (r->type == REDIS_REPLY_ARRAY && r->elements == 2 && r->element[0]->type == REDIS_REPLY_STRING) {
       const std::string index = Key("recordings:" + Reply::Str(r->element[0]));
       const std::string key = NameKey(Reply::Str(r->element[1]));
-      if (Command(c, {"HGET", index, key}).Str() == id) Command(c, {"HDEL", index, key});
+      const std::string named = Command(c, {"HGET", index, key}).Str();
+      if (named.substr(0, named.find(' ')) == id) Command(c, {"HDEL", index, key});
     }
     Command(c, {"DEL", Key("recording:" + id)});
   }

@@ -480,7 +480,7 @@ TYPED_TEST(ScoreStoreTest, ABoardRunsRecordingIsKeptPerPlayerAndModeUntilForgott
   ScoreStore& s = *this->store;
   const std::string binary("line one\n\0\xff tail", 16);
   s.KeepRecording({"run-ann-classic-0001", "Ann", "classic", 12, "first", 5});
-  s.KeepRecording({"run-bob-classic-0001", "Bob", "classic", 30, binary, 16});
+  s.KeepRecording({"run-bob-classic-0001", "Bob Ray", "classic", 30, binary, 16});
   s.KeepRecording({"run-ann-hardcore-001", "Ann", "hardcore", 4, "hard", 4});
   s.KeepRecording({"run-ann-classic-0002", "ann", "classic", 20, "better run", 10});
   EXPECT_FALSE(s.Recording("run-ann-classic-0001")) << "a player's older run of the mode is replaced";
@@ -488,12 +488,13 @@ TYPED_TEST(ScoreStoreTest, ABoardRunsRecordingIsKeptPerPlayerAndModeUntilForgott
   ASSERT_TRUE(bob);
   EXPECT_EQ(bob->replay, binary);
   EXPECT_EQ(bob->bytes, 16);
-  EXPECT_EQ(bob->name, "Bob");
+  EXPECT_EQ(bob->name, "Bob Ray");
   EXPECT_EQ(bob->mode, "classic");
   EXPECT_EQ(bob->score, 30);
   std::map<std::string, std::pair<int64_t, int64_t>> listed;
   for (const KeptRecording& r : s.Recordings("classic")) {
     EXPECT_TRUE(r.replay.empty());
+    EXPECT_EQ(r.name, r.runId == "run-bob-classic-0001" ? "Bob Ray" : "ann");
     listed[r.runId] = {r.score, r.bytes};
   }
   const std::map<std::string, std::pair<int64_t, int64_t>> expected{{"run-ann-classic-0002", {20, 10}},
