@@ -11,12 +11,15 @@
 
 namespace hm {
 
-FilmControls::FilmControls(InputScript script, SceneSystem* drawer)
-    : film_(std::move(script), drawer, [this](Scene& scene) {
-        bar_ = BuildFilmBar(scene);
-        shownSecond_ = shownLength_ = -1;
-        shownProblem_.reset();
-      }) {}
+FilmControls::FilmControls(InputScript script, SceneSystem* drawer, Film::TickWatch watch)
+    : film_(
+          std::move(script), drawer,
+          [this](Scene& scene) {
+            bar_ = BuildFilmBar(scene);
+            shownSecond_ = shownLength_ = -1;
+            shownProblem_.reset();
+          },
+          std::move(watch)) {}
 
 std::string FilmControls::Clock(int ticks) {
   const int seconds = std::max(ticks, 0) / 60;

@@ -18,8 +18,8 @@ class FilmControls {
   /// A jump back or forward, ticks (5 s).
   static constexpr int kJumpTicks = 300;
 
-  /// `drawer` as for Film.
-  explicit FilmControls(InputScript script, SceneSystem* drawer = nullptr);
+  /// `drawer` and `watch` as for Film.
+  explicit FilmControls(InputScript script, SceneSystem* drawer = nullptr, Film::TickWatch watch = {});
 
   void Do(Command command);
   /// A press on the bar: its buttons act on release of a press begun on them; on the track, the knob

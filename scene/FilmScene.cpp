@@ -46,6 +46,9 @@ FilmBar BuildFilmBar(Scene& scene) {
   FilmBar bar;
   GameObject& canvasObject = scene.CreateObject("FilmCanvas");
   UICanvas& canvas = canvasObject.AddComponent<UICanvas>();
+  // A rectangle that nothing lays out: it marks the whole bar as UI, so a run's pose hash is the same
+  // with the bar over it as without.
+  canvasObject.AddComponent<UIRect>();
   bar.canvas = &canvas;
   // The HUD's rules: the same reference layout and the same room, so the bar sits at the HUD's scale.
   canvas.minSizes = {MenuLayout::kRoomBelowCorners, MenuLayout::kRoomBesideCorners};

@@ -505,4 +505,60 @@ std::map<std::string, int64_t> RedisStore::Refusals() {
   return out;
 }
 
+// Board runs' recordings: "recording:<run id>" holds one (mode, name, score, replay), and
+// "recordings:<mode>" names the run kept for each player with what a board's read needs of it ("run id
+// score bytes name"), so that read is one command. Keys are named by the caller, never made up in a
+// script, so that they can live on different nodes; a recording is written before the index names it,
+// and the one it replaces is removed after, so a reader never finds an index naming nothing for long.
+void RedisStore::KeepRecording(const KeptRecording& r) {
+  Lease c(*this);
+  const std::string key = NameKey(r.name);
+  Command(c, {"HSET", Key("recording:" + r.runId), "mode", r.mode, "name", r.name, "score", std::to_string(r.score),
+              "replay", r.replay});
+  const std::string old = Command(c, {"HGET", Key("recordings:" + r.mode), key}).Str();
+  Command(c, {"HSET", Key("recordings:" + r.mode), key,
+              r.runId + " " + std::to_string(r.score) + " " + std::to_string(r.replay.size()) + " " + r.name});
+  const std::string oldId = old.substr(0, old.find(' '));
+  if (!oldId.empty() && oldId != r.runId) Command(c, {"DEL", Key("recording:" + oldId)});
+}
+
+std::optional<KeptRecording> RedisStore::Recording(const std::string& runId) {
+  Lease c(*this);
+  Reply r = Command(c, {"HMGET", Key("recording:" + runId), "mode", "name", "score", "replay"});
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 4 || r->element[3]->type != REDIS_REPLY_STRING) return std::nullopt;
+  KeptRecording k{runId, Reply::Str(r->element[1]), Reply::Str(r->element[0]),
+                  std::atoll(Reply::Str(r->element[2]).c_str()), Reply::Str(r->element[3]), 0};
+  k.bytes = static_cast<int64_t>(k.replay.size());
+  return k;
+}
+
+std::vector<KeptRecording> RedisStore::Recordings(const std::string& mode) {
+  Lease c(*this);
+  Reply index = Command(c, {"HVALS", Key("recordings:" + mode)});
+  std::vector<KeptRecording> out;
+  for (size_t i = 0; index->type == REDIS_REPLY_ARRAY && i < index->elements; ++i) {
+    const std::string line = Reply::Str(index->element[i]);
+    char id[80] = {};
+    long long score = 0, bytes = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%79s %lld %lld %n", id, &score, &bytes, &used) < 3 || used <= 0) continue;
+    out.push_back(KeptRecording{id, line.substr(static_cast<size_t>(used)), mode, score, "", bytes});
+  }
+  return out;
+}
+
+void RedisStore::ForgetRecordings(const std::vector<std::string>& runIds) {
+  Lease c(*this);
+  for (const std::string& id : runIds) {
+    Reply r = Command(c, {"HMGET", Key("recording:" + id), "mode", "name"});
+    if (r->type == REDIS_REPLY_ARRAY && r->elements == 2 && r->element[0]->type == REDIS_REPLY_STRING) {
+      const std::string index = Key("recordings:" + Reply::Str(r->element[0]));
+      const std::string key = NameKey(Reply::Str(r->element[1]));
+      const std::string named = Command(c, {"HGET", index, key}).Str();
+      if (named.substr(0, named.find(' ')) == id) Command(c, {"HDEL", index, key});
+    }
+    Command(c, {"DEL", Key("recording:" + id)});
+  }
+}
+
 }  // namespace hm

@@ -61,6 +61,10 @@ class RedisStore final : public ScoreStore {
   void ForgetDayBoards(const std::string& day) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
+  void KeepRecording(const KeptRecording& r) override;
+  std::optional<KeptRecording> Recording(const std::string& runId) override;
+  std::vector<KeptRecording> Recordings(const std::string& mode) override;
+  void ForgetRecordings(const std::vector<std::string>& runIds) override;
   /// Empty when Redis keeps what it is told across a restart (an append-only file synced at least every
   /// second); otherwise what it loses and what to set. The server warns with it at start.
   std::string DurabilityWarning();

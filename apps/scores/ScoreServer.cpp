@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <unordered_map>
+#include <set>
 
 #include "DayStaircase.h"
 #include "PlayerToken.h"
@@ -712,6 +713,8 @@ void ScoreServer::Routes() {
     // Its ticket went to another run (or was withdrawn) while this one replayed.
     if (!recorded) return refuse(store_.FindTicket(*ticketId) ? "ticket used" : "ticket unknown");
     const RunAnswer accepted = *recorded;
+    if (!accepted.duplicate && accepted.digest == digest && accepted.best == run->score)
+      KeepBoardRecording(*name, *mode, *runId, run->score, *replay);
     boards_->Renew();
     // The hundred-point achievements come from verified runs only: progress is the run's share of 100.
     if (!accepted.duplicate && accepted.digest == digest) {
@@ -738,7 +741,15 @@ void ScoreServer::Routes() {
     if (auto kept = boards_->Find(mode, limit, keep)) return res.set_content(*kept, "application/json");
     const uint64_t generation = boards_->Generation();
     json entries = json::array();
-    for (const ScoreEntry& e : store_.Top(mode, limit)) entries.push_back(EntryJson(e));
+    const std::vector<ScoreEntry> top = store_.Top(mode, limit);
+    // Each row names its run where its recording is kept, for a client to watch.
+    std::map<std::string, std::string> kept;
+    if (!top.empty())
+      for (const KeptRecording& r : store_.Recordings(mode)) kept[NameKey(r.name)] = r.runId;
+    for (const ScoreEntry& e : top) {
+      entries.push_back(EntryJson(e));
+      if (auto it = kept.find(NameKey(e.name)); it != kept.end()) entries.back()["run_id"] = it->second;
+    }
     Answer(res, 200, {{"mode", mode}, {"entries", std::move(entries)}});
     if (settings_.boardCacheSeconds > 0) boards_->Keep(mode, limit, generation, res.body);
   });
@@ -809,6 +820,56 @@ void ScoreServer::Routes() {
       list.push_back({{"id", a.id}, {"progress", a.progress}, {"date", a.date}});
     Answer(res, 200, {{"achievements", std::move(list)}});
   });
+
+  // A kept board run, for watching. A verified recording never changes under its id, so it may be kept
+  // by any cache for good; the address's rate limits it as every request.
+  s.Get(R"(/v1/runs/([^/]+)/recording)", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string runId = req.matches[1];
+    if (!RequestChecks::RunId(runId)) return Fail(res, 404, "no such recording");
+    std::optional<KeptRecording> r = store_.Recording(runId);
+    if (!r || store_.Blocked(r->name)) return Fail(res, 404, "no such recording");
+    const TokenHash hash = PlayerToken::Hash(r->replay);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string tag = "\"";
+    for (size_t i = 0; i < 16; ++i) (tag += kHex[hash[i] >> 4]) += kHex[hash[i] & 15];
+    tag += '"';
+    res.set_header("ETag", tag);
+    res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+    if (req.get_header_value("If-None-Match") == tag) {
+      res.status = 304;
+      return;
+    }
+    Answer(res, 200, {{"run_id", r->runId}, {"name", r->name}, {"mode", r->mode}, {"score", r->score}, {"replay", r->replay}});
+  });
+}
+
+void ScoreServer::KeepBoardRecording(const std::string& name, const std::string& mode, const std::string& runId,
+                                     int64_t score, const std::string& replay) {
+  try {
+    std::vector<KeptRecording> kept = store_.Recordings(mode);
+    // Of equal scores the one reached first ranks first: its recording stays.
+    for (const KeptRecording& r : kept)
+      if (NameKey(r.name) == NameKey(name) && r.score >= score) return;
+    store_.KeepRecording(KeptRecording{runId, name, mode, score, replay, static_cast<int64_t>(replay.size())});
+    kept = store_.Recordings(mode);
+    std::map<std::string, const KeptRecording*> byPlayer;
+    for (const KeptRecording& r : kept) byPlayer[NameKey(r.name)] = &r;
+    std::set<std::string> keep;
+    int64_t bytes = 0;
+    for (const ScoreEntry& e : store_.Top(mode, std::max(0, settings_.keptRecordings))) {
+      auto it = byPlayer.find(NameKey(e.name));
+      if (it == byPlayer.end()) continue;
+      if (bytes + it->second->bytes > settings_.keptRecordingBytes) break;
+      bytes += it->second->bytes;
+      keep.insert(it->second->runId);
+    }
+    std::vector<std::string> forget;
+    for (const KeptRecording& r : kept)
+      if (!keep.count(r.runId)) forget.push_back(r.runId);
+    if (!forget.empty()) store_.ForgetRecordings(forget);
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "hollowmere-scores: the recording of run %s not kept: %s\n", runId.c_str(), e.what());
+  }
 }
 
 }  // namespace hm

@@ -79,6 +79,11 @@ class ScoreServer {
     /// How long after the end of its UTC day a run of the day's staircase still counts (a run played
     /// offline is sent when the device is back online); later it is refused "day over".
     int64_t dayGraceSeconds = 24 * 3600;
+    /// The recordings of a board's top runs kept for watching: the best this many of each board ...
+    int keptRecordings = 100;
+    /// ... as far as their bytes together fit in this (the best first; a recording that does not fit
+    /// is not kept, nor any below it).
+    int64_t keptRecordingBytes = 32 << 20;
   };
 
   ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings);
@@ -108,6 +113,11 @@ class ScoreServer {
   std::optional<std::string> TicketRefusal(const std::optional<Ticket>& ticket, const std::string& playerKey,
                                            const std::string& mode, const std::string& runId,
                                            const InputScript& script, int64_t now) const;
+
+  /// Keeps a verified run's recording when it is its player's new best, then prunes the board's
+  /// recordings to the bounds. A store that fails here costs the watchers only, never the run's answer.
+  void KeepBoardRecording(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
+                          const std::string& replay);
 
   ScoreStore& store_;
   RunVerifier& verifier_;

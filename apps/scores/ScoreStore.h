@@ -58,6 +58,16 @@ struct AchievementEntry {
   std::string date;  ///< UTC day the progress last rose
 };
 
+/// The verified recording of a board run: a player's best of a mode, kept so that others can watch it.
+struct KeptRecording {
+  std::string runId;
+  std::string name;    ///< the player's name as shown
+  std::string mode;
+  int64_t score = 0;
+  std::string replay;  ///< the recording as it was sent (empty in Recordings' answer: only its size)
+  int64_t bytes = 0;
+};
+
 class ScoreStore {
  public:
   virtual ~ScoreStore() = default;
@@ -121,6 +131,16 @@ class ScoreStore {
   /// Counts one refused run under `reason` ("score differs", ...).
   virtual void CountRefusal(const std::string& reason) = 0;
   virtual std::map<std::string, int64_t> Refusals() = 0;
+
+  /// Keeps `r` as its player's recording of its mode, in place of the one kept before (a player has one
+  /// run on a board).
+  virtual void KeepRecording(const KeptRecording& r) = 0;
+  /// The recording kept under `runId`, with its bytes.
+  virtual std::optional<KeptRecording> Recording(const std::string& runId) = 0;
+  /// The recordings kept of `mode`, without their bytes (`bytes` says how many), in no order.
+  virtual std::vector<KeptRecording> Recordings(const std::string& mode) = 0;
+  /// Forgets the recordings kept under these run ids.
+  virtual void ForgetRecordings(const std::vector<std::string>& runIds) = 0;
 };
 
 }  // namespace hm

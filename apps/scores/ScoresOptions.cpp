@@ -89,6 +89,12 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--day-grace-hours", o.dayGraceHours,
                  "How many hours after its UTC day ends a run of the day's staircase still counts (default 24)")
       ->check(CLI::Range(0.0, 144.0));
+  app.add_option("--kept-recordings", o.keptRecordings,
+                 "Top runs of each board whose recordings are kept to watch (default 100)")
+      ->check(CLI::Range(0, 100000));
+  app.add_option("--kept-recording-mib", o.keptRecordingMiB,
+                 "Most MiB the kept recordings of one board take, the best kept first (default 32)")
+      ->check(CLI::Range(0, 65536));
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"

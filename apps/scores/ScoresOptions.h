@@ -40,6 +40,8 @@ struct ScoresOptions {
   bool help = false;
   std::string usage;
   std::string error;
+  int keptRecordings = 100;   ///< --kept-recordings: the top runs of each board kept to watch
+  int keptRecordingMiB = 32;  ///< --kept-recording-mib: the most their recordings take per board
 };
 
 ScoresOptions ParseScoresOptions(const std::vector<std::string>& args);

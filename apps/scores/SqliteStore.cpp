@@ -550,4 +550,88 @@ std::map<std::string, int64_t> SqliteStore::Refusals() {
   return out;
 }
 
+// Board runs' recordings: a table of its own, made when first used, so that a file of any schema takes
+// it without a new version.
+bool SqliteStore::RecordingsReady() {
+  if (recordingsReady_) return true;
+  recordingsReady_ = sqlite3_exec(db_,
+                                  "CREATE TABLE IF NOT EXISTS recordings (run_id TEXT PRIMARY KEY, mode TEXT NOT NULL, "
+                                  "key TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL, replay BLOB NOT NULL); "
+                                  "CREATE UNIQUE INDEX IF NOT EXISTS recordings_by_player ON recordings (mode, key);",
+                                  nullptr, nullptr, nullptr) == SQLITE_OK;
+  return recordingsReady_;
+}
+
+namespace {
+// A statement of its own for a rarely used query, finalized however the call ends.
+struct OneStatement {
+  sqlite3_stmt* s = nullptr;
+  OneStatement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) s = nullptr;
+  }
+  ~OneStatement() { sqlite3_finalize(s); }
+};
+}  // namespace
+
+void SqliteStore::KeepRecording(const KeptRecording& r) {
+  std::lock_guard lock(mutex_);
+  if (!RecordingsReady()) Throw("a recording");
+  OneStatement del(db_, "DELETE FROM recordings WHERE mode = ?1 AND key = ?2");
+  OneStatement ins(db_, "INSERT OR REPLACE INTO recordings (run_id, mode, key, name, score, replay) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!del.s || !ins.s) Throw("a recording");
+  Transaction tx{Use(kRollback)};
+  if (sqlite3_step(Use(kBegin)) != SQLITE_DONE) Throw("a recording");
+  Bind(del.s, 1, r.mode);
+  Bind(del.s, 2, NameKey(r.name));
+  if (sqlite3_step(del.s) != SQLITE_DONE) Throw("a recording");
+  Bind(ins.s, 1, r.runId);
+  Bind(ins.s, 2, r.mode);
+  Bind(ins.s, 3, NameKey(r.name));
+  Bind(ins.s, 4, r.name);
+  Bind(ins.s, 5, r.score);
+  sqlite3_bind_blob(ins.s, 6, r.replay.data(), static_cast<int>(r.replay.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(ins.s) != SQLITE_DONE) Throw("a recording");
+  if (sqlite3_step(Use(kCommit)) != SQLITE_DONE) Throw("a recording");
+  sqlite3_reset(stmts_[kCommit]);
+  tx.done = true;
+}
+
+std::optional<KeptRecording> SqliteStore::Recording(const std::string& runId) {
+  std::lock_guard lock(mutex_);
+  if (!RecordingsReady()) Throw("a recording");
+  OneStatement q(db_, "SELECT mode, name, score, replay FROM recordings WHERE run_id = ?1");
+  if (!q.s) Throw("a recording");
+  Bind(q.s, 1, runId);
+  if (sqlite3_step(q.s) != SQLITE_ROW) return std::nullopt;
+  KeptRecording r{runId, Text(q.s, 1), Text(q.s, 0), sqlite3_column_int64(q.s, 2), "", 0};
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q.s, 3));
+  r.bytes = sqlite3_column_bytes(q.s, 3);
+  if (bytes) r.replay.assign(bytes, static_cast<size_t>(r.bytes));
+  return r;
+}
+
+std::vector<KeptRecording> SqliteStore::Recordings(const std::string& mode) {
+  std::lock_guard lock(mutex_);
+  if (!RecordingsReady()) Throw("a recording");
+  OneStatement q(db_, "SELECT run_id, name, score, length(replay) FROM recordings WHERE mode = ?1");
+  if (!q.s) Throw("a recording");
+  Bind(q.s, 1, mode);
+  std::vector<KeptRecording> out;
+  while (sqlite3_step(q.s) == SQLITE_ROW)
+    out.push_back(KeptRecording{Text(q.s, 0), Text(q.s, 1), mode, sqlite3_column_int64(q.s, 2), "", sqlite3_column_int64(q.s, 3)});
+  return out;
+}
+
+void SqliteStore::ForgetRecordings(const std::vector<std::string>& runIds) {
+  std::lock_guard lock(mutex_);
+  if (!RecordingsReady()) Throw("a recording");
+  OneStatement del(db_, "DELETE FROM recordings WHERE run_id = ?1");
+  if (!del.s) Throw("a recording");
+  for (const std::string& id : runIds) {
+    sqlite3_reset(del.s);
+    Bind(del.s, 1, id);
+    if (sqlite3_step(del.s) != SQLITE_DONE) Throw("a recording");
+  }
+}
+
 }  // namespace hm

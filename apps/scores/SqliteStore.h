@@ -62,6 +62,10 @@ class SqliteStore final : public ScoreStore {
   void ForgetDayBoards(const std::string& day) override;
   void CountRefusal(const std::string& reason) override;
   std::map<std::string, int64_t> Refusals() override;
+  void KeepRecording(const KeptRecording& r) override;
+  std::optional<KeptRecording> Recording(const std::string& runId) override;
+  std::vector<KeptRecording> Recordings(const std::string& mode) override;
+  void ForgetRecordings(const std::vector<std::string>& runIds) override;
 
  private:
   enum Stmt {
@@ -82,6 +86,9 @@ class SqliteStore final : public ScoreStore {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmts_[kStmtCount] = {};
   std::string error_;
+  /// Whether the recordings' table has been made in this file (made on first use, by any schema).
+  bool RecordingsReady();
+  bool recordingsReady_ = false;
 };
 
 }  // namespace hm

@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
   ss.ticketsHeld = opt.ticketsHeld;
   ss.ticketSlackSeconds = static_cast<int64_t>(opt.ticketSlackSeconds);
   ss.dayGraceSeconds = static_cast<int64_t>(opt.dayGraceHours * 3600);
+  ss.keptRecordings = opt.keptRecordings;
+  ss.keptRecordingBytes = static_cast<int64_t>(opt.keptRecordingMiB) << 20;
   ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
   ss.maxFrames = opt.maxFrames;
   ss.corsOrigins = opt.corsOrigins;

@@ -6,6 +6,9 @@
 // Hooks for the page's tests (exported, called through ccall): hm_manual(1) stops the animation frame
 // from moving the game, hm_step(n) then runs n frames of 1/60 s, so a test is driven by frames, not by
 // wall-clock time; hm_score, hm_best, hm_coins, hm_boxes and hm_state read what the game shows and stores.
+//
+// ?watch=FILE plays a recording served beside the page as a film of its run, as the window's --watch
+// does: the film's bar takes the page's pointer and keys, and hm_film_* read where it is.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/FilmControls.h"
 #include "apps/headless/HeadlessRun.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
@@ -80,8 +84,79 @@ struct App {
   std::unique_ptr<hm::RunRecorder> recorder;
   std::unique_ptr<hm::TickHooks> recording;
   std::unique_ptr<hm::WebGamesClient> online;
+  // ?watch=: a film instead of the game (its scenes are the film's own), and what it said last.
+  std::unique_ptr<hm::FilmControls> film;
+  std::string filmTold;
+  std::string filmEndHash;  // StateHash at the recording's last tick once played, else ""
 };
 App* g_app = nullptr;
+
+// The film's bar takes the page's pointer and keys, as the window's does: space plays and pauses, 1, 2
+// and 4 the speed, the arrows jump 5 s, Home goes to the start.
+struct FilmInput : hm::WebInput::Sink {
+  void Down(hm::Vec2 p) override { if (g_app->film) g_app->film->PointerDown(p); }
+  void Move(hm::Vec2 p) override { if (g_app->film) g_app->film->PointerMove(p); }
+  void Up(hm::Vec2 p) override { if (g_app->film) g_app->film->PointerUp(p); }
+  bool Key(const char* key, const char* code) override {
+    using C = hm::FilmControls::Command;
+    if (!g_app->film) return false;
+    const std::string k = code;
+    if (k == "Space") g_app->film->Do(C::PlayPause);
+    else if (k == "Digit1") g_app->film->Do(C::Speed1);
+    else if (k == "Digit2") g_app->film->Do(C::Speed2);
+    else if (k == "Digit4") g_app->film->Do(C::Speed4);
+    else if (k == "ArrowLeft") g_app->film->Do(C::Back);
+    else if (k == "ArrowRight") g_app->film->Do(C::Forward);
+    else if (k == "Home") g_app->film->Do(C::Start);
+    else return false;
+    (void)key;
+    return true;
+  }
+};
+FilmInput g_filmInput;
+
+// The recording a film plays is outside input: fetched beside the page, at most this many bytes.
+constexpr double kMaxWatchBytes = 8 * 1024 * 1024;
+constexpr const char* kWatchFile = "/watch.replay";
+
+// What the page says instead of a film.
+EM_JS(void, hm_js_film_message, (const char* text), {
+  var m = document.getElementById("message");
+  if (m) m.textContent = UTF8ToString(text);
+});
+
+EM_JS(void, hm_js_query_text, (const char* name, char* out, int size), {
+  var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  stringToUTF8(v === null ? "" : v, out, size);
+});
+
+// Fetches the recording `name` (an address relative to the page), bounded in size, into the page's
+// memory at `path`, then calls hm_watch_loaded: 1 with it there, 0 (the page's line says why) without.
+EM_JS(void, hm_js_fetch_watch, (const char* name, const char* path, double maxBytes), {
+  var what = UTF8ToString(name), where = UTF8ToString(path);
+  var fail = function(why) {
+    console.log("Film: cannot watch " + what + ": " + why);
+    var m = document.getElementById("message");
+    if (m) m.textContent = "Cannot watch " + what + ": " + why;
+    Module._hm_watch_loaded(0);
+  };
+  fetch(new URL(what, location.href)).then(function(r) {
+    if (!r.ok) throw new Error("HTTP " + r.status);
+    var length = Number(r.headers.get("Content-Length"));
+    if (length > maxBytes) throw new Error("larger than " + maxBytes + " bytes");
+    return r.arrayBuffer();
+  }).then(function(b) {
+    if (b.byteLength > maxBytes) throw new Error("larger than " + maxBytes + " bytes");
+    FS.writeFile(where, new Uint8Array(b));
+    Module._hm_watch_loaded(1);
+  }).catch(function(e) { fail(e && e.message ? e.message : String(e)); });
+});
+
+std::string QueryText(const char* name) {
+  char buf[1024] = {};
+  hm_js_query_text(name, buf, sizeof buf);
+  return buf;
+}
 
 EM_JS(double, hm_js_query_number, (const char* name, double fallback), {
   var v = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -123,9 +198,24 @@ EM_JS(void, hm_js_started, (double firstFrameMs), {
   if (Module.hmStarted) Module.hmStarted(firstFrameMs);
 });
 
+void FilmFrame(float dt) {
+  App& a = *g_app;
+  a.film->Frame(dt);
+  ++a.frames;
+  if (a.film->film().problem() != a.filmTold) {
+    a.filmTold = a.film->film().problem();
+    if (!a.filmTold.empty()) hm::Log::Write("Film: " + a.filmTold);
+  }
+  if (a.firstFrameMs < 0) {
+    a.firstFrameMs = emscripten_get_now();
+    hm_js_started(a.firstFrameMs);
+  }
+}
+
 void Frame(float dt) {
   App& a = *g_app;
   if (a.canvas.Fit()) hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
+  if (a.film) return FilmFrame(dt);
   a.scene->Tick(dt);
   ++a.frames;
   if (a.scene->clock().quitRequested) {  // the quit dialog's QUIT
@@ -159,7 +249,7 @@ void AnimationFrame() {
   // The game asks for a frame rate; a faster display skips animation frames to keep near it. Skipping
   // only those that come before 0.6 of the period keeps a 90 Hz display at 90 rather than an uneven 45,
   // and a 120 Hz one at 60.
-  const int fps = a.scene->clock().targetFrameRate;
+  const int fps = a.scene ? a.scene->clock().targetFrameRate : 60;
   if (fps > 0 && now - a.lastMs < 600.0 / fps) return;
   const float dt = static_cast<float>((now - a.lastMs) / 1000.0);
   a.lastMs = now;
@@ -185,6 +275,17 @@ void Start() {
   if (!a.renderer.Init(hm::Font::Default(), &error)) {
     hm::Log::Write("No renderer: " + error);
     hm_js_cannot_start(error.c_str());
+    return;
+  }
+  // A film of a recording: nothing of the game's own starts (no scene, no server, no saves written).
+  const std::string watch = QueryText("watch");
+  if (!watch.empty()) {
+    a.manual = hm_js_query_number("manual", 0) != 0;
+    hm::AdService::Install(&a.ads);
+    hm::LinkOpener::UseSystemOpener(false);  // a recorded press of RATE opens nothing
+    hm::Screen::SetSize(a.canvas.width(), a.canvas.height());
+    hm::Log::Write("Film: fetching " + watch);
+    hm_js_fetch_watch(watch.c_str(), kWatchFile, kMaxWatchBytes);
     return;
   }
   const double seed = hm_js_query_number("seed", -1);
@@ -254,11 +355,64 @@ void Start() {
 }  // namespace
 
 extern "C" {
+/// The recording ?watch= named is in the page's memory (1) or could not be fetched (0): the film starts,
+/// or the page says why not.
+EMSCRIPTEN_KEEPALIVE void hm_watch_loaded(int ok) {
+  App& a = *g_app;
+  if (!ok || a.film) return;
+  hm::InputScript script;
+  std::string error;
+  if (!hm::InputScript::Load(kWatchFile, script, error)) {
+    hm::Log::Write("Film: cannot watch " + error);
+    hm_js_film_message(("Cannot watch this recording: it cannot be read: " + error).c_str());
+    return;
+  }
+  // The poses at the recording's last tick, as the headless replay ends in them (drawing the film on the
+  // page's screen may move what follows the camera afterwards).
+  const int length = static_cast<int>(std::min<uint64_t>(script.FrameCount(), hm::Film::kMaxTicks));
+  a.filmEndHash.clear();
+  a.film = std::make_unique<hm::FilmControls>(std::move(script), &a.renderer, [&a, length](const hm::Scene& s, int tick) {
+    if (tick != length || !hm::GameManager::instance) return;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(hm::StateHash(s, hm::GameManager::instance->GetScore())));
+    a.filmEndHash = hex;
+  });
+  hm::WebInput::SetSink(&g_filmInput, &a.canvas, kCanvas);
+  a.lastMs = emscripten_get_now();
+  Frame(kFixedFrame);
+  emscripten_set_main_loop(AnimationFrame, 0, 0);
+}
+/// The film's tick and length, 1 when stopped (its end, or where it stopped early), its speed.
+EMSCRIPTEN_KEEPALIVE int hm_film_tick() { return g_app && g_app->film ? g_app->film->film().tick() : -1; }
+EMSCRIPTEN_KEEPALIVE int hm_film_length() { return g_app && g_app->film ? g_app->film->film().length() : -1; }
+EMSCRIPTEN_KEEPALIVE int hm_film_stopped() { return g_app && g_app->film && g_app->film->film().stopped() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int hm_film_paused() { return g_app && g_app->film && g_app->film->film().paused() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int hm_film_speed() { return g_app && g_app->film ? g_app->film->film().speed() : 0; }
+/// The film's poses and score now, as the headless replay's "hash" (StateHash); the same at the
+/// recording's last tick ("" before it was played); and the bar's note.
+EMSCRIPTEN_KEEPALIVE const char* hm_film_hash() {
+  static char out[24];
+  out[0] = 0;
+  if (g_app && g_app->film && hm::GameManager::instance)
+    std::snprintf(out, sizeof out, "%016llx",
+                  static_cast<unsigned long long>(hm::StateHash(g_app->film->film().scene(), hm::GameManager::instance->GetScore())));
+  return out;
+}
+EMSCRIPTEN_KEEPALIVE const char* hm_film_end_hash() { return g_app ? g_app->filmEndHash.c_str() : ""; }
+EMSCRIPTEN_KEEPALIVE int hm_film_score() {
+  return g_app && g_app->film && hm::GameManager::instance ? hm::GameManager::instance->GetScore() : -1;
+}
+EMSCRIPTEN_KEEPALIVE const char* hm_film_note() {
+  static std::string out;
+  out = g_app && g_app->film ? g_app->film->Note() : std::string();
+  return out.c_str();
+}
 EMSCRIPTEN_KEEPALIVE void hm_manual(int on) {
   if (g_app) g_app->manual = on != 0;
 }
 EMSCRIPTEN_KEEPALIVE int hm_step(int frames) {
-  if (!g_app || !g_app->scene) return 0;
+  if (!g_app || (!g_app->scene && !g_app->film)) return 0;
   for (int i = 0; i < frames; ++i) Frame(kFixedFrame);
   return g_app->frames;
 }
@@ -370,8 +524,9 @@ EMSCRIPTEN_KEEPALIVE int hm_buzzes() { return hm::Haptics::asked(); }
 /// Edge `edge` (0 left, 1 top, 2 right, 3 bottom) of the UI element named `name`, in CSS pixels from the
 /// canvas's top-left corner, as last laid out; NaN when there is none.
 EMSCRIPTEN_KEEPALIVE double hm_ui_edge(const char* name, int edge) {
-  if (!g_app || !g_app->scene || !name) return NAN;
-  const hm::GameObject* o = g_app->scene->Find(std::string_view(name));
+  hm::Scene* shown = g_app && g_app->film ? &g_app->film->film().scene() : g_app ? g_app->scene.get() : nullptr;
+  if (!shown || !name) return NAN;
+  const hm::GameObject* o = shown->Find(std::string_view(name));
   const hm::UIRect* r = o && o->activeInHierarchy() ? hm::UIRect::Of(*o) : nullptr;
   if (!r) return NAN;
   const hm::Affine2& m = r->toPixels();
@@ -388,7 +543,8 @@ EMSCRIPTEN_KEEPALIVE double hm_ui_edge(const char* name, int edge) {
 }
 /// The text shown by the UI element named `name` ("" when it has none).
 EMSCRIPTEN_KEEPALIVE const char* hm_ui_text(const char* name) {
-  const hm::GameObject* o = g_app && g_app->scene && name ? g_app->scene->Find(std::string_view(name)) : nullptr;
+  hm::Scene* shown = g_app && g_app->film ? &g_app->film->film().scene() : g_app ? g_app->scene.get() : nullptr;
+  const hm::GameObject* o = shown && name ? shown->Find(std::string_view(name)) : nullptr;
   const hm::UIText* t = o ? o->GetComponent<hm::UIText>() : nullptr;
   return t ? t->text.c_str() : "";
 }

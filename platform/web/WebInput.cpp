@@ -18,6 +18,8 @@ const WebCanvas* g_canvas = nullptr;
 long g_finger = -1;  // the identifier of the finger that is the pointer; -1 when none is down
 bool g_visible = true;  // what the page's visibility says
 bool g_away = false;    // the quit screen is up
+WebInput::Sink* g_sink = nullptr;  // takes the pointer and keys instead of the scene while set
+bool g_listening = false;          // the canvas's and the page's events are routed here
 
 // Whatever audio contexts the page made are resumed (the page keeps the list; see index.html).
 EM_JS(void, hm_js_resume_audio, (void), {
@@ -90,21 +92,25 @@ Vec2 ToScreen(long x, long y) {
   return p;
 }
 
+// The primary pointer, to the sink when one is set, else to the scene.
+void PointerDown(Vec2 p) { g_sink ? g_sink->Down(p) : g_scene->input().FeedPointerDown(p); }
+void PointerMove(Vec2 p) { g_sink ? g_sink->Move(p) : g_scene->input().FeedPointerMove(p); }
+void PointerUp(Vec2 p) { g_sink ? g_sink->Up(p) : g_scene->input().FeedPointerUp(p); }
+
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-  if (!g_scene) return EM_TRUE;
-  Input& in = g_scene->input();
+  if (!g_scene && !g_sink) return EM_TRUE;
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
       if (g_finger >= 0) continue;  // one pointer: later fingers do nothing while the first is down
       g_finger = t.identifier;
-      in.FeedPointerDown(ToScreen(t.targetX, t.targetY));
+      PointerDown(ToScreen(t.targetX, t.targetY));
     } else if (t.identifier == g_finger) {
       if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-        in.FeedPointerMove(ToScreen(t.targetX, t.targetY));
+        PointerMove(ToScreen(t.targetX, t.targetY));
       } else {
-        in.FeedPointerUp(ToScreen(t.targetX, t.targetY));
+        PointerUp(ToScreen(t.targetX, t.targetY));
         g_finger = -1;
       }
     }
@@ -114,20 +120,20 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-  if (!g_scene || (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE)) return EM_FALSE;
-  Input& in = g_scene->input();
+  if ((!g_scene && !g_sink) || (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE)) return EM_FALSE;
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-    in.FeedPointerDown(ToScreen(e->targetX, e->targetY));
+    PointerDown(ToScreen(e->targetX, e->targetY));
   } else if (type == EMSCRIPTEN_EVENT_MOUSEUP || type == EMSCRIPTEN_EVENT_MOUSELEAVE) {
-    in.FeedPointerUp(ToScreen(e->targetX, e->targetY));
+    PointerUp(ToScreen(e->targetX, e->targetY));
     hm_js_resume_audio();
   } else {
-    in.FeedPointerMove(ToScreen(e->targetX, e->targetY));
+    PointerMove(ToScreen(e->targetX, e->targetY));
   }
   return EM_TRUE;
 }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+  if (g_sink && type == EMSCRIPTEN_EVENT_KEYDOWN) return g_sink->Key(e->key, e->code) ? EM_TRUE : EM_FALSE;
   if (!g_scene) return EM_FALSE;
   if (type == EMSCRIPTEN_EVENT_KEYUP) {
     hm_js_resume_audio();
@@ -200,6 +206,8 @@ bool WebInput::away() { return g_away; }
 void WebInput::Attach(Scene* scene, const WebCanvas* canvas, const char* selector) {
   g_scene = scene;
   g_canvas = canvas;
+  if (g_listening) return;
+  g_listening = true;
   emscripten_set_touchstart_callback(selector, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchmove_callback(selector, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchend_callback(selector, nullptr, EM_TRUE, OnTouch);
@@ -216,6 +224,12 @@ void WebInput::Attach(Scene* scene, const WebCanvas* canvas, const char* selecto
   hm_js_catch_back();
   EmscriptenVisibilityChangeEvent v;
   if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) g_visible = !v.hidden;
+}
+
+void WebInput::SetSink(Sink* sink, const WebCanvas* canvas, const char* selector) {
+  g_sink = sink;
+  g_finger = -1;
+  Attach(g_scene, canvas, selector);
 }
 
 }  // namespace hm

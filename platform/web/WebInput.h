@@ -7,6 +7,8 @@
 // suspended until a gesture; phones do not count a touch start as one).
 #pragma once
 
+#include "platform/Math.h"
+
 namespace hm {
 
 class Scene;
@@ -26,6 +28,19 @@ class WebInput {
   static bool focused();
   /// The quit screen is up.
   static bool away();
+
+  /// What takes the page's pointer and keys instead of the scene while it is set (a film's bar): presses
+  /// in screen pixels (y up, as Input's), keys by the browser's KeyboardEvent key and code. Key answers
+  /// whether it took the key (the browser keeps it otherwise).
+  struct Sink {
+    virtual ~Sink() = default;
+    virtual void Down(Vec2 pixel) = 0;
+    virtual void Move(Vec2 pixel) = 0;
+    virtual void Up(Vec2 pixel) = 0;
+    virtual bool Key(const char* key, const char* code) = 0;
+  };
+  /// Starts feeding `sink` (null: the scene again); events on the canvas and keys as Attach's.
+  static void SetSink(Sink* sink, const WebCanvas* canvas, const char* selector);
 };
 
 }  // namespace hm

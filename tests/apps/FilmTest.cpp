@@ -195,5 +195,23 @@ TEST_F(FilmFixture, TheBarsButtonsAndScrubberDriveTheFilm) {
   EXPECT_FALSE(film.stopped());
 }
 
+// The bar is the viewer's, not the run's: a film shown with it passes through the headless replay's poses
+// (what the page's test compares with the native replay's hash).
+TEST_F(FilmFixture, TheBarLeavesTheRunsPosesAlone) {
+  Screen::SetSize(540, 960);
+  InputScript script;
+  BotRun(11, 1, Clock::kTickSeconds, 2400, &script);
+  const int length = static_cast<int>(script.FrameCount());
+  const Hashes expected = ReplayHashes(script);
+  Hashes seen;
+  FilmControls controls(script, nullptr, [&](const Scene& s, int tick) {
+    if (Kept(tick, length)) seen[tick] = StateHash(s, GameManager::instance->GetScore());
+  });
+  controls.Do(FilmControls::Command::Speed4);
+  for (int i = 0; i < length && !controls.film().stopped(); ++i) controls.Frame(1.0f / 60);
+  EXPECT_EQ(controls.film().tick(), length);
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace hm

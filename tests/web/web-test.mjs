@@ -545,6 +545,66 @@ try {
     again.server.close();
   }
 
+  // 7b. The same recording served beside the page and watched as a film (?watch=): the film's bar takes the
+  //     page's touches and keys, and the film ends in the native replay's poses and score. A recording that
+  //     is not one, or is not there, is said so on the page, with no film.
+  if (replayFile && nativeJson) {
+    const dir = await mkdtemp(join(tmpdir(), "hm-watch-"));
+    try {
+      await cp(site, dir, { recursive: true });
+      await cp(replayFile, join(dir, "run.replay"));
+      await writeFile(join(dir, "broken.replay"), "not a recording\n");
+      const host = await serve(dir, 0);
+      // The headless replay's screen (540 x 960): what follows the camera is placed by the screen's shape.
+      const filmContext = await browser.newContext({
+        viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+      });
+      const wp = await filmContext.newPage();
+      await wp.goto(host.url + "?watch=run.replay&manual=1");
+      await wp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      const native = JSON.parse((await readFile(nativeJson, "utf8")).trim().split("\n").pop());
+      const text = (name) => wp.evaluate((n) => Module.ccall(n, "string", [], []), name);
+      const edge = (name, e) => wp.evaluate(([n, k]) => Module.ccall("hm_ui_edge", "number", ["string", "number"], [n, k]), [name, e]);
+      const canvasBox = await wp.locator("#canvas").boundingBox();
+      const tapOn = async (name) => {
+        const x = (await edge(name, 0) + await edge(name, 2)) / 2, y = (await edge(name, 1) + await edge(name, 3)) / 2;
+        await wp.touchscreen.tap(canvasBox.x + x, canvasBox.y + y);
+        await call(wp, "hm_step", 1);
+      };
+      await call(wp, "hm_step", 1);
+      await tapOn("FilmSpeed");
+      await tapOn("FilmSpeed");
+      const speed = await call(wp, "hm_film_speed");
+      await wp.keyboard.press("Space");
+      const pausedAt = await call(wp, "hm_film_tick");
+      await call(wp, "hm_step", 10);
+      const paused = (await call(wp, "hm_film_paused")) === 1 && (await call(wp, "hm_film_tick")) === pausedAt;
+      await wp.keyboard.press("Space");
+      for (let i = 0; i < 2000 && !(await call(wp, "hm_film_stopped")); ++i) await call(wp, "hm_step", 30);
+      const film = { tick: await call(wp, "hm_film_tick"), length: await call(wp, "hm_film_length"),
+                     score: await call(wp, "hm_film_score"), hash: await text("hm_film_end_hash"),
+                     shownHash: await text("hm_film_hash"), note: await text("hm_film_note") };
+      figures.film = film;
+      check(speed === 4 && paused, `the film's bar takes the page's touches and its keys (speed ${speed}, paused ${paused})`);
+      check(film.tick === native.frames && film.length === native.frames && film.score === native.score &&
+            film.hash === native.hash && film.note === "",
+            `a watched run ends in the native replay's poses and score (${film.tick}/${film.length} ticks ` +
+            `${film.score} ${film.hash} / ${native.frames} ${native.score} ${native.hash}${film.note ? ", " + film.note : ""})`);
+      for (const [name, says] of [["broken.replay", "it cannot be read"], ["missing.replay", "HTTP 404"]]) {
+        await wp.goto(host.url + "?watch=" + name + "&manual=1");
+        await wp.waitForFunction((s) => (document.getElementById("message") || {}).textContent?.includes(s), says,
+                                 { timeout: 20000 }).catch(() => {});
+        const message = await wp.evaluate(() => (document.getElementById("message") || {}).textContent || "");
+        const tick = await wp.evaluate(() => typeof Module !== "undefined" && Module.ccall ? Module.ccall("hm_film_tick", "number", [], []) : -1);
+        check(message.includes(says) && tick === -1, `a recording that cannot be watched says so (${name}: "${message}")`);
+      }
+      await filmContext.close();
+      host.server.close();
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+  }
+
   // 8. A score server: the page signs in, records each run, and the server replays the run it sends.
   if (scoresBinary) {
     const scoresSite = join(out, "site-scores");

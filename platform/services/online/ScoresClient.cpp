@@ -17,6 +17,7 @@
 #include "platform/SealedText.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
+#include "platform/RunSettings.h"
 #include "platform/services/ServiceCalls.h"
 
 namespace hm {
@@ -133,8 +134,19 @@ bool ScoresClient::ReadLeaderboard(const std::string& text, std::vector<Leaderbo
   nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
   if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) return false;
   for (const auto& e : body["entries"])
-    if (e.is_object())
+    if (e.is_object()) {
       rows.push_back({e.value("rank", 0), e.value("name", ""), e.value("score", int64_t{0}), e.value("date", "")});
+      // The row's run, where the server keeps its recording: only an id as the server makes them, since
+      // it goes into a path.
+      const auto id = e.find("run_id");
+      if (id != e.end() && id->is_string()) {
+        const std::string& runId = id->get_ref<const std::string&>();
+        if (!runId.empty() && runId.size() <= 64 && std::all_of(runId.begin(), runId.end(), [](char c) {
+              return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+            }))
+          rows.back().runId = runId;
+      }
+    }
   return true;
 }
 
@@ -275,6 +287,42 @@ std::optional<QueuedRun> ScoresClient::TakeRun(int64_t score, std::function<void
     return std::nullopt;
   }
   return QueuedRun{NewRunId(), mode, score, std::move(text), ticket->owner, ticket->id};
+}
+
+std::string ScoresClient::RecordingPath(const std::string& runId) {
+  return "/v1/runs/" + PathPart(runId) + "/recording";
+}
+
+bool ScoresClient::ReadRecording(const std::string& text, const std::string& runId, InputScript& out, std::string& why) {
+  if (text.size() > kMaxRecordingBytes) {
+    why = "the recording is larger than " + std::to_string(kMaxRecordingBytes >> 20) + " MiB";
+    return false;
+  }
+  nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
+  const auto field = [&](const char* key) -> const std::string* {
+    if (!body.is_object()) return nullptr;
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+  };
+  const std::string* id = field("run_id");
+  const std::string* mode = field("mode");
+  const std::string* replay = field("replay");
+  if (!id || !mode || !replay) {
+    why = "the answer is not a recording";
+    return false;
+  }
+  if (*id != runId) {
+    why = "the answer is of another run";
+    return false;
+  }
+  InputScript script;
+  if (!InputScript::Parse(*replay, script, why)) return false;
+  if (RunSettings::ModeName(script.mode) != *mode) {
+    why = "the recording is not of the mode it says";
+    return false;
+  }
+  out = std::move(script);
+  return true;
 }
 
 }  // namespace hm

@@ -27,6 +27,7 @@ struct LeaderboardRow {
   std::string name;
   int64_t score = 0;
   std::string date;
+  std::string runId;  ///< the run whose recording the server keeps to watch, or "" (none kept)
 };
 
 class ScoresClient : public GamesClient, public RunSeeds {
@@ -120,6 +121,14 @@ class ScoresClient : public GamesClient, public RunSeeds {
   static bool ReadAchievements(const std::string& body, std::vector<std::pair<std::string, double>>& list);
   /// A name as one path segment: letters and digits as they are, everything else percent-encoded.
   static std::string PathPart(const std::string& name);
+  /// The largest recording answer read from a server: a recording is outside input, bounded as a film's.
+  static constexpr size_t kMaxRecordingBytes = 8 * 1024 * 1024;
+  /// The path of a board run's recording (GET).
+  static std::string RecordingPath(const std::string& runId);
+  /// The recording of a `GET /v1/runs/<id>/recording` answer, checked to be the run asked for, of the
+  /// mode it says, and readable; false (and `why`) otherwise, with nothing in `out`.
+  static bool ReadRecording(const std::string& body, const std::string& runId, struct InputScript& out,
+                            std::string& why);
 
  protected:
   /// Keeps tickets in `path`; `log` takes the lines of its file.

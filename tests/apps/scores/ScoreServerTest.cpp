@@ -219,7 +219,7 @@ TEST_F(ScoreServerTest, HonestRunsOfBothModesAreAcceptedAtTheirReplayedScore) {
     ASSERT_TRUE(board);
     EXPECT_EQ(json::parse(board->body)["entries"],
               json::parse(R"([{"rank":1,"name":"Ann","score":)" + std::to_string(rec->result.score) +
-                          R"(,"date":"2026-12-23"}])"));
+                          R"(,"date":"2026-12-23","run_id":"honest-run-)" + mode + R"("}])"));
   }
 }
 
@@ -1331,6 +1331,87 @@ TEST(ScoreServerLoopbackTest, OnlyThisMachinesAddressesCountAsLoopback) {
   for (const char* host : {"127.0.0.1", "127.4.5.6", "::1", "localhost"}) EXPECT_TRUE(ScoreServer::Loopback(host)) << host;
   for (const char* host : {"0.0.0.0", "::", "10.0.0.1", "192.168.1.2", "128.0.0.1", "example.com", ""})
     EXPECT_FALSE(ScoreServer::Loopback(host)) << host;
+}
+
+// The board's top runs are kept to watch, within the bounds of count and bytes: served by run id with
+// headers that let any cache keep them, named by the board's rows, replaying to their scores; a run
+// pushed off the kept top is forgotten, and an unknown id is not found.
+TEST(ScoreServerRecordingsTest, TheTopRunsRecordingsAreServedWithinTheirBounds) {
+  // Three classic runs of three scores, the lowest first.
+  std::vector<const Recorded*> runs;
+  std::set<int64_t> scores;
+  for (uint64_t seed = 1; seed < 200 && runs.size() < 3; ++seed) {
+    const Recorded& r = BotRecording(seed, 0);
+    if (r.result.ended != "timeout" && r.result.score > 0 && scores.insert(r.result.score).second) runs.push_back(&r);
+  }
+  ASSERT_EQ(runs.size(), 3u);
+  std::sort(runs.begin(), runs.end(), [](auto* a, auto* b) { return a->result.score < b->result.score; });
+  const std::vector<std::string> names{"Ann", "Bob", "Cid"};
+  const std::vector<std::string> ids{"kept-run-ann-000001", "kept-run-bob-000001", "kept-run-cid-000001"};
+  const int64_t midBytes = static_cast<int64_t>(runs[1]->script.Serialize().size());
+  const int64_t topBytes = static_cast<int64_t>(runs[2]->script.Serialize().size());
+  struct Case {
+    const char* what;
+    int count;
+    int64_t bytes;
+    std::set<int> kept;  // of runs, by index
+  };
+  const Case cases[] = {
+      {"the best two", 2, 1 << 20, {1, 2}},
+      {"the best one", 1, 1 << 20, {2}},
+      {"as many as fit, best first", 3, topBytes + midBytes - 1, {2}},
+      {"none when the best does not fit", 3, topBytes - 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Server : ScoreServerTest {
+      void TestBody() override {}
+    } t;
+    ScoreServer::Settings settings;
+    settings.keptRecordings = c.count;
+    settings.keptRecordingBytes = c.bytes;
+    t.Start(settings);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const std::string token = t.SignUp(names[i]);
+      const std::string text = runs[i]->script.Serialize();
+      ASSERT_EQ(t.Submit(token, t.Run(ids[i], "classic", runs[i]->result.score, text)).first, 200);
+    }
+    const json board = json::parse(t.client->Get("/v1/leaderboards/classic")->body)["entries"];
+    ASSERT_EQ(board.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const json& row = board[static_cast<size_t>(2 - i)];
+      EXPECT_EQ(row["name"], names[static_cast<size_t>(i)]);
+      auto got = t.client->Get(("/v1/runs/" + ids[static_cast<size_t>(i)] + "/recording").c_str());
+      ASSERT_TRUE(got);
+      if (!c.kept.count(i)) {
+        EXPECT_EQ(got->status, 404) << names[static_cast<size_t>(i)] << "'s run is not kept";
+        EXPECT_FALSE(row.contains("run_id")) << row;
+        continue;
+      }
+      EXPECT_EQ(row.value("run_id", ""), ids[static_cast<size_t>(i)]);
+      ASSERT_EQ(got->status, 200) << got->body;
+      EXPECT_NE(got->get_header_value("Cache-Control").find("immutable"), std::string::npos);
+      const std::string tag = got->get_header_value("ETag");
+      EXPECT_FALSE(tag.empty());
+      const json answer = json::parse(got->body);
+      EXPECT_EQ(answer["score"], runs[static_cast<size_t>(i)]->result.score);
+      EXPECT_EQ(answer["name"], names[static_cast<size_t>(i)]);
+      // What is served replays to its score.
+      std::optional<VerifyOutcome> replayed = t.verifier->Verify(answer["replay"].get<std::string>());
+      ASSERT_TRUE(replayed);
+      EXPECT_EQ(replayed->kind, VerifyOutcome::Kind::Replayed);
+      EXPECT_EQ(replayed->score, runs[static_cast<size_t>(i)]->result.score);
+      auto again = t.client->Get(("/v1/runs/" + ids[static_cast<size_t>(i)] + "/recording").c_str(), {{"If-None-Match", tag}});
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->status, 304);
+    }
+    for (const char* unknown : {"/v1/runs/no-such-run-000001/recording", "/v1/runs/bad%20id/recording"}) {
+      auto got = t.client->Get(unknown);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->status, 404) << unknown;
+    }
+    t.TearDown();
+  }
 }
 
 }  // namespace

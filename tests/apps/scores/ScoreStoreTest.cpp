@@ -527,5 +527,43 @@ TEST(SqliteStoreTest, AFileOfANewerSchemaIsRefused) {
   EXPECT_NE(newer.error().find("newer"), std::string::npos) << newer.error();
 }
 
+// A board run's recording: one per player and mode (a new best replaces it), found by its run id with
+// its bytes, listed with only their sizes, and gone when forgotten.
+TYPED_TEST(ScoreStoreTest, ABoardRunsRecordingIsKeptPerPlayerAndModeUntilForgotten) {
+  ScoreStore& s = *this->store;
+  const std::string binary("line one\n\0\xff tail", 16);
+  s.KeepRecording({"run-ann-classic-0001", "Ann", "classic", 12, "first", 5});
+  s.KeepRecording({"run-bob-classic-0001", "Bob Ray", "classic", 30, binary, 16});
+  s.KeepRecording({"run-ann-hardcore-001", "Ann", "hardcore", 4, "hard", 4});
+  s.KeepRecording({"run-ann-classic-0002", "ann", "classic", 20, "better run", 10});
+  EXPECT_FALSE(s.Recording("run-ann-classic-0001")) << "a player's older run of the mode is replaced";
+  std::optional<KeptRecording> bob = s.Recording("run-bob-classic-0001");
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(bob->replay, binary);
+  EXPECT_EQ(bob->bytes, 16);
+  EXPECT_EQ(bob->name, "Bob Ray");
+  EXPECT_EQ(bob->mode, "classic");
+  EXPECT_EQ(bob->score, 30);
+  std::map<std::string, std::pair<int64_t, int64_t>> listed;
+  for (const KeptRecording& r : s.Recordings("classic")) {
+    EXPECT_TRUE(r.replay.empty());
+    EXPECT_EQ(r.name, r.runId == "run-bob-classic-0001" ? "Bob Ray" : "ann");
+    listed[r.runId] = {r.score, r.bytes};
+  }
+  const std::map<std::string, std::pair<int64_t, int64_t>> expected{{"run-ann-classic-0002", {20, 10}},
+                                                                      {"run-bob-classic-0001", {30, 16}}};
+  EXPECT_EQ(listed, expected);
+  ASSERT_EQ(s.Recordings("hardcore").size(), 1u);
+  s.ForgetRecordings({"run-bob-classic-0001", "run-nobody-00000001"});
+  EXPECT_FALSE(s.Recording("run-bob-classic-0001"));
+  ASSERT_EQ(s.Recordings("classic").size(), 1u);
+  EXPECT_EQ(s.Recordings("classic")[0].runId, "run-ann-classic-0002");
+  EXPECT_FALSE(s.Recording("run-nobody-00000001"));
+  // Kept across a new connection, as the board is.
+  this->store.reset();
+  std::unique_ptr<ScoreStore> again = this->backend.Open();
+  EXPECT_EQ(again->Recording("run-ann-classic-0002")->replay, "better run");
+}
+
 }  // namespace
 }  // namespace hm

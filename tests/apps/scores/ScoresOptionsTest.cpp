@@ -60,6 +60,11 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.playerReplayBurst, 2);
   EXPECT_EQ(o.addressReplayPerSecond, 1);
   EXPECT_EQ(o.addressReplayBurst, 8);
+  o = ParseScoresOptions({"--data-dir", "d", "--kept-recordings", "20", "--kept-recording-mib", "5"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.keptRecordings, 20);
+  EXPECT_EQ(o.keptRecordingMiB, 5);
+  EXPECT_NE(ParseScoresOptions({"--data-dir", "d", "--kept-recordings", "-1"}).error, "");
   struct Case {
     std::vector<std::string> args;
     const char* why;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/InputScript.h"
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 namespace hm {
@@ -76,6 +79,58 @@ TEST(ScoresClient, LeaderboardRowsAreReadAndOtherBodiesRefused) {
   EXPECT_FALSE(ScoresClient::ReadLeaderboard(R"({"error":"busy"})", rows));
   EXPECT_FALSE(ScoresClient::ReadLeaderboard("<html>", rows));
   EXPECT_TRUE(rows.empty());
+}
+
+// A row names its run where the server keeps its recording; an id that could not be one is left out,
+// since it goes into a path.
+TEST(ScoresClient, ARowsRunIdIsReadOnlyWhenItIsOne) {
+  std::vector<LeaderboardRow> rows;
+  ASSERT_TRUE(ScoresClient::ReadLeaderboard(
+      R"({"entries":[{"rank":1,"name":"Ann","score":80,"run_id":"run-ann-0001"},{"rank":2,"name":"Bo","score":7},)"
+      R"({"rank":3,"name":"Cy","score":5,"run_id":"../../v1/players"},{"rank":4,"name":"Di","score":4,"run_id":12}]})",
+      rows));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].runId, "run-ann-0001");
+  EXPECT_EQ(rows[1].runId, "");
+  EXPECT_EQ(rows[2].runId, "");
+  EXPECT_EQ(rows[3].runId, "");
+  EXPECT_EQ(ScoresClient::RecordingPath("run-ann-0001"), "/v1/runs/run-ann-0001/recording");
+}
+
+// A fetched recording is outside input: the run asked for, of the mode it says, readable, bounded.
+TEST(ScoresClient, ARecordingAnswerIsCheckedBeforeItIsPlayed) {
+  InputScript script;
+  script.seed = 42;
+  script.mode = 0;
+  const std::string replay = script.Serialize();
+  auto answer = [&](const std::string& id, const std::string& mode, const std::string& text) {
+    return nlohmann::json{{"run_id", id}, {"name", "Ann"}, {"mode", mode}, {"score", 3}, {"replay", text}}.dump();
+  };
+  InputScript out;
+  std::string why;
+  ASSERT_TRUE(ScoresClient::ReadRecording(answer("run-1-abcdefgh", "classic", replay), "run-1-abcdefgh", out, why)) << why;
+  EXPECT_EQ(out.seed, 42u);
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"another run's", answer("run-2-abcdefgh", "classic", replay), "another run"},
+      {"another mode's", answer("run-1-abcdefgh", "hardcore", replay), "mode"},
+      {"not a recording", answer("run-1-abcdefgh", "classic", "garbage"), "replay"},
+      {"an error", R"({"error":"no such recording"})", "not a recording"},
+      {"not JSON", "<html>", "not a recording"},
+      {"too large", std::string(ScoresClient::kMaxRecordingBytes + 1, ' '), "larger"},
+  };
+  for (const Case& c : cases) {
+    InputScript none;
+    none.seed = 7;
+    why.clear();
+    EXPECT_FALSE(ScoresClient::ReadRecording(c.body, "run-1-abcdefgh", none, why)) << c.what;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+    EXPECT_EQ(none.seed, 7u) << c.what << ": nothing is taken from a refused answer";
+  }
 }
 
 }  // namespace
