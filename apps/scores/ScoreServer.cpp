@@ -713,7 +713,9 @@ void ScoreServer::Routes() {
     // Its ticket went to another run (or was withdrawn) while this one replayed.
     if (!recorded) return refuse(store_.FindTicket(*ticketId) ? "ticket used" : "ticket unknown");
     const RunAnswer accepted = *recorded;
-    if (!accepted.duplicate && accepted.digest == digest && accepted.best == run->score)
+    // Recordings are kept for the mode's own board: a day's best is not a row of it, and its board goes
+    // after a week.
+    if (!dayRun && !accepted.duplicate && accepted.digest == digest && accepted.best == run->score)
       KeepBoardRecording(*name, *mode, *runId, run->score, *replay);
     boards_->Renew();
     // The hundred-point achievements come from verified runs only: progress is the run's share of 100.

@@ -468,6 +468,28 @@ TEST_F(ScoreServerTest, TheDaysSeedIsTheSameForEveryPlayerAndDiffersBetweenDays)
   EXPECT_EQ(r->status, 400);
 }
 
+// A day's run, however good, leaves the recording kept for the player's row of the all-time board alone.
+TEST_F(ScoreServerTest, ADaysRunLeavesTheAllTimeBoardsRecordingAlone) {
+  Start();
+  const std::string ann = SignUp("Ann");
+  const Recorded& shortRun = Classic();
+  const Recorded& longRun = Long();
+  ASSERT_GT(longRun.result.score, shortRun.result.score);
+  auto [status, body] = Submit(ann, Run("all-time-run-00000001", "classic", shortRun.result.score, shortRun.script.Serialize()));
+  ASSERT_EQ(status, 200) << body;
+  json dayRun = Run("day-run-000000000009", "classic", longRun.result.score, longRun.script.Serialize());
+  dayRun["ticket_id"] = IssueTicket("Ann", "classic@2026-12-23", longRun.script.seed, now.load() - 3600, now.load() + 86400);
+  std::tie(status, body) = Submit(ann, dayRun);
+  ASSERT_EQ(status, 200) << body;
+  auto board = client->Get("/v1/leaderboards/classic");
+  ASSERT_TRUE(board && board->status == 200);
+  const json entries = json::parse(board->body)["entries"];
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].value("run_id", ""), "all-time-run-00000001");
+  auto kept = client->Get("/v1/runs/all-time-run-00000001/recording");
+  EXPECT_TRUE(kept && kept->status == 200);
+}
+
 // Runs of the day: any number on one ticket, each run id once, on the day's board only; sent within the
 // stated grace after the day they count, later they are refused "day over".
 TEST_F(ScoreServerTest, ADaysRunsCountOnItsOwnBoardUntilTheGraceEnds) {
