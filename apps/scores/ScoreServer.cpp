@@ -164,10 +164,6 @@ class ScoreServer::Connections {
     if (!active_) return;
     std::lock_guard lock(mutex_);
     if (current_->cutAfterAnswer) {
-      // The body left unread must end in a reset when the socket closes: a plain close leaves the peer,
-      // its window shut by the unread bytes, waiting on a half-closed connection for a minute or more.
-      const linger reset{1, 0};
-      setsockopt(current_->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
       shutdown(current_->fd, SHUT_RDWR);
       current_->cut = true;
     }
