@@ -34,6 +34,7 @@ struct VerifyOutcome {
   bool finished = false;  ///< the run ended in the recording (not cut off before its end)
   uint64_t stateHash = 0;
   std::string why;
+  double replaySeconds = 0;  ///< time the worker held the run (0 when it never reached one)
 };
 
 class RunVerifier {

@@ -114,7 +114,10 @@ class ScoreServer::Connections {
   /// Takes the connection on `sock` as the calling thread's; false when its address holds its limit.
   bool Open(int sock, const std::string& group, bool limited) {
     std::lock_guard lock(mutex_);
-    if (limited && perGroup_[group] >= perAddress_) return false;
+    if (limited && perGroup_[group] >= perAddress_) {
+      ++refused_;
+      return false;
+    }
     const int fd = dup(sock);
     if (fd < 0) return false;
     ++perGroup_[group];
@@ -155,6 +158,11 @@ class ScoreServer::Connections {
     std::lock_guard lock(mutex_);
     return static_cast<int>(open_.size());
   }
+  /// Connections refused for their address's limit, since the start.
+  uint64_t Refused() {
+    std::lock_guard lock(mutex_);
+    return refused_;
+  }
 
  private:
   static Clock::duration Seconds(double s) {
@@ -183,6 +191,7 @@ class ScoreServer::Connections {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  uint64_t refused_ = 0;
   std::list<Connection> open_;
   std::unordered_map<std::string, int> perGroup_;
   // The calling thread's connection: the library serves a connection's requests on one thread.
@@ -284,6 +293,7 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
     : store_(store),
       verifier_(verifier),
       settings_(std::move(settings)),
+      metrics_(settings_.metrics ? settings_.metrics : std::make_shared<Metrics>()),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
       boards_(std::make_unique<BoardCache>()),
@@ -307,10 +317,15 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
   });
   http_->set_logger([this](const httplib::Request&, const httplib::Response&) { connections_->Answered(); });
   Routes();
+  MetricsRoute();
 }
 
 ScoreServer::~ScoreServer() {
   Stop();
+  // The registry may outlive this server: what it reads from here goes first.
+  for (const char* read : {"hm_scores_connections_refused_total", "hm_scores_queue_depth", "hm_scores_queue_oldest_seconds",
+                           "hm_scores_connections"})
+    metrics_->Drop(read);
   http_.reset();
   connections_.reset();
 }
@@ -361,6 +376,7 @@ void ScoreServer::Routes() {
     const std::string forwarded = forwards ? req.get_header_value("X-Forwarded-For", forwards - 1) : std::string();
     const std::string address = RequestChecks::ClientAddress(req.remote_addr, forwarded, settings_.trustedProxies);
     if (int wait = byAddress_.Take("addr:" + RequestChecks::AddressGroup(address), RateLimiter::Clock::now())) {
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "address"}});
       res.set_header("Retry-After", std::to_string(wait));
       Fail(res, 429, "rate limited");
       return httplib::Server::HandlerResponse::Handled;
@@ -506,10 +522,12 @@ void ScoreServer::Routes() {
       return Fail(res, 400, "bad claimed_score");
     if (!replay) return Fail(res, 400, "no replay");
     auto answer = [&](const RunAnswer& a) {
+      metrics_->Count("hm_scores_verdicts_total", {{"verdict", "accepted"}, {"reason", a.duplicate ? "duplicate" : "new"}});
       Answer(res, 200, {{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}});
     };
     // A refusal is for good (the client drops the run): each has a reason of its own, counted under it.
     auto refuse = [&](const std::string& reason, const std::string& detail = "") {
+      metrics_->Count("hm_scores_verdicts_total", {{"verdict", "refused"}, {"reason", reason}});
       store_.CountRefusal(reason);
       json body{{"accepted", false}, {"reason", reason}};
       if (!detail.empty()) body["detail"] = detail;
@@ -517,6 +535,7 @@ void ScoreServer::Routes() {
     };
     // Not decided, by the server's fault: the client keeps the run and sends it again.
     auto later = [&](const std::string& error, int seconds) {
+      metrics_->Count("hm_scores_verdicts_total", {{"verdict", "undecided"}, {"reason", error}});
       res.set_header("Retry-After", std::to_string(seconds));
       Fail(res, 503, error);
     };
@@ -527,6 +546,7 @@ void ScoreServer::Routes() {
     for (uint8_t b : hash) (digest += kHex[b >> 4]) += kHex[b & 15];
     auto answerOrConflict = [&](const RunAnswer& a) {
       if (!a.digest.empty() && a.digest != digest) {
+        metrics_->Count("hm_scores_verdicts_total", {{"verdict", "refused"}, {"reason", "run id reused"}});
         store_.CountRefusal("run id reused");
         return Fail(res, 409, "run id reused");
       }
@@ -535,6 +555,7 @@ void ScoreServer::Routes() {
     // A resend (its answer was lost) is answered from the store without a second replay.
     if (auto seen = store_.FindRun(*name, *runId)) return answerOrConflict(*seen);
     if (int wait = runsByPlayer_.Take(NameKey(*name), RateLimiter::Clock::now())) {
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "player runs"}});
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "rate limited");
     }
@@ -545,8 +566,15 @@ void ScoreServer::Routes() {
     if (!InputScript::Parse(*replay, script, why)) return refuse("replay unreadable", why);
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
     if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too many frames");
-    std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
+    const auto asked = std::chrono::steady_clock::now();
+    std::optional<VerifyOutcome> run;
+    {
+      Metrics::Waiting pending(*metrics_, "verdict");
+      run = verifier_.Verify(*replay);
+    }
     if (!run) return later("busy", 5);
+    metrics_->Observe("hm_scores_verdict_seconds", {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    if (run->replaySeconds > 0) metrics_->Observe("hm_scores_replay_seconds", {}, run->replaySeconds);
     switch (run->kind) {
       case VerifyOutcome::Kind::BadReplay: return refuse("replay unreadable", run->why);
       case VerifyOutcome::Kind::TooLong: return refuse("over the time budget");
@@ -627,6 +655,41 @@ void ScoreServer::Routes() {
     for (const AchievementEntry& a : store_.Achievements(*name))
       list.push_back({{"id", a.id}, {"progress", a.progress}, {"date", a.date}});
     Answer(res, 200, {{"achievements", std::move(list)}});
+  });
+}
+
+void ScoreServer::MetricsRoute() {
+  Metrics& m = *metrics_;
+  m.DeclareCounter("hm_scores_verdicts_total",
+                   "Runs answered, by verdict (accepted, refused for good, undecided: 503) and reason");
+  m.DeclareCounter("hm_scores_rate_limited_total", "Requests answered 429 by a rate limit, by limit");
+  m.DeclareReadCounter("hm_scores_connections_refused_total",
+                       "Connections refused for their address's limit of open connections",
+                       [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(connections_->Refused())}}; });
+  // A replay of an honest run takes tens of milliseconds; the budget allows seconds.
+  const std::vector<double> seconds{0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30};
+  m.DeclareHistogram("hm_scores_replay_seconds", "Time a worker took to replay one run", seconds);
+  m.DeclareHistogram("hm_scores_verdict_seconds", "Time from a run's arrival at the verifier to its verdict, waiting included",
+                     seconds);
+  m.DeclareGauge("hm_scores_queue_depth", "Runs waiting for a worker, and runs being replayed", [this] {
+    const auto [replaying, waiting] = verifier_.Load();
+    return std::vector<std::pair<Metrics::Labels, double>>{{{{"state", "waiting"}}, double(waiting)},
+                                                           {{{"state", "replaying"}}, double(replaying)}};
+  });
+  m.DeclareGauge("hm_scores_queue_oldest_seconds", "How long the run waiting longest for its verdict has waited", [this] {
+    return std::vector<std::pair<Metrics::Labels, double>>{{{}, metrics_->OldestSeconds("verdict")}};
+  });
+  m.DeclareGauge("hm_scores_connections", "Open HTTP connections", [this] {
+    return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(connections_->Count())}};
+  });
+
+  // For the operator's scraper, not for players: loopback or a named address, and never a request that
+  // came through a proxy (a proxy on this machine would make anyone's request look local).
+  http_->Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
+    const bool named = std::find(settings_.metricsFrom.begin(), settings_.metricsFrom.end(), req.remote_addr) !=
+                       settings_.metricsFrom.end();
+    if (req.has_header("X-Forwarded-For") || !(Loopback(req.remote_addr) || named)) return Fail(res, 404, "not found");
+    res.set_content(metrics_->Text(), Metrics::kContentType);
   });
 }
 

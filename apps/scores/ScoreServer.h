@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Metrics.h"
 #include "RateLimiter.h"
 #include "RunVerifier.h"
 #include "ScoreStore.h"
@@ -46,6 +47,11 @@ class ScoreServer {
     double boardCacheSeconds = 1;           ///< how long a board's answer is served again unchanged (an
                                             ///< accepted run here renews it at once; 0: never kept)
     std::function<std::string()> today;     ///< the UTC day, "2026-12-23" (tests pin it)
+    /// Where the server counts what GET /metrics shows (one of its own when none is given; a store
+    /// timed into the same registry shows its latency there too).
+    std::shared_ptr<Metrics> metrics;
+    /// Addresses beside loopback that may read /metrics (a scraper on another machine).
+    std::vector<std::string> metricsFrom;
   };
 
   ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings);
@@ -68,10 +74,13 @@ class ScoreServer {
   class Connections;
   class Http;
   void Routes();
+  /// The metrics' families and the /metrics route.
+  void MetricsRoute();
 
   ScoreStore& store_;
   RunVerifier& verifier_;
   Settings settings_;
+  std::shared_ptr<Metrics> metrics_;
   RateLimiter byAddress_;
   RateLimiter runsByPlayer_;
   struct BoardCache;

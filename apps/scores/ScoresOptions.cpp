@@ -57,6 +57,13 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
       ->check(CLI::PositiveNumber);
   app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")
       ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--metrics-from", o.metricsFrom,
+                 "An address beside loopback that may read /metrics (a scraper on another machine); repeat for\n"
+                 "more. A request that came through a proxy is never answered")
+      ->check([](const std::string& v) {
+        return RequestChecks::Address(v) ? std::string() : "--metrics-from wants an IP address, not " + v;
+      })
+      ->type_name("ADDR");
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"

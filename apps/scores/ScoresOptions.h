@@ -26,6 +26,7 @@ struct ScoresOptions {
   double addressPerSecond = 20, addressBurst = 60;
   std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
+  std::vector<std::string> metricsFrom;     ///< --metrics-from: beside loopback, who may read /metrics
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
   std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit

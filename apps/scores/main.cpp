@@ -12,6 +12,7 @@
 #include "ScoreServer.h"
 #include "ScoresOptions.h"
 #include "SqliteStore.h"
+#include "TimedStore.h"
 
 namespace {
 hm::ScoreServer* g_server = nullptr;
@@ -100,7 +101,10 @@ int main(int argc, char** argv) {
   ss.connectionsPerAddress = opt.connectionsPerAddress;
   ss.headerSeconds = opt.headerSeconds;
   ss.bodySeconds = opt.bodySeconds;
-  ScoreServer server(*store, verifier, ss);
+  ss.metrics = std::make_shared<Metrics>();
+  ss.metricsFrom = opt.metricsFrom;
+  TimedStore timed(*store, *ss.metrics);
+  ScoreServer server(timed, verifier, ss);
   const int port = server.Bind(opt.host, opt.port);
   if (port < 0) {
     std::fprintf(stderr, "hollowmere-scores: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
