@@ -10,6 +10,7 @@
 
 #include "NameKey.h"
 #include "PlayerToken.h"
+#include "RedisCluster.h"
 
 namespace hm {
 namespace {
@@ -127,8 +128,18 @@ RedisStore::RedisStore(const std::string& address, const std::string& prefix, in
       error_ = "Redis at " + address + " is older than 6.2 (no ZADD GT)";
       return;
     }
-    // Keys written before schema 2: the boards get their order, the players their skeletons.
-    if (Command(c, {"GET", Key("schema")}).Nil()) {
+    // A cluster node: from here on every command goes by its key's slot.
+    if (Command(c, {"INFO", "cluster"}).Str().find("cluster_enabled:1") != std::string::npos) {
+      auto cluster = std::make_shared<RedisCluster>(address);
+      if (!cluster->ok()) {
+        error_ = cluster->error();
+        return;
+      }
+      cluster_ = std::move(cluster);
+    }
+    // Keys written before schema 2: the boards get their order, the players their skeletons. (A cluster
+    // starts with the tagged keys, which came later.)
+    if (!cluster_ && Command(c, {"GET", Key("schema")}).Nil()) {
       Command(c, {"EVAL", kOrderBoards, "3", Key("board:classic"), Key("board:hardcore"), Key("order")});
       std::string cursor = "0";
       do {
@@ -182,6 +193,21 @@ redisContext* RedisStore::Connect(std::string& why) const {
 }
 
 RedisStore::Reply RedisStore::Command(Lease& c, const std::vector<std::string>& args) {
+  if (cluster_) {
+    // Routed by the command's key: EVAL's first key (a script's keys share one slot), no key for the
+    // server's own commands, else the first argument.
+    std::string key;
+    const std::string& name = args[0];
+    if (name == "EVAL" || name == "EVALSHA") {
+      if (args.size() > 3 && args[2] != "0") key = args[3];
+    } else if (name != "INFO" && name != "CONFIG" && name != "PING" && args.size() > 1) {
+      key = args[1];
+    }
+    Reply reply;
+    reply.r = cluster_->Command(args, key);
+    if (reply->type == REDIS_REPLY_ERROR) throw StoreError("Redis: " + std::string(reply->str, reply->len));
+    return reply;
+  }
   std::vector<const char*> argv;
   std::vector<size_t> lens;
   for (const auto& a : args) {
@@ -208,6 +234,7 @@ RedisStore::Reply RedisStore::Command(Lease& c, const std::vector<std::string>& 
 }
 
 bool RedisStore::CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) {
+  if (cluster_) return ClusterCreatePlayer(name, token, date);
   Lease c(*this);
   const std::string key = NameKey(name);
   Reply r = Command(c, {"EVAL", kCreatePlayer, "3", Key("player:" + key), Key("token:" + Hex(token)),
@@ -248,6 +275,7 @@ std::optional<RunAnswer> RedisStore::FindRun(const std::string& name, const std:
 
 RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
                                 int64_t score, const std::string& date, const std::string& digest) {
+  if (cluster_) return ClusterSubmitRun(name, mode, runId, score, date, digest);
   Lease c(*this);
   Reply r = Command(c, {"EVAL", kSubmitRun, "4", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
                         Key("dates:" + mode), Key("order"), name, std::to_string(score), date,
@@ -264,6 +292,7 @@ bool RedisStore::Blocked(const std::string& name) {
 }
 
 bool RedisStore::Block(const std::string& name) {
+  if (cluster_) return ClusterBlock(name);
   Lease c(*this);
   const std::string key = NameKey(name);
   const std::string shown = Command(c, {"HGET", Key("player:" + key), "name"}).Str();
