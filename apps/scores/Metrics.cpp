@@ -158,7 +158,13 @@ std::string Metrics::Text() {
       if (f.read) gauges.emplace_back(name, f.read);
   }
   std::map<std::string, std::vector<std::pair<Labels, double>>> read;
-  for (auto& [name, fn] : gauges) read[name] = fn ? fn() : std::vector<std::pair<Labels, double>>{};
+  for (auto& [name, fn] : gauges) {
+    // A source that cannot answer now (Redis out of reach) leaves its family without samples.
+    try {
+      read[name] = fn ? fn() : std::vector<std::pair<Labels, double>>{};
+    } catch (const std::exception&) {
+    }
+  }
 
   std::string out;
   std::lock_guard lock(mutex_);

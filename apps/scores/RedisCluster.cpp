@@ -117,6 +117,12 @@ bool RedisCluster::Refresh(std::string& why) {
       continue;
     }
     Give(node, c);
+    if (r->type == REDIS_REPLY_ERROR && Str(r.get()).find("cluster support disabled") != std::string::npos) {
+      // A single server: it holds every slot.
+      std::lock_guard lock(mapMutex_);
+      slots_.assign(kSlots, node);
+      return true;
+    }
     if (r->type != REDIS_REPLY_ARRAY) {
       why = "CLUSTER SLOTS from " + node + ": " + Str(r.get());
       continue;

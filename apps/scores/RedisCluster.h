@@ -3,7 +3,8 @@
 // to the master of its key's slot (CRC16 of the key or of its {hash tag}, mod 16384), follows MOVED (the
 // map is read again) and ASK (ASKING first, the map kept), and while a failover is under way (a node
 // unreachable, CLUSTERDOWN, TRYAGAIN) reads the map again and retries for a bounded time. Connections
-// are kept per node for reuse; safe to call from several threads at once.
+// are kept per node for reuse; safe to call from several threads at once. A single server (cluster
+// support off) is taken as one node holding every slot, so callers need not tell the two apart.
 #pragma once
 
 #include <atomic>

@@ -324,7 +324,8 @@ ScoreServer::~ScoreServer() {
   Stop();
   // The registry may outlive this server: what it reads from here goes first.
   for (const char* read : {"hm_scores_connections_refused_total", "hm_scores_queue_depth", "hm_scores_queue_oldest_seconds",
-                           "hm_scores_connections"})
+                           "hm_scores_connections", "hm_scores_stream_depth", "hm_scores_stream_oldest_seconds",
+                           "hm_scores_stream_parked"})
     metrics_->Drop(read);
   http_.reset();
   connections_.reset();
@@ -566,6 +567,28 @@ void ScoreServer::Routes() {
     if (!InputScript::Parse(*replay, script, why)) return refuse("replay unreadable", why);
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
     if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too many frames");
+    if (settings_.queue) {
+      // Stateless: the run goes to the verifiers through the queue, and its verdict is the answer.
+      StreamRun queued{"", *name, *mode, *runId, *replay, settings_.today(), digest, claimed->get<int64_t>(), 0};
+      std::optional<QueueVerdict> verdict;
+      {
+        Metrics::Waiting pending(*metrics_, "verdict");
+        verdict = settings_.queue->SubmitAndAwait(
+            queued, std::chrono::milliseconds(static_cast<int64_t>(settings_.queueWaitSeconds * 1000)));
+      }
+      if (!verdict) return later("still verifying", 2);
+      json body = json::parse(verdict->body, nullptr, false);
+      if (verdict->status == 200) {
+        metrics_->Count("hm_scores_verdicts_total", {{"verdict", "accepted"}, {"reason", body.value("duplicate", false) ? "duplicate" : "new"}});
+        boards_->Renew();
+      } else if (verdict->status == 503) {
+        return later(body.value("error", "busy"), std::max(1, verdict->retryAfter));
+      } else {
+        metrics_->Count("hm_scores_verdicts_total",
+                        {{"verdict", "refused"}, {"reason", body.value("reason", body.value("error", "refused"))}});
+      }
+      return Answer(res, verdict->status, body);
+    }
     const auto asked = std::chrono::steady_clock::now();
     std::optional<VerifyOutcome> run;
     {
@@ -679,6 +702,15 @@ void ScoreServer::MetricsRoute() {
   m.DeclareGauge("hm_scores_queue_oldest_seconds", "How long the run waiting longest for its verdict has waited", [this] {
     return std::vector<std::pair<Metrics::Labels, double>>{{{}, metrics_->OldestSeconds("verdict")}};
   });
+  if (settings_.queue) {
+    // The scaled layout's queue, as every front sees it (the same numbers from each).
+    m.DeclareGauge("hm_scores_stream_depth", "Runs on the work queue not yet decided (waiting or held by a verifier)",
+                   [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(settings_.queue->Depth())}}; });
+    m.DeclareGauge("hm_scores_stream_oldest_seconds", "Age of the oldest undecided run on the work queue",
+                   [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, settings_.queue->OldestSeconds()}}; });
+    m.DeclareGauge("hm_scores_stream_parked", "Runs parked after failing on every try",
+                   [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(settings_.queue->Parked())}}; });
+  }
   m.DeclareGauge("hm_scores_connections", "Open HTTP connections", [this] {
     return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(connections_->Count())}};
   });

@@ -12,6 +12,7 @@
 #include "RateLimiter.h"
 #include "RunVerifier.h"
 #include "ScoreStore.h"
+#include "StreamQueue.h"
 
 namespace httplib {
 class Server;
@@ -50,6 +51,11 @@ class ScoreServer {
     /// Where the server counts what GET /metrics shows (one of its own when none is given; a store
     /// timed into the same registry shows its latency there too).
     std::shared_ptr<Metrics> metrics;
+    /// In the scaled layout (a front): runs go onto this queue for verifiers elsewhere, and the answer is
+    /// their verdict if it comes within `queueWaitSeconds` (else 503 with Retry-After: the client keeps
+    /// the run, and its resend under the same id is answered from the verdict). None: verified here.
+    std::shared_ptr<StreamQueue> queue;
+    double queueWaitSeconds = 10;
     /// Addresses beside loopback that may read /metrics (a scraper on another machine).
     std::vector<std::string> metricsFrom;
   };

@@ -57,6 +57,17 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
       ->check(CLI::PositiveNumber);
   app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")
       ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--role", o.role,
+                 "both (default): one process answers and replays. front: answers, and puts runs on the Redis\n"
+                 "work queue for verifiers; verifier: replays runs from the queue (both need --store redis)")
+      ->check(CLI::IsMember({"both", "front", "verifier"}));
+  app.add_option("--verdict-wait", o.verdictWaitSeconds,
+                 "A front's longest wait for a run's verdict before it answers 503 (default 10)")
+      ->check(CLI::Range(0.1, 120.0));
+  app.add_option("--claim-idle", o.claimIdleSeconds,
+                 "Seconds a verifier may hold a run before another takes it over (default 30)")
+      ->check(CLI::Range(0.1, 3600.0));
+  app.add_option("--max-tries", o.maxTries, "Tries at a run before it is parked (default 3)")->check(CLI::Range(1, 100));
   app.add_option("--metrics-from", o.metricsFrom,
                  "An address beside loopback that may read /metrics (a scraper on another machine); repeat for\n"
                  "more. A request that came through a proxy is never answered")
@@ -77,6 +88,8 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     o.error = e.what();
   }
+  if (o.error.empty() && !o.help && !o.worker && o.role != "both" && o.store != "redis")
+    o.error = "--role " + o.role + " needs --store redis (the work queue lives there)";
   if (o.error.empty() && !o.help && !o.worker && o.store == "sqlite" && o.dataDir.empty())
     o.error = "--data-dir is required with the sqlite store";
   return o;

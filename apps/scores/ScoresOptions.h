@@ -26,6 +26,9 @@ struct ScoresOptions {
   double addressPerSecond = 20, addressBurst = 60;
   std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
+  std::string role = "both";  ///< --role: front (HTTP, runs onto the queue), verifier (replays from it), both
+  double verdictWaitSeconds = 10, claimIdleSeconds = 30;
+  int maxTries = 3;
   std::vector<std::string> metricsFrom;     ///< --metrics-from: beside loopback, who may read /metrics
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server

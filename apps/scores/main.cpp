@@ -7,16 +7,20 @@
 #include <filesystem>
 #include <memory>
 
+#include "QueueVerifier.h"
 #include "RedisStore.h"
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "ScoresOptions.h"
 #include "SqliteStore.h"
+#include "StreamQueue.h"
 #include "TimedStore.h"
 
 namespace {
 hm::ScoreServer* g_server = nullptr;
+volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) {
+  g_stop = 1;
   if (g_server) g_server->Stop();
 }
 }  // namespace
@@ -81,12 +85,43 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::shared_ptr<StreamQueue> queue;
+  if (opt.role != "both") {
+    StreamQueue::Settings qs;
+    qs.redis = opt.redis;
+    qs.prefix = opt.redisPrefix;
+    qs.maxTries = opt.maxTries;
+    qs.claimIdle = std::chrono::milliseconds(static_cast<int64_t>(opt.claimIdleSeconds * 1000));
+    queue = std::make_shared<StreamQueue>(qs);
+    if (!queue->ok()) {
+      std::fprintf(stderr, "hollowmere-scores: the work queue: %s\n", queue->error().c_str());
+      return 1;
+    }
+  }
+
   RunVerifier::Settings vs;
   vs.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
-  vs.workers = opt.workers;
+  // A front replays nothing (its runs go to the queue): one idle worker stands in.
+  vs.workers = opt.role == "front" ? 1 : opt.workers;
   vs.timeBudgetSeconds = opt.verifySeconds;
   vs.maxWaiting = opt.maxWaiting;
   RunVerifier verifier(vs);
+
+  if (opt.role == "verifier") {
+    // No HTTP: runs come from the queue until a signal stops it.
+    QueueVerifier::Settings qv;
+    qv.threads = opt.workers;
+    qv.maxFrames = opt.maxFrames;
+    QueueVerifier replaying(*queue, verifier, *store, qv);
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+    replaying.Start();
+    std::printf("{\"verifier\":\"%s\",\"workers\":%d}\n", opt.redis.c_str(), opt.workers);
+    std::fflush(stdout);
+    while (!g_stop) usleep(200000);
+    replaying.Stop();
+    return 0;
+  }
 
   ScoreServer::Settings ss;
   ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
@@ -103,6 +138,8 @@ int main(int argc, char** argv) {
   ss.bodySeconds = opt.bodySeconds;
   ss.metrics = std::make_shared<Metrics>();
   ss.metricsFrom = opt.metricsFrom;
+  ss.queue = queue;
+  ss.queueWaitSeconds = opt.verdictWaitSeconds;
   TimedStore timed(*store, *ss.metrics);
   ScoreServer server(timed, verifier, ss);
   const int port = server.Bind(opt.host, opt.port);

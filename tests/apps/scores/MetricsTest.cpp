@@ -8,13 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "HeadlessRun.h"
 #include "LocalScoreServer.h"
 #include "Metrics.h"
+#include "ShortRun.h"
 #include "SqliteStore.h"
 #include "TestSupport.h"
 #include "TimedStore.h"
-#include "apps/AppSetup.h"
 
 namespace hm {
 namespace {
@@ -202,15 +201,8 @@ TEST_F(MetricsServerTest, VerdictsReplaysStoreCallsAndRefusalsAreCounted) {
   auto signup = Post("/v1/players", {{"name", "Ann"}});
   ASSERT_TRUE(signup);
   const std::string token = json::parse(signup->body).value("token", "");
-  InputScript script;
-  RunResult result;
-  // The first short run of the bot that ends within the cap (which seed that is changes with the game).
-  for (uint64_t seed = 1; seed < 200; ++seed) {
-    AppData data("", AppData::Use::Scratch);
-    script = InputScript();
-    result = BotRun(seed, 0, 1.0f / 60, 20000, &script);
-    if (result.ended != "timeout" && result.score >= 5 && result.score <= 60) break;
-  }
+  const InputScript& script = test::ShortClassicRun().script;
+  const RunResult& result = test::ShortClassicRun().result;
   ASSERT_NE(result.ended, "timeout");
   auto run = [&](const char* id, int64_t claimed) {
     return json{{"run_id", id}, {"mode", "classic"}, {"claimed_score", claimed}, {"replay", script.Serialize()}};

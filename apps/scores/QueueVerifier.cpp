@@ -1,0 +1,108 @@
+#include "QueueVerifier.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "PlayerToken.h"
+#include "ScoreServer.h"
+#include "scene/ServiceScene.h"
+#include "platform/InputScript.h"
+
+namespace hm {
+namespace {
+
+using nlohmann::json;
+
+QueueVerdict Refused(const std::string& reason, const std::string& detail = "") {
+  json body{{"accepted", false}, {"reason", reason}};
+  if (!detail.empty()) body["detail"] = detail;
+  return QueueVerdict{422, body.dump(), 0};
+}
+
+}  // namespace
+
+QueueVerifier::QueueVerifier(StreamQueue& queue, RunVerifier& verifier, ScoreStore& store, Settings settings)
+    : queue_(queue), verifier_(verifier), store_(store), settings_(std::move(settings)) {
+  if (!settings_.today) settings_.today = &ScoreServer::UtcToday;
+}
+
+QueueVerifier::~QueueVerifier() { Stop(); }
+
+void QueueVerifier::Start() {
+  for (int i = 0; i < std::max(1, settings_.threads); ++i)
+    threads_.emplace_back([this] {
+      while (!stopping_) {
+        try {
+          Step();
+        } catch (const StoreError& e) {
+          // Redis out of reach: nothing was acknowledged, so nothing is lost; try again shortly.
+          std::fprintf(stderr, "hollowmere-scores: verifier: %s\n", e.what());
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+      }
+    });
+}
+
+void QueueVerifier::Stop() {
+  stopping_ = true;
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+QueueVerifier::Result QueueVerifier::Step() {
+  std::optional<StreamRun> run = queue_.Next();
+  if (!run) return Result::None;
+  if (run->deliveries > queue_.settings().maxTries) {
+    std::fprintf(stderr, "hollowmere-scores: run %s of %s parked after %lld tries\n", run->runId.c_str(), run->name.c_str(),
+                 static_cast<long long>(run->deliveries - 1));
+    queue_.Park(*run, "failed on every one of " + std::to_string(run->deliveries - 1) + " tries");
+    return Result::Parked;
+  }
+  std::optional<VerifyOutcome> outcome = verifier_.Verify(run->replay);
+  if (!outcome || outcome->kind == VerifyOutcome::Kind::Failed || outcome->kind == VerifyOutcome::Kind::Stopped) {
+    // Undecided by the server's fault: left to be taken over after the idle time, counted as a try.
+    queue_.NoteFailure(*run, !outcome ? "busy" : outcome->kind == VerifyOutcome::Kind::Stopped ? "stopped" : outcome->why);
+    return Result::Retry;
+  }
+  std::string refusal;
+  const QueueVerdict verdict = Decide(*run, *outcome, refusal);
+  // The first verdict recorded stands; a run decided twice counts its refusal once.
+  if (queue_.Record(*run, verdict) && !refusal.empty()) store_.CountRefusal(refusal);
+  queue_.Done(*run);
+  return Result::Decided;
+}
+
+QueueVerdict QueueVerifier::Decide(const StreamRun& run, const VerifyOutcome& outcome, std::string& refusal) {
+  auto refuse = [&](const std::string& reason, const std::string& detail = "") {
+    refusal = reason;
+    return Refused(reason, detail);
+  };
+  switch (outcome.kind) {
+    case VerifyOutcome::Kind::BadReplay: return refuse("replay unreadable", outcome.why);
+    case VerifyOutcome::Kind::TooLong: return refuse("over the time budget");
+    default: break;
+  }
+  InputScript script;
+  std::string why;
+  if (!InputScript::Parse(run.replay, script, why)) return refuse("replay unreadable", why);
+  if (!outcome.finished) return refuse("unfinished");
+  if (static_cast<uint64_t>(outcome.frames) != script.FrameCount()) return refuse("input after the end");
+  if (outcome.score != run.claimed) return refuse("score differs");
+  // Recorded by its run id: a run verified twice (its first verifier died before acknowledging it) is
+  // answered as a duplicate the second time and counts once.
+  const RunAnswer a = store_.SubmitRun(run.name, run.mode, run.runId, outcome.score, run.date, run.digest);
+  if (!a.digest.empty() && a.digest != run.digest) {
+    refusal = "run id reused";
+    return QueueVerdict{409, R"({"error":"run id reused"})", 0};
+  }
+  if (!a.duplicate && outcome.score > 0) {
+    const char* id = run.mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
+    store_.RaiseAchievement(run.name, id, std::min(100.0, static_cast<double>(outcome.score)), run.date);
+  }
+  return QueueVerdict{200,
+                      json{{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}}.dump(),
+                      0};
+}
+
+}  // namespace hm
