@@ -170,6 +170,16 @@ std::vector<std::string> RedisCluster::Masters() {
 }
 
 RedisCluster::Reply RedisCluster::Command(const std::vector<std::string>& args, std::string_view key) {
+  return Send(args, key, 0, 0, nullptr);
+}
+
+RedisCluster::Reply RedisCluster::CommandAndWait(const std::vector<std::string>& args, std::string_view key, int replicas,
+                                                 int ms, long long& acked) {
+  return Send(args, key, replicas, ms, &acked);
+}
+
+RedisCluster::Reply RedisCluster::Send(const std::vector<std::string>& args, std::string_view key, int replicas, int ms,
+                                       long long* acked) {
   std::vector<const char*> argv;
   std::vector<size_t> lens;
   for (const auto& a : args) {
@@ -211,16 +221,24 @@ RedisCluster::Reply RedisCluster::Command(const std::vector<std::string>& args, 
       continue;
     }
     Reply r(nullptr, freeReplyObject);
-    if (asking) {
-      // ASKING holds for the one command after it, on the same connection.
-      redisAppendCommand(c, "ASKING");
+    Reply waited(nullptr, freeReplyObject);
+    {
+      // ASKING holds for the one command after it, and WAIT for the writes before it, on one connection.
+      if (asking) redisAppendCommand(c, "ASKING");
       redisAppendCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lens.data());
-      void* first = nullptr;
-      void* second = nullptr;
-      if (redisGetReply(c, &first) == REDIS_OK && redisGetReply(c, &second) == REDIS_OK) r.reset(static_cast<redisReply*>(second));
-      if (first) freeReplyObject(first);
-    } else {
-      r.reset(static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lens.data())));
+      if (acked) redisAppendCommand(c, "WAIT %d %d", replicas, ms);
+      void* reply = nullptr;
+      bool whole = !asking || (redisGetReply(c, &reply) == REDIS_OK);
+      if (reply) freeReplyObject(reply);
+      reply = nullptr;
+      whole = whole && redisGetReply(c, &reply) == REDIS_OK;
+      r.reset(static_cast<redisReply*>(reply));
+      if (whole && acked) {
+        reply = nullptr;
+        whole = redisGetReply(c, &reply) == REDIS_OK;
+        waited.reset(static_cast<redisReply*>(reply));
+      }
+      if (!whole) r.reset();
     }
     if (!r) {
       // The connection broke (the node went down, or a timeout): every command here may be sent again.
@@ -231,6 +249,7 @@ RedisCluster::Reply RedisCluster::Command(const std::vector<std::string>& args, 
     }
     Give(node, c);
     asking = false;
+    if (acked) *acked = waited && waited->type == REDIS_REPLY_INTEGER ? waited->integer : 0;
     if (r->type == REDIS_REPLY_ERROR) {
       const std::string e = Str(r.get());
       if (StartsWith(e, "MOVED ")) {

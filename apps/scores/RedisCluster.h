@@ -44,6 +44,9 @@ class RedisCluster {
   /// reply, an error reply included unless it is a redirection; throws StoreError when no node answers
   /// within the retry time.
   Reply Command(const std::vector<std::string>& args, std::string_view key);
+  /// The same, then WAIT on the same connection for `replicas` replicas to have it (at most `ms`);
+  /// `acked` is how many did.
+  Reply CommandAndWait(const std::vector<std::string>& args, std::string_view key, int replicas, int ms, long long& acked);
 
   /// Every master's "host:port", as the map has them now.
   std::vector<std::string> Masters();
@@ -57,6 +60,7 @@ class RedisCluster {
   bool Refresh(std::string& why);
   redisContext* Take(const std::string& node, std::string& why);
   void Give(const std::string& node, redisContext* c);
+  Reply Send(const std::vector<std::string>& args, std::string_view key, int replicas, int ms, long long* acked);
   static std::string NodeOf(const std::string& redirection, const std::string& fallbackHost);
 
   const std::string seed_;

@@ -283,7 +283,18 @@ RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode
   std::optional<RunAnswer> a;
   if (r->type == REDIS_REPLY_ARRAY && r->elements == 2) a = ReadAnswer(Reply::Str(r->element[1]), r->element[0]->integer == 1);
   if (!a) throw StoreError("Redis: an unexpected answer to a run");
+  if (waitReplicas_ > 0) AwaitReplicas(c);
   return *a;
+}
+
+void RedisStore::AwaitReplicas(Lease& c) {
+  // On the connection that wrote, with no second try: WAIT on a new connection would wait for nothing.
+  redisContext* ctx = c.ctx();
+  Reply w;
+  if (ctx) w.r.reset(static_cast<redisReply*>(redisCommand(ctx, "WAIT %d %d", waitReplicas_, waitMs_)));
+  if (!w.r || w->type != REDIS_REPLY_INTEGER || w->integer < waitReplicas_)
+    throw StoreError("Redis: the run reached " + std::to_string(w.r && w->type == REDIS_REPLY_INTEGER ? w->integer : 0) +
+                     " of " + std::to_string(waitReplicas_) + " replicas in time");
 }
 
 bool RedisStore::Blocked(const std::string& name) {

@@ -64,6 +64,13 @@ class RedisStore final : public ScoreStore {
   /// Empty when Redis keeps what it is told across a restart (an append-only file synced at least every
   /// second); otherwise what it loses and what to set. The server warns with it at start.
   std::string DurabilityWarning();
+  /// Redis replicates after it answers, so a write it acknowledged can be lost in a failover: with
+  /// `replicas` > 0, an accepted run is answered only once that many replicas have it (WAIT, at most
+  /// `ms`), and otherwise throws StoreError (503: the client sends it again).
+  void SetReplicaWait(int replicas, int ms) {
+    waitReplicas_ = replicas;
+    waitMs_ = ms;
+  }
   /// Bytes the server holds (INFO memory), for the load test's figures.
   int64_t UsedMemory();
 
@@ -104,6 +111,9 @@ class RedisStore final : public ScoreStore {
   std::vector<redisContext*> idle_;  // connected or not (nullptr): opened on use
   std::string error_;
   std::shared_ptr<RedisCluster> cluster_;  // set when the server is a cluster node
+  int waitReplicas_ = 0, waitMs_ = 0;
+  /// After a write on `c`: throws unless `waitReplicas_` replicas have it.
+  void AwaitReplicas(Lease& c);
 };
 
 }  // namespace hm

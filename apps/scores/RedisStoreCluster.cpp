@@ -140,15 +140,26 @@ RunAnswer RedisStore::ClusterSubmitRun(const std::string& name, const std::strin
   }
   // 2. The board, in the board's slot.
   const std::string board = Key("board:" + mode);
-  RedisCluster::Reply placed = Checked(cluster_->Command(
-      {"EVAL", kBoardRun, "3", board, Key("dates:" + mode), Key("order:" + mode), name, std::to_string(counted), date},
-      board));
+  // With a replica wait, each of the two masters written keeps the promise of the answer.
+  long long acked = 0;
+  auto replicated = [&] {
+    if (waitReplicas_ > 0 && acked < waitReplicas_)
+      throw StoreError("Redis: the run reached " + std::to_string(acked) + " of " + std::to_string(waitReplicas_) +
+                       " replicas in time");
+  };
+  const std::vector<std::string> boardRun{"EVAL", kBoardRun, "3", board, Key("dates:" + mode), Key("order:" + mode),
+                                          name, std::to_string(counted), date};
+  RedisCluster::Reply placed = Checked(waitReplicas_ > 0 ? cluster_->CommandAndWait(boardRun, board, waitReplicas_, waitMs_, acked)
+                                                         : cluster_->Command(boardRun, board));
+  replicated();
   if (placed->type != REDIS_REPLY_ARRAY || placed->elements != 2) throw StoreError("Redis: an unexpected answer to a run");
   const long long best = std::atoll(Text(placed->element[0]).c_str());
   const long long rank = placed->element[1]->integer;
   // 3. The answer over the claim, so a resend is answered from it.
   const std::string answer = std::to_string(counted) + " " + std::to_string(best) + " " + std::to_string(rank) + " " + countedDigest;
-  Checked(cluster_->Command({"SET", run, answer, "EX", std::to_string(kRunMemorySeconds)}, run));
+  const std::vector<std::string> keep{"SET", run, answer, "EX", std::to_string(kRunMemorySeconds)};
+  Checked(waitReplicas_ > 0 ? cluster_->CommandAndWait(keep, run, waitReplicas_, waitMs_, acked) : cluster_->Command(keep, run));
+  replicated();
   return RunAnswer{counted, best, rank, !before.empty(), countedDigest};
 }
 

@@ -21,6 +21,11 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--store", o.store, "sqlite (default) or redis")->check(CLI::IsMember({"sqlite", "redis"}));
   app.add_option("--redis", o.redis, "host:port of Redis or Valkey (default 127.0.0.1:6379)");
   app.add_option("--redis-prefix", o.redisPrefix, "Prefix of every Redis key (default hm)");
+  app.add_option("--redis-wait", o.redisWaitReplicas,
+                 "Replicas that must have an accepted run before it is answered (WAIT; default 0)")
+      ->check(CLI::Range(0, 16));
+  app.add_option("--redis-wait-ms", o.redisWaitMs, "Longest wait for them, in ms (default 500; past it: 503)")
+      ->check(CLI::Range(1, 1500));
   app.add_option("--workers", o.workers, "Processes replaying runs at once (default 2)")->check(CLI::Range(1, 256));
   app.add_option("--verify-seconds", o.verifySeconds, "Longest replay of one run (default 10)")
       ->check(CLI::Range(0.1, 600.0));

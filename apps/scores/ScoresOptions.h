@@ -14,6 +14,7 @@ struct ScoresOptions {
   std::string store = "sqlite";
   std::string redis = "127.0.0.1:6379";
   std::string redisPrefix = "hm";
+  int redisWaitReplicas = 0, redisWaitMs = 500;
   int workers = 2;
   double verifySeconds = 10;
   int maxFrames = 216000;

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hollowmere-scores: %s\n", redis->error().c_str());
       return 1;
     }
+    redis->SetReplicaWait(opt.redisWaitReplicas, opt.redisWaitMs);
     try {
       const std::string warning = redis->DurabilityWarning();
       if (!warning.empty())

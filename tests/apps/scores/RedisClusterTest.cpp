@@ -188,3 +188,38 @@ TEST_F(RedisClusterTest, TheStoreKeepsAPlayerAndABoardEachInASlotAndCompletesAHa
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// With a replica wait, "accepted" means a replica has the run: answered while the replicas are up, an
+// error (503 to the client, who sends it again) once none is left to have it.
+TEST_F(RedisClusterTest, AnAcceptedRunWaitsForAReplica) {
+  RedisStore store(cluster->address(), "t");
+  ASSERT_TRUE(store.ok()) << store.error();
+  store.SetReplicaWait(1, 300);
+  ASSERT_TRUE(store.CreatePlayer("Ann", PlayerToken::Hash("a"), "2026-12-01"));
+  EXPECT_EQ(store.SubmitRun("Ann", "classic", "run-0000000000001", 30, "2026-12-01", "d").score, 30);
+  for (const std::string& node : cluster->addresses()) {
+    Node n(node);
+    if (n.Ask({"INFO", "replication"}).find("role:slave") != std::string::npos) ASSERT_TRUE(cluster->Kill(node));
+  }
+  EXPECT_THROW(store.SubmitRun("Ann", "classic", "run-0000000000002", 40, "2026-12-01", "d"), StoreError);
+  store.SetReplicaWait(0, 0);
+  EXPECT_EQ(store.SubmitRun("Ann", "classic", "run-0000000000002", 40, "2026-12-01", "d").score, 40)
+      << "the resend completes it";
+}
+
+TEST(RedisReplicaWaitTest, ASingleRedisWithoutAReplicaCannotKeepTheWait) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  RedisStore store(redis.address(), "t");
+  ASSERT_TRUE(store.ok()) << store.error();
+  ASSERT_TRUE(store.CreatePlayer("Ann", PlayerToken::Hash("a"), "2026-12-01"));
+  store.SetReplicaWait(1, 50);
+  EXPECT_THROW(store.SubmitRun("Ann", "classic", "run-0000000000001", 30, "2026-12-01", "d"), StoreError);
+}
+
+}  // namespace
+}  // namespace hm
