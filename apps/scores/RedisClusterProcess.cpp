@@ -96,6 +96,32 @@ std::string Ask(int port, const char* command) {
   return out;
 }
 
+// Whether a write on the master at `port` (to a key of one of its own slots) reaches `replicas` replicas
+// within a tenth of a second.
+bool Replicated(int port, int replicas) {
+  timeval t{0, 500000};
+  redisContext* c = redisConnectWithTimeout("127.0.0.1", port, t);
+  bool done = false;
+  if (c && !c->err) {
+    redisSetTimeout(c, t);
+    for (int i = 0; i < 200 && !done; ++i) {
+      const std::string key = "hm-cluster-ready-" + std::to_string(i);
+      auto* set = static_cast<redisReply*>(redisCommand(c, "SET %s 1", key.c_str()));
+      const bool mine = set && set->type == REDIS_REPLY_STATUS;
+      if (set) freeReplyObject(set);
+      if (!set) break;
+      if (!mine) continue;  // MOVED: another master's key
+      auto* w = static_cast<redisReply*>(redisCommand(c, "WAIT %d 100", replicas));
+      done = w && w->type == REDIS_REPLY_INTEGER && w->integer >= replicas;
+      if (w) freeReplyObject(w);
+      if (auto* del = static_cast<redisReply*>(redisCommand(c, "DEL %s", key.c_str()))) freeReplyObject(del);
+      break;
+    }
+  }
+  if (c) redisFree(c);
+  return done;
+}
+
 void Reap(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -179,6 +205,9 @@ RedisClusterProcess::RedisClusterProcess(int masters, int replicasEach) {
       const std::string role = Ask(n.port, "INFO replication");
       if (role.find("role:slave") != std::string::npos)
         all = all && role.find("master_link_status:up") != std::string::npos;
+      // A replica whose link is up may still be a moment from taking its master's writes: each master
+      // must have a write of its own acknowledged by its replicas (WAIT) before a test counts on them.
+      if (all && role.find("role:master") != std::string::npos && replicasEach > 0) all = Replicated(n.port, replicasEach);
     }
     if (all) break;
     if (std::chrono::steady_clock::now() > joined) {
