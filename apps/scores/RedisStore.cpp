@@ -289,9 +289,14 @@ RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode
 
 void RedisStore::AwaitReplicas(Lease& c) {
   // On the connection that wrote, with no second try: WAIT on a new connection would wait for nothing.
-  redisContext* ctx = c.ctx();
+  redisContext*& ctx = c.ctx();
   Reply w;
   if (ctx) w.r.reset(static_cast<redisReply*>(redisCommand(ctx, "WAIT %d %d", waitReplicas_, waitMs_)));
+  if (ctx && !w.r) {
+    // The connection broke: opened again on its next use.
+    redisFree(ctx);
+    ctx = nullptr;
+  }
   if (!w.r || w->type != REDIS_REPLY_INTEGER || w->integer < waitReplicas_)
     throw StoreError("Redis: the run reached " + std::to_string(w.r && w->type == REDIS_REPLY_INTEGER ? w->integer : 0) +
                      " of " + std::to_string(waitReplicas_) + " replicas in time");

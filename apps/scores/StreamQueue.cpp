@@ -1,6 +1,7 @@
 #include "StreamQueue.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -78,7 +79,49 @@ StreamQueue::StreamQueue(Settings settings) : settings_(std::move(settings)) {
   }
 }
 
-StreamQueue::~StreamQueue() = default;
+StreamQueue::~StreamQueue() {
+  stopping_ = true;
+  // The listener blocks in its read: ending its connection ends the read.
+  if (const int fd = listenFd_.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
+  if (listener_.joinable()) listener_.join();
+}
+
+void StreamQueue::Listen() {
+  listener_ = std::thread([this] {
+    const std::string channel = Key("verdicts");
+    while (!stopping_) {
+      // Any node: a cluster carries what is published to every node.
+      std::vector<std::string> nodes = redis_->Masters();
+      const std::string node = nodes.empty() ? settings_.redis : nodes.front();
+      const size_t colon = node.rfind(':');
+      timeval t{1, 0};
+      redisContext* c = redisConnectWithTimeout(node.substr(0, colon).c_str(), std::atoi(node.c_str() + colon + 1), t);
+      if (c && !c->err) {
+        listenFd_ = c->fd;
+        if (stopping_) shutdown(c->fd, SHUT_RDWR);
+        if (auto* r = static_cast<redisReply*>(redisCommand(c, "SUBSCRIBE %b", channel.data(), channel.size()))) {
+          freeReplyObject(r);
+          void* reply = nullptr;
+          while (!stopping_ && redisGetReply(c, &reply) == REDIS_OK) {
+            auto* m = static_cast<redisReply*>(reply);
+            if (m && m->type == REDIS_REPLY_ARRAY && m->elements == 3 && Str(m->element[0]) == "message") {
+              const std::string key = Str(m->element[2]);
+              std::lock_guard lock(waitMutex_);
+              auto it = waiting_.find(key);
+              if (it != waiting_.end()) it->second.announced = true;
+              announced_.notify_all();
+            }
+            if (m) freeReplyObject(m);
+            reply = nullptr;
+          }
+        }
+        listenFd_ = -1;
+      }
+      if (c) redisFree(c);
+      if (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+}
 
 std::string StreamQueue::Key(const std::string& what) const { return settings_.prefix + ":{queue}:" + what; }
 
@@ -112,15 +155,29 @@ std::optional<QueueVerdict> StreamQueue::SubmitAndAwait(const StreamRun& run, st
                              "digest", run.digest, "date", run.date, "replay", run.replay},
                             stream));
   }
-  int pauseMs = 5;
-  while (std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::min(std::chrono::milliseconds(pauseMs),
-                                         std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()) +
-                                             std::chrono::milliseconds(1)));
-    pauseMs = std::min(pauseMs * 3 / 2 + 1, 100);
-    if (auto v = Verdict(run.name, run.runId)) return v;
+  std::call_once(listening_, [this] { Listen(); });
+  const std::string key = PlayerKey(run.name, "verdict", run.runId);
+  {
+    std::lock_guard lock(waitMutex_);
+    ++waiting_[key].waiters;
   }
-  return std::nullopt;
+  struct Unwait {
+    StreamQueue& q;
+    const std::string& key;
+    ~Unwait() {
+      std::lock_guard lock(q.waitMutex_);
+      auto it = q.waiting_.find(key);
+      if (it != q.waiting_.end() && --it->second.waiters <= 0) q.waiting_.erase(it);
+    }
+  } unwait{*this, key};
+  // Announced or not, the verdict is read again every quarter second: a word missed costs that much.
+  while (std::chrono::steady_clock::now() < until) {
+    if (auto v = Verdict(run.name, run.runId)) return v;
+    std::unique_lock lock(waitMutex_);
+    announced_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(250)),
+                          [&] { return waiting_[key].announced; });
+  }
+  return Verdict(run.name, run.runId);
 }
 
 std::optional<StreamRun> StreamQueue::Next() {
@@ -158,8 +215,13 @@ std::optional<StreamRun> StreamQueue::Next() {
 
 bool StreamQueue::Record(const StreamRun& run, const QueueVerdict& verdict) {
   const std::string key = PlayerKey(run.name, "verdict", run.runId);
-  return Checked(redis_->Command({"SET", key, VerdictText(verdict), "NX", "EX", std::to_string(settings_.verdictSeconds)}, key))
-             ->type != REDIS_REPLY_NIL;
+  const bool first =
+      Checked(redis_->Command({"SET", key, VerdictText(verdict), "NX", "EX", std::to_string(settings_.verdictSeconds)}, key))
+          ->type != REDIS_REPLY_NIL;
+  // Told to every front, whichever waits for it (the first verdict or an earlier one: either is there).
+  const std::string channel = Key("verdicts");
+  Checked(redis_->Command({"PUBLISH", channel, key}, channel));
+  return first;
 }
 
 void StreamQueue::Done(const StreamRun& run) {

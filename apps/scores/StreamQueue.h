@@ -3,15 +3,22 @@
 // a bounded time for its verdict; a verifier takes runs (first any a quiet verifier held past the idle
 // time, by XAUTOCLAIM; then new ones), records the verdict under the run id (the first one kept) and
 // acknowledges and deletes the entry, so the stream holds only undecided runs. A run delivered more
-// than `maxTries` times is parked with its reason instead of tried for ever.
+// than `maxTries` times is parked with its reason instead of tried for ever. A verifier announces each
+// verdict on a channel that the fronts listen to, so a front hears it at once (and reads it anew every
+// quarter second should it miss the word).
 // Works on a single Redis and on a cluster alike (the stream's keys share one hash tag).
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace hm {
 
@@ -42,7 +49,10 @@ class StreamQueue {
     std::chrono::milliseconds claimIdle{30000};  ///< a run held this long without an answer is taken over
     std::chrono::milliseconds block{1000};  ///< how long a verifier's read waits for a new run
     int64_t maxQueued = 10000;              ///< undecided runs beyond which a front answers busy
-    int64_t verdictSeconds = 14 * 24 * 3600;  ///< how long a verdict is kept for resends
+    /// How long a verdict is kept for a resend whose answer was lost: an hour, as every run of the peak
+    /// keeps one; an accepted run's own answer stays in the store for longer, and a later resend of a
+    /// refused one is only verified again.
+    int64_t verdictSeconds = 3600;
   };
 
   explicit StreamQueue(Settings settings);
@@ -79,12 +89,25 @@ class StreamQueue {
 
  private:
   std::string Key(const std::string& what) const;
+  /// The front's listener for verdicts announced, started with its first wait.
+  void Listen();
   std::string PlayerKey(const std::string& name, const std::string& what, const std::string& runId) const;
 
   Settings settings_;
   std::shared_ptr<RedisCluster> redis_;
   bool ok_ = false;
   std::string error_;
+  std::mutex waitMutex_;
+  std::condition_variable announced_;
+  struct Wait {
+    int waiters = 0;
+    bool announced = false;
+  };
+  std::map<std::string, Wait> waiting_;  // verdict keys waited for here
+  std::once_flag listening_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> listenFd_{-1};
+  std::thread listener_;
 };
 
 }  // namespace hm
