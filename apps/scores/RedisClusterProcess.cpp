@@ -157,11 +157,11 @@ RedisClusterProcess::RedisClusterProcess(int masters, int replicasEach) {
     const std::string dir = dir_ + "/" + std::to_string(i);
     std::filesystem::create_directories(dir);
     // A short node timeout, so that a test's failover is over in seconds.
-    n.pid = Spawn({server, "--port", std::to_string(n.port), "--bind", "127.0.0.1", "--cluster-enabled", "yes",
+    n.args = {server, "--port", std::to_string(n.port), "--bind", "127.0.0.1", "--cluster-enabled", "yes",
                    "--cluster-config-file", dir + "/nodes.conf", "--cluster-node-timeout", "2000", "--save", "",
                    "--appendonly", "no", "--repl-diskless-sync-delay", "0", "--dir", dir, "--daemonize", "no",
-                   "--logfile", dir + "/redis.log"},
-                  "/dev/null");
+                   "--logfile", dir + "/redis.log"};
+    n.pid = Spawn(n.args, "/dev/null");
     nodes_.push_back(n);
     if (n.pid < 0 || n.port <= 0) {
       error_ = "cannot start " + server;
@@ -226,6 +226,20 @@ bool RedisClusterProcess::Kill(const std::string& address) {
       Reap(n.pid);
       n.pid = -1;
       return true;
+    }
+  return false;
+}
+
+bool RedisClusterProcess::Restart(const std::string& address) {
+  for (Node& n : nodes_)
+    if ("127.0.0.1:" + std::to_string(n.port) == address && n.pid < 0) {
+      n.pid = Spawn(n.args, "/dev/null");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (n.pid > 0 && Ask(n.port, "PING") != "PONG") {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return n.pid > 0;
     }
   return false;
 }

@@ -26,6 +26,9 @@ class RedisClusterProcess {
 
   /// Stops one node at once (SIGKILL), as a machine that fails; false when it was not running.
   bool Kill(const std::string& address);
+  /// Starts a killed node again with its cluster file: it rejoins (as a replica, when its slots have
+  /// been taken over meanwhile). False when it could not be started.
+  bool Restart(const std::string& address);
 
   /// The redis-cli program on PATH, or "".
   static std::string FindCli();
@@ -34,6 +37,7 @@ class RedisClusterProcess {
   struct Node {
     int pid = -1;
     int port = 0;
+    std::vector<std::string> args;
   };
   std::vector<Node> nodes_;
   std::string dir_;
