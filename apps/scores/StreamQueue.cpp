@@ -90,13 +90,19 @@ void StreamQueue::Listen() {
   listener_ = std::thread([this] {
     const std::string channel = Key("verdicts");
     while (!stopping_) {
-      // Any node: a cluster carries what is published to every node.
+      // Any node that answers: a cluster carries what is published to every node.
       std::vector<std::string> nodes = redis_->Masters();
-      const std::string node = nodes.empty() ? settings_.redis : nodes.front();
-      const size_t colon = node.rfind(':');
-      timeval t{1, 0};
-      redisContext* c = redisConnectWithTimeout(node.substr(0, colon).c_str(), std::atoi(node.c_str() + colon + 1), t);
-      if (c && !c->err) {
+      nodes.push_back(settings_.redis);
+      redisContext* c = nullptr;
+      for (const std::string& node : nodes) {
+        const size_t colon = node.rfind(':');
+        timeval t{1, 0};
+        c = redisConnectWithTimeout(node.substr(0, colon).c_str(), std::atoi(node.c_str() + colon + 1), t);
+        if (c && !c->err) break;
+        if (c) redisFree(c);
+        c = nullptr;
+      }
+      if (c) {
         listenFd_ = c->fd;
         if (stopping_) shutdown(c->fd, SHUT_RDWR);
         if (auto* r = static_cast<redisReply*>(redisCommand(c, "SUBSCRIBE %b", channel.data(), channel.size()))) {
