@@ -24,6 +24,12 @@ QueueVerdict Refused(const std::string& reason, const std::string& detail = "") 
 QueueVerifier::QueueVerifier(StreamQueue& queue, RunVerifier& verifier, ScoreStore& store, Settings settings)
     : queue_(queue), verifier_(verifier), store_(store), settings_(std::move(settings)) {
   if (!settings_.today) settings_.today = &ScoreServer::UtcToday;
+  if (Metrics* m = settings_.metrics) {
+    m->DeclareCounter("hm_scores_verdicts_total", "Runs decided here, by verdict (accepted, refused, parked) and reason");
+    m->DeclareCounter("hm_scores_retries_total", "Tries at a run that failed by the server's fault, left to be taken over");
+    m->DeclareHistogram("hm_scores_replay_seconds", "Time a worker took to replay one run",
+                        {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30});
+  }
 }
 
 QueueVerifier::~QueueVerifier() { Stop(); }
@@ -57,19 +63,27 @@ QueueVerifier::Result QueueVerifier::Step() {
     std::fprintf(stderr, "hollowmere-scores: run %s of %s parked after %lld tries\n", run->runId.c_str(), run->name.c_str(),
                  static_cast<long long>(run->deliveries - 1));
     queue_.Park(*run, "failed on every one of " + std::to_string(run->deliveries - 1) + " tries");
+    if (settings_.metrics) settings_.metrics->Count("hm_scores_verdicts_total", {{"verdict", "parked"}, {"reason", "every try failed"}});
     return Result::Parked;
   }
   std::optional<VerifyOutcome> outcome = verifier_.Verify(run->replay);
+  if (settings_.metrics && outcome && outcome->replaySeconds > 0)
+    settings_.metrics->Observe("hm_scores_replay_seconds", {}, outcome->replaySeconds);
   if (!outcome || outcome->kind == VerifyOutcome::Kind::Failed || outcome->kind == VerifyOutcome::Kind::Stopped) {
     // Undecided by the server's fault: left to be taken over after the idle time, counted as a try.
     queue_.NoteFailure(*run, !outcome ? "busy" : outcome->kind == VerifyOutcome::Kind::Stopped ? "stopped" : outcome->why);
+    if (settings_.metrics) settings_.metrics->Count("hm_scores_retries_total");
     return Result::Retry;
   }
   std::string refusal;
   const QueueVerdict verdict = Decide(*run, *outcome, refusal);
   // The first verdict recorded stands; a run decided twice counts its refusal once.
-  if (queue_.Record(*run, verdict) && !refusal.empty()) store_.CountRefusal(refusal);
+  const bool first = queue_.Record(*run, verdict);
+  if (first && !refusal.empty()) store_.CountRefusal(refusal);
   queue_.Done(*run);
+  if (settings_.metrics)
+    settings_.metrics->Count("hm_scores_verdicts_total", {{"verdict", verdict.status == 200 ? "accepted" : "refused"},
+                                                          {"reason", verdict.status == 200 ? (first ? "new" : "decided before") : refusal}});
   return Result::Decided;
 }
 

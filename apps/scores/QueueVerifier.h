@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Metrics.h"
 #include "RunVerifier.h"
 #include "ScoreStore.h"
 #include "StreamQueue.h"
@@ -23,6 +24,7 @@ class QueueVerifier {
     int threads = 2;                    ///< runs decided at once (the run verifier's workers)
     int maxFrames = 216000;             ///< as the front's --max-frames
     std::function<std::string()> today;  ///< the UTC day (tests pin it)
+    Metrics* metrics = nullptr;          ///< where replay times and verdicts are counted, if anywhere
   };
 
   /// Starts nothing: Start runs the threads, Step decides one run on the caller's thread.

@@ -73,6 +73,8 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
                  "Seconds a verifier may hold a run before another takes it over (default 30)")
       ->check(CLI::Range(0.1, 3600.0));
   app.add_option("--max-tries", o.maxTries, "Tries at a run before it is parked (default 3)")->check(CLI::Range(1, 100));
+  app.add_option("--metrics-port", o.metricsPort, "A verifier's port for /metrics on --host (default: none)")
+      ->check(CLI::Range(0, 65535));
   app.add_option("--metrics-from", o.metricsFrom,
                  "An address beside loopback that may read /metrics (a scraper on another machine); repeat for\n"
                  "more. A request that came through a proxy is never answered")

@@ -30,6 +30,7 @@ struct ScoresOptions {
   std::string role = "both";  ///< --role: front (HTTP, runs onto the queue), verifier (replays from it), both
   double verdictWaitSeconds = 10, claimIdleSeconds = 30;
   int maxTries = 3;
+  int metricsPort = 0;  ///< --metrics-port: a verifier's /metrics (0: none)
   std::vector<std::string> metricsFrom;     ///< --metrics-from: beside loopback, who may read /metrics
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server

@@ -1,11 +1,14 @@
 // hollowmere-scores: the online leaderboards. Every submitted run is replayed by the game's own code in a
 // worker process before its score counts; see docs/score-server.md.
+#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "QueueVerifier.h"
 #include "RedisStore.h"
@@ -110,10 +113,30 @@ int main(int argc, char** argv) {
 
   if (opt.role == "verifier") {
     // No HTTP: runs come from the queue until a signal stops it.
+    Metrics metrics;
     QueueVerifier::Settings qv;
     qv.threads = opt.workers;
     qv.maxFrames = opt.maxFrames;
+    qv.metrics = &metrics;
     QueueVerifier replaying(*queue, verifier, *store, qv);
+    // Its own figures (replay times, verdicts), for a scraper on loopback or a --metrics-from address.
+    httplib::Server metricsHttp;
+    std::thread metricsThread;
+    if (opt.metricsPort > 0) {
+      metricsHttp.Get("/metrics", [&](const httplib::Request& req, httplib::Response& res) {
+        const bool named = std::find(opt.metricsFrom.begin(), opt.metricsFrom.end(), req.remote_addr) != opt.metricsFrom.end();
+        if (req.has_header("X-Forwarded-For") || !(ScoreServer::Loopback(req.remote_addr) || named)) {
+          res.status = 404;
+          return;
+        }
+        res.set_content(metrics.Text(), Metrics::kContentType);
+      });
+      if (!metricsHttp.bind_to_port(opt.host, opt.metricsPort)) {
+        std::fprintf(stderr, "hollowmere-scores: cannot listen on %s:%d\n", opt.host.c_str(), opt.metricsPort);
+        return 1;
+      }
+      metricsThread = std::thread([&] { metricsHttp.listen_after_bind(); });
+    }
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
     replaying.Start();
@@ -121,6 +144,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     while (!g_stop) usleep(200000);
     replaying.Stop();
+    if (metricsThread.joinable()) {
+      metricsHttp.stop();
+      metricsThread.join();
+    }
     return 0;
   }
 

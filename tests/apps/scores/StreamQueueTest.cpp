@@ -83,8 +83,13 @@ TEST_F(StreamQueueTest, ARunHeldByAVerifierThatDiedIsTakenOverAndCountsOnce) {
 
   auto verifier = Verifier();
   auto live = Queue("live");
-  QueueVerifier v(*live, *verifier, *store, {});
+  Metrics metrics;
+  QueueVerifier::Settings vs;
+  vs.metrics = &metrics;
+  QueueVerifier v(*live, *verifier, *store, vs);
   ASSERT_EQ(StepUntilDone(v), QueueVerifier::Result::Decided);
+  EXPECT_EQ(metrics.Value("hm_scores_replay_seconds"), 1) << "the takeover's replay, timed";
+  EXPECT_EQ(metrics.Value("hm_scores_verdicts_total", {{"verdict", "accepted"}, {"reason", "new"}}), 1);
   std::optional<QueueVerdict> verdict = answer.get();
   ASSERT_TRUE(verdict) << "the front heard the verdict in time";
   EXPECT_EQ(verdict->status, 200) << verdict->body;
@@ -132,7 +137,10 @@ TEST_F(StreamQueueTest, ARunThatFailsOnEveryTryIsParkedWithItsReason) {
   auto answer = std::async(std::launch::async, [&] { return front->SubmitAndAwait(Run("poison-run-00001", 1), 30s); });
   auto verifier = Verifier("/bin/false");
   auto live = Queue("live", 2);
-  QueueVerifier v(*live, *verifier, *store, {});
+  Metrics metrics;
+  QueueVerifier::Settings vs;
+  vs.metrics = &metrics;
+  QueueVerifier v(*live, *verifier, *store, vs);
   std::vector<QueueVerifier::Result> seen;
   const auto until = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < until && (seen.empty() || seen.back() != QueueVerifier::Result::Parked)) {
@@ -142,6 +150,8 @@ TEST_F(StreamQueueTest, ARunThatFailsOnEveryTryIsParkedWithItsReason) {
   const std::vector<QueueVerifier::Result> expected{QueueVerifier::Result::Retry, QueueVerifier::Result::Retry,
                                                     QueueVerifier::Result::Parked};
   EXPECT_EQ(seen, expected) << "two tries, then parked";
+  EXPECT_EQ(metrics.Value("hm_scores_retries_total"), 2);
+  EXPECT_EQ(metrics.Value("hm_scores_verdicts_total", {{"verdict", "parked"}, {"reason", "every try failed"}}), 1);
   std::optional<QueueVerdict> verdict = answer.get();
   ASSERT_TRUE(verdict);
   EXPECT_EQ(verdict->status, 503);
