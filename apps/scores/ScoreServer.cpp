@@ -571,12 +571,14 @@ void ScoreServer::Routes() {
       // Stateless: the run goes to the verifiers through the queue, and its verdict is the answer.
       StreamRun queued{"", *name, *mode, *runId, *replay, settings_.today(), digest, claimed->get<int64_t>(), 0};
       std::optional<QueueVerdict> verdict;
+      const auto sent = std::chrono::steady_clock::now();
       {
         Metrics::Waiting pending(*metrics_, "verdict");
         verdict = settings_.queue->SubmitAndAwait(
             queued, std::chrono::milliseconds(static_cast<int64_t>(settings_.queueWaitSeconds * 1000)));
       }
       if (!verdict) return later("still verifying", 2);
+      metrics_->Observe("hm_scores_verdict_seconds", {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
       json body = json::parse(verdict->body, nullptr, false);
       if (verdict->status == 200) {
         metrics_->Count("hm_scores_verdicts_total", {{"verdict", "accepted"}, {"reason", body.value("duplicate", false) ? "duplicate" : "new"}});
