@@ -466,6 +466,7 @@ void ScoreServer::Routes() {
     json body{{"ok", problem.empty()}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
               {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}};
     if (!problem.empty()) body["problem"] = problem;
+    if (settings_.queue) body["queued"] = settings_.queue->Depth();  // a front replays nothing itself
     Answer(res, problem.empty() ? 200 : 503, body);
   });
 

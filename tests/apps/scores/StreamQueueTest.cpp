@@ -198,6 +198,9 @@ TEST_F(StreamQueueTest, AFrontAnswersWithTheVerifiersVerdict) {
   auto board = server.client->Get("/v1/leaderboards/classic");
   ASSERT_TRUE(board);
   EXPECT_EQ(json::parse(board->body)["entries"].size(), 1u);
+  auto health = server.client->Get("/v1/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(json::parse(health->body)["queued"], 0) << "the work queue's undecided runs, none left";
   v.Stop();
   server.Close();
 }
