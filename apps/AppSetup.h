@@ -72,6 +72,8 @@ class AppServices {
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
+  /// The local games service installed.
+  LocalGames* games() { return games_.get(); }
 
  private:
   std::unique_ptr<LocalGames> games_;

@@ -17,6 +17,7 @@
 #include "platform/services/ServiceCalls.h"
 #include "platform/Time.h"
 #include "platform/services/AdService.h"
+#include "platform/services/RunSeeds.h"
 #include "platform/ui/UIText.h"
 #include "services/Services.h"
 #include "services/ShareManager.h"
@@ -152,7 +153,11 @@ void GameManager::UpdateScores() {
 
 void GameManager::Restart() {
   const uint64_t hi = Random::Next();
-  RestartWithSeed((hi << 32 | Random::Next()) & RunSettings::kMaxSeed);
+  uint64_t seed = (hi << 32 | Random::Next()) & RunSettings::kMaxSeed;
+  // A seed the services hold for a run of this mode (a score server's ticket) stands in for the drawn one.
+  if (RunSeeds* seeds = RunSeeds::Installed())
+    if (std::optional<uint64_t> held = seeds->TakeSeed(gameMode)) seed = *held;
+  RestartWithSeed(seed);
 }
 
 void GameManager::RequestRestart() {

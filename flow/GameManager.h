@@ -79,7 +79,8 @@ class GameManager : public Behaviour<GameManager> {
   /// Best-score bookkeeping for the current mode.
   void UpdateScores();
   /// A new run in place: cover, level rebuilt, box respawned, score reset. The random source is reseeded
-  /// first with a run seed drawn from it, so the run depends on that seed and not on what came before.
+  /// first with a run seed drawn from it, so the run depends on that seed and not on what came before;
+  /// an installed RunSeeds that holds a seed for the mode gives it instead.
   void Restart();
   /// The same with a given run seed (a recorded run played again).
   void RestartWithSeed(uint64_t runSeed);

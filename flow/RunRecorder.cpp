@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "flow/GameManager.h"
 #include "platform/FloatBits.h"
@@ -93,12 +96,10 @@ void RunRecorder::AfterFrame(Scene& scene) {
       const Player::Carried& b = box_;
       const std::pair<const char*, float> box[] = {
           {"moveX", b.movement.x},      {"moveY", b.movement.y},     {"hitVx", b.hitVelocity.x},
-          {"hitVy", b.hitVelocity.y},   {"jumpTime", b.jumpTime},    {"hitTorque", b.hitTorque},
-          {"angle", b.curAngle},        {"lastHit", b.lastHitTime},  {"lastWater", b.lastWaterTime},
-          {"deathTime", b.deathTime},
+          {"hitVy", b.hitVelocity.y},   {"hitTorque", b.hitTorque},  {"angle", b.curAngle},
           {"hitSide", b.hitDirection},  {"wallOffset", b.wallHitOffset}};
       for (const auto& [name, value] : box) st.Set(name, FloatBits(value));
-      st.Set("jumped", b.jumped);
+      // The hop, hit, drop and death times the restart resets, as a new scene has them.
       st.Set("inRift", b.shadowMode);
       st.Set("riftFound", b.shadowUnlocked);
       // The cat in or out of the box, as the run before left it, and its animator's switches.
@@ -118,7 +119,7 @@ void RunRecorder::AfterFrame(Scene& scene) {
       st.Set("gamesCount", gm->gamesCount);
       st.Set("continueScore", gm->continumScore);
       st.Set("coinsChance", FloatBits(gm->adCoinsChance));
-      st.Set("continueChance", FloatBits(gm->continueChance()));
+      // The continue's chance is the games counted (up to 100): the reader works it out.
       if (gameAds_) {
         st.Set("adRewardedLoad", FloatBits(adLoads_[0]));
         st.Set("adVideoLoad", FloatBits(adLoads_[1]));
@@ -154,6 +155,135 @@ float Chance(const RunStart& s, const char* name, float fallback) {
   return std::clamp(Float(s, name, fallback, 100), 0.0f, 100.0f);
 }
 }  // namespace
+
+std::string RunRecorder::StartProblem(const RunStart& start, float physicsStep) {
+  char why[160];
+  // The clocks: one tick of unscaled time a frame since the scene began (paused frames too), scaled time
+  // at the game's speed of 1 at most that, and the physics less than one step behind the frame clock.
+  const uint64_t frames = start.frameCount;
+  if (frames < 1 || frames > kMaxSessionFrames) {
+    std::snprintf(why, sizeof why, "the start's frame count wants 1 to %llu, not %llu",
+                  static_cast<unsigned long long>(kMaxSessionFrames), static_cast<unsigned long long>(frames));
+    return why;
+  }
+  const double ticks = static_cast<double>(frames) * static_cast<double>(Clock::kTickSeconds);
+  // Each tick's addition rounds by at most half a unit in the last place of a week's seconds.
+  const double drift = static_cast<double>(frames) * 1e-10 + 1e-9;
+  if (!(std::fabs(start.unscaledTime - ticks) <= drift)) {
+    std::snprintf(why, sizeof why, "the start's unscaled clock wants %.9g s (%llu ticks), not %.9g", ticks,
+                  static_cast<unsigned long long>(frames), start.unscaledTime);
+    return why;
+  }
+  if (start.timeScale != 1) {
+    std::snprintf(why, sizeof why, "the start's time scale wants 1 (the game's speed), not %.9g",
+                  static_cast<double>(start.timeScale));
+    return why;
+  }
+  if (!(start.frameTime >= 0 && start.frameTime <= start.unscaledTime + drift)) {
+    std::snprintf(why, sizeof why, "the start's frame clock wants 0 to %.9g s (the unscaled clock), not %.9g",
+                  start.unscaledTime, start.frameTime);
+    return why;
+  }
+  if (!(start.fixedTime <= start.frameTime + 1e-9 && start.frameTime - start.fixedTime < physicsStep + 1e-6)) {
+    std::snprintf(why, sizeof why, "the start's physics clock wants less than one step (%g s) behind %.9g, not %.9g",
+                  static_cast<double>(physicsStep), start.frameTime, start.fixedTime);
+    return why;
+  }
+  // The values: each one the recorder writes, within what the game itself can hold.
+  enum class Kind { Flag, Count, Float };
+  struct Rule {
+    const char* name;
+    Kind kind;
+    double lo, hi;
+  };
+  const double unscaled = start.unscaledTime, scaled = start.frameTime;
+  const double coordinate = kMaxCoordinate, speed = kMaxSpeed;
+  const Rule rules[] = {
+      {"lastKind", Kind::Count, -1, 5},
+      {"lastObsX", Kind::Float, -coordinate, coordinate},
+      {"lastObsY", Kind::Float, -coordinate, coordinate},
+      {"lastObsZ", Kind::Float, -coordinate, coordinate},
+      {"prevH", Kind::Float, 0, coordinate},
+      {"spiderIndex", Kind::Count, 0, 100000000},
+      {"targetVx", Kind::Float, -speed, speed},
+      {"targetVy", Kind::Float, -speed, speed},
+      {"vx", Kind::Float, -speed, speed},
+      {"vy", Kind::Float, -speed, speed},
+      {"groundNx", Kind::Float, -1, 1},
+      {"groundNy", Kind::Float, -1, 1},
+      {"contactNx", Kind::Float, -1, 1},
+      {"contactNy", Kind::Float, -1, 1},
+      {"contactX", Kind::Float, -coordinate, coordinate},
+      {"contactY", Kind::Float, -coordinate, coordinate},
+      {"castDistance", Kind::Float, -speed, speed},
+      {"grounded", Kind::Flag, 0, 1},
+      {"moveX", Kind::Float, -1, 1},
+      {"moveY", Kind::Float, -1, 1},
+      {"hitVx", Kind::Float, -speed, speed},
+      {"hitVy", Kind::Float, -speed, speed},
+      // Times the box noted: the hop's on the unscaled clock, the hits' on the scaled one, the time it
+      // has lain dead (which ends the run within a second) on the unscaled one; none of them after now.
+      {"jumpTime", Kind::Float, 0, unscaled + 1e-3},
+      {"hitTorque", Kind::Float, -speed, speed},
+      {"angle", Kind::Float, 0, 180},
+      {"lastHit", Kind::Float, 0, scaled + 1e-3},
+      {"lastWater", Kind::Float, 0, scaled + 1e-3},
+      {"deathTime", Kind::Float, 0, unscaled + 1e-3},
+      {"hitSide", Kind::Float, -1, 1},
+      {"wallOffset", Kind::Float, 0, coordinate},
+      {"jumped", Kind::Flag, 0, 1},
+      {"inRift", Kind::Flag, 0, 1},
+      {"riftFound", Kind::Flag, 0, 1},
+      {"headHidden", Kind::Flag, 0, 1},
+      {"headDucked", Kind::Flag, 0, 1},
+      {"head_hide", Kind::Flag, 0, 1},
+      {"head_hide_hit", Kind::Flag, 0, 1},
+      {"head_pushed", Kind::Flag, 0, 1},
+      {"hitMarkX", Kind::Float, -coordinate, coordinate},
+      {"hitMarkY", Kind::Float, -coordinate, coordinate},
+      {"headX", Kind::Float, -coordinate, coordinate},
+      {"headY", Kind::Float, -coordinate, coordinate},
+      {"headTurn", Kind::Float, -kMaxTurn, kMaxTurn},
+      {"headSx", Kind::Float, -kMaxScale, kMaxScale},
+      {"headSy", Kind::Float, -kMaxScale, kMaxScale},
+      {"contactTag", Kind::Count, 0, INT32_MAX},
+      // A game ends at the earliest a frame after it began.
+      {"gamesCount", Kind::Count, 0, static_cast<double>(std::min<uint64_t>(frames, 100000000))},
+      {"continueScore", Kind::Count, 15, 10000},
+      {"coinsChance", Kind::Float, 20, 100},
+      {"continueChance", Kind::Float, 0, 100},
+      {"adRewardedLoad", Kind::Float, -LocalAds::kLoadSeconds, LocalAds::kLoadSeconds},
+      {"adVideoLoad", Kind::Float, -LocalAds::kLoadSeconds, LocalAds::kLoadSeconds},
+  };
+  for (const RunStart::Value& v : start.values) {
+    const Rule* rule = nullptr;
+    for (const Rule& r : rules)
+      if (v.name == r.name) rule = &r;
+    if (!rule) return "the start's value " + v.name + " is none the game carries";
+    double x = static_cast<double>(v.value);
+    if (rule->kind == Kind::Float) {
+      if (v.value < 0 || v.value > static_cast<int64_t>(UINT32_MAX))
+        return "the start's value " + v.name + " wants the bits of a float, not " + std::to_string(v.value);
+      x = static_cast<double>(BitsFloat(static_cast<uint32_t>(v.value)));
+    }
+    if (!(x >= rule->lo && x <= rule->hi)) {
+      std::snprintf(why, sizeof why, "the start's value %s wants %.9g to %.9g, not %.9g", v.name.c_str(), rule->lo,
+                    rule->hi, x);
+      return why;
+    }
+  }
+  // What the restart computes from the others.
+  const int64_t games = start.Get("gamesCount", 0);
+  const int64_t continueScore = start.Get("continueScore", 15);
+  if (continueScore != 15 && continueScore < 55)
+    return "the start's value continueScore wants 15 or 55 to 10000, not " + std::to_string(continueScore);
+  for (const RunStart::Value& v : start.values)
+    if (v.name == "continueChance" &&
+        BitsFloat(static_cast<uint32_t>(v.value)) != static_cast<float>(std::clamp<int64_t>(games, 0, 100)))
+      return "the start's value continueChance wants " + std::to_string(std::clamp<int64_t>(games, 0, 100)) +
+             " (its games counted)";
+  return "";
+}
 
 void RunRecorder::RestartAs(const RunStart& start) {
   GameManager* gm = GameManager::instance;
@@ -229,8 +359,25 @@ void RunRecorder::RestartAs(const RunStart& start) {
   }
   // What the restart itself resets (the box put back, its head told to come out) it resets alike.
   gm->RestartWithSeed(start.runSeed);
-  gm->RestoreCounters(Count(start, "gamesCount", gm->gamesCount), Chance(start, "coinsChance", gm->adCoinsChance),
-                      Chance(start, "continueChance", gm->continueChance()),
+  // A recording from before the restart reset the box's timers carried them across it: they
+  // stand again as it kept them, so it replays as it was played.
+  if (Player* player = Player::instance) {
+    static constexpr std::string_view kCarriedAcross[] = {"jumped", "jumpTime", "lastHit", "lastWater", "deathTime"};
+    if (std::any_of(start.values.begin(), start.values.end(), [](const RunStart::Value& v) {
+          return std::find(std::begin(kCarriedAcross), std::end(kCarriedAcross), v.name) != std::end(kCarriedAcross);
+        })) {
+      Player::Carried b = player->carried();
+      b.jumped = start.Get("jumped", b.jumped) != 0;
+      b.jumpTime = Float(start, "jumpTime", b.jumpTime, kMaxTime);
+      b.lastHitTime = Float(start, "lastHit", b.lastHitTime, kMaxTime);
+      b.lastWaterTime = Float(start, "lastWater", b.lastHitTime, kMaxTime);
+      b.deathTime = Float(start, "deathTime", b.deathTime, kMaxTime);
+      player->SetCarried(b);
+    }
+  }
+  const int games = Count(start, "gamesCount", gm->gamesCount);
+  gm->RestoreCounters(games, Chance(start, "coinsChance", gm->adCoinsChance),
+                      Chance(start, "continueChance", static_cast<float>(std::clamp(games, 0, 100))),
                       Count(start, "continueScore", gm->continumScore));
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/Clock.h"
 #include "platform/Input.h"
@@ -45,6 +46,13 @@ class RunRecorder {
   /// The restart a recorded run began with, in a fresh scene: what the staircase keeps across a rebuild,
   /// the restart with the run seed, then the offer counters as the runs before had left them.
   static void RestartAs(const RunStart& start);
+  /// Why `start` is not one the game can produce ("" when it is): a value it never carries, a value
+  /// outside what the game can hold, or clocks that disagree with the frames counted before the run
+  /// (the game's clocks advance one tick a frame, its physics in steps of `physicsStep`). RestartAs clamps
+  /// what a local replay reads; a server refuses a run with such a start instead.
+  static std::string StartProblem(const RunStart& start, float physicsStep);
+  /// The most frames a session runs before one of its runs (a week of ticks).
+  static constexpr uint64_t kMaxSessionFrames = 7ull * 24 * 3600 * 60;
 
  private:
   uint64_t sceneSeed_;

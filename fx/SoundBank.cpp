@@ -348,6 +348,15 @@ void SoundBank::MakeInBackground() const {
   });
 }
 
+void SoundBank::MakeInTurns() const { background_started_ = true; }
+
+bool SoundBank::MakeNext() const {
+  while (next_ < recipes_.size() && recipes_[next_]->made.load(std::memory_order_acquire)) ++next_;
+  if (next_ == recipes_.size()) return false;
+  Make(*recipes_[next_++]->clip);
+  return true;
+}
+
 SoundBank::~SoundBank() {
   if (worker_.joinable()) worker_.join();
 }

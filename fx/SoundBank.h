@@ -59,6 +59,12 @@ class SoundBank : public ClipMaker {
   /// Starts making every clip on a thread of its own, the effects first, the music last; a clip wanted
   /// before its turn is made by whoever wants it. Once per process; later calls do nothing.
   void MakeInBackground() const;
+  /// For a program with one thread (the browser's page): as MakeInBackground(), but the clips are made
+  /// one at a time by MakeNext(), which the program calls between frames. Long clips wanted before then
+  /// wait for it, as they wait for the background thread.
+  void MakeInTurns() const;
+  /// Makes the next clip not made yet, in the background's order, on this thread; false once all are.
+  bool MakeNext() const;
   /// Clips made so far in this process.
   static int clipsMade();
 
@@ -79,6 +85,7 @@ class SoundBank : public ClipMaker {
   mutable std::once_flag background_;
   mutable std::atomic<bool> background_started_{false};
   mutable std::thread worker_;
+  mutable size_t next_ = 0;  ///< MakeNext()'s place in recipes_
 };
 
 }  // namespace hm

@@ -32,6 +32,9 @@ class Input {
   static bool PointerUp();
   static bool KeyDown(Key key);
   static Vec2 PointerPosition();
+  /// What hints call the back key: Escape where there is a keyboard; an app without one (a phone's
+  /// page) names its own back instead. Set before the scene is built.
+  static inline const char* backKeyName = "ESC";
 
   // ---- Feeding (apps) ----
   /// `late`: seconds after the last drawn frame at which the event happened, where the app knows (0: at

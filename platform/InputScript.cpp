@@ -168,7 +168,7 @@ bool InputScript::Cursor::Next(InputFrame& out) {
 
 std::string InputScript::Serialize() const {
   std::string out = std::string(kHeader) + "\n";
-  char line[96];
+  char line[160];  // a start line of a 19-digit run seed and a 20-digit frame count takes 108
   std::snprintf(line, sizeof line, "seed %" PRIu64 "\nmode %08" PRIx32 "\ndt %08" PRIx32 "\nframes %" PRIu64 "\n", seed,
                 FloatBits(mode), FloatBits(frameSeconds), frameCount_);
   out += line;

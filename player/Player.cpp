@@ -8,6 +8,7 @@
 #include "core/PrefKeys.h"
 #include "flow/GameManager.h"
 #include "platform/GameObject.h"
+#include "platform/Haptics.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
@@ -302,6 +303,11 @@ void Player::ResetPlayer() {
   hiddenTime_ = 0;  // a knock carries the cat's hidden time over; a new run starts it afresh, as a new scene does
   spider_ = nullptr;
   lastHitBy_ = nullptr;
+  // The same for the rest of what the runs before timed: no hop under way, no hit, drop or death that
+  // counts for this run, so a run's start need not carry any of it. (The rift is kept: a restart in it
+  // stays in it until the next hop.)
+  jumped_ = false;
+  jumpTime_ = lastHitTime_ = lastWaterTime_ = deathTime_ = 0;
 }
 
 void Player::EnableColliders(bool enabled) {
@@ -358,6 +364,18 @@ void Player::Continue() {
 // ---------------------------------------------------------------------------------------------------
 // Obstacles
 
+namespace {
+// The music switch is the game's one sound switch; stored only once the player used it, on by default.
+bool SoundOn() {
+  const Prefs& prefs = Prefs::Current();
+  return !prefs.HasKey(PrefKeys::music) || prefs.GetInt(PrefKeys::music) == 1;
+}
+}  // namespace
+
+void Player::HitBuzz() const {
+  if (hitBuzzMs > 0 && !GameManager::instance->gameOver && SoundOn()) Haptics::Buzz(hitBuzzMs);
+}
+
 void Player::HitStart(Vec2 hit_position, int sound_index) {
   ++hitTimes_;
   lastHitTime_ = Core::unscaledTime();
@@ -367,6 +385,7 @@ void Player::HitStart(Vec2 hit_position, int sound_index) {
   if (!PlayerHead::instance->hidden) SetHiddenHalf(true);
   if (!GameManager::instance->gameOver)
     Core::PlaySound(Channel(kObstacle), obstacleSFX[static_cast<size_t>(sound_index)], 0);
+  HitBuzz();
   canControl = false;
   rb2d->SetKinematic(false);
   stopped_ = false;
@@ -428,6 +447,7 @@ void Player::PushPlayer() {
   if (PlayerMask::instance) PlayerMask::instance->EnableMask(false);
   canControl = false;
   Core::PlaySound(Channel(kObstacle), obstacleSFX[0], 0);
+  HitBuzz();
   SetHidden(true);
   if (!grounded) {  // knocked down in the air: the rest check decides
     Core::PlaySound(Channel(kObstacle), obstacleSFX[0], 0);
@@ -458,6 +478,7 @@ void Player::CatchPlayer(Transform& spider_transform) {
 
 Routine Player::Catch(Ref<Transform> caught) {
   Core::PlaySound(Channel(kObstacle), obstacleSFX[2], 0);
+  HitBuzz();
   if (!PlayerHead::instance->hidden) SetHidden(true);
   if (PlayerMask::instance) PlayerMask::instance->EnableMask(true);
   co_await WaitEndOfFrame();
@@ -566,6 +587,7 @@ void Player::EdgeDetection() {
   if (grounded) {
     if ((bounds.OnLeftEdge() || bounds.OnRightEdge()) && canControl && !shadowMode_ && rb2d->speed() == 0) {
       shadowMode_ = true;
+      ++riftEntries_;
       Core::PlaySound(Channel(kBump), hideSFX, 0);
       bounds.SetRift(true);
       if (headAnimator) headAnimator->SetBool(hideId_, false);

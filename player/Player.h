@@ -50,6 +50,9 @@ class Player : public Behaviour<Player, Physics> {
   SFX fallSFX;
   /// Slipping into the rift.
   SFX hideSFX;
+  /// A buzz of the device when an obstacle hits, pushes or catches the box, ms (0: none). It follows the
+  /// music switch: a player who silenced the game is not buzzed either.
+  int hitBuzzMs = 0;
   /// The hit effect, moved to where an obstacle hit.
   Ref<Transform> hit;
   /// The box's stretch visual.
@@ -71,6 +74,8 @@ class Player : public Behaviour<Player, Physics> {
   Transform* Spider() const { return spider_.get(); }
   int WaterHits() const { return waterHits_; }
   bool InRift() const { return shadowMode_; }
+  /// Times the box has slipped into the rift since it was made (a run's start carried in does not count).
+  int riftEntries() const { return riftEntries_; }
   /// The object of the last obstacle hit since the run began (null when none, or released since).
   GameObject* LastHitBy() const { return lastHitBy_.get(); }
   /// Puts the box at `position` with control; `reset` also clears the run's landings and counters.
@@ -120,6 +125,7 @@ class Player : public Behaviour<Player, Physics> {
   void StandOnSkin();
   void EnableColliders(bool enabled);
   void HitStart(Vec2 hit_position, int sound_index);
+  void HitBuzz() const;
   void HitSide();
   /// A hit's chance of throwing one of the run's coins out of the box.
   void LoseCoinOnHit();
@@ -167,6 +173,7 @@ class Player : public Behaviour<Player, Physics> {
   Ref<Transform> spider_;
   Ref<GameObject> lastHitBy_;
   bool shadowMode_ = false;
+  int riftEntries_ = 0;
   bool waterAd_ = false;
   bool shadowUnlocked_ = false;
   float wallHitOffset_ = 0;

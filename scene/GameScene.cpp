@@ -52,6 +52,8 @@
 #include "player/SpringEffect.h"
 #include "scene/AdsScene.h"
 #include "scene/MenuScene.h"
+#include "scene/GhostScene.h"
+#include "fx/GhostBox.h"
 #include "scene/MenuWidgets.h"
 #include "scene/ObstacleTemplates.h"
 #include "scene/ServiceScene.h"
@@ -334,6 +336,7 @@ void BuildBox(Scene& scene, GameSceneHandles& h, const GameTuning& t, Animator& 
   player.jumpSFX.layer2 = {&sounds.jump2, 0.5f, 1};
   player.meowSFX = {&sounds.meow, 0.8f, 1};
   player.hitSFX = {&sounds.bump, 0.8f, 1};
+  player.hitBuzzMs = 40;  // a short tick: felt, not an alarm
   player.obstacleSFX = {{&sounds.hit, 0.8f, 1}, {&sounds.bark, 0.8f, 1}, {&sounds.catch_, 0.9f, 1}, {&sounds.splash, 0.7f, 1}};
   player.pushSFX = {&sounds.push, 0.8f, 1};
   player.fallSFX = {&sounds.fall, 0.7f, 1};
@@ -608,6 +611,7 @@ GameSceneHandles BuildGameScene(Scene& scene) {
   BuildServices(scene);
   BuildAmbience(scene, h);
   BuildMusicButton(scene, h.menu->gameObject(), *h.ambience, &title);
+  if (GhostBox::track) BuildGhost(scene, canvasObject, t);
   return h;
 }
 

@@ -13,6 +13,7 @@
 #include "fx/SoundBank.h"
 #include "platform/AudioSource.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGroup.h"
@@ -114,7 +115,7 @@ void BuildMenu(Scene& scene, GameObject& canvas, MenuHandles& h) {
   GameObject& hint = scene.CreateObject("Hint", &content);
   Place(hint, {20, 650}, {520, 44});
   UIText& hintText = hint.AddComponent<UIText>();
-  hintText.text = "ESC: QUIT OR START OVER";
+  hintText.text = std::string(Input::backKeyName) + ": QUIT OR START OVER";
   hintText.fontSize = 24;
   hintText.color = kMuted;
   hintText.raycastTarget = false;

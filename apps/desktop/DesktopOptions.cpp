@@ -36,9 +36,11 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "and, in the menu, take the bonus and paint and wear boxes as a developer would; leaders,\n"
                  "achievements: the menu, then the games service's screen; share: the run ends as a new record\n"
                  "(with --mode hardcore the share offer); continue, coins: end the run into that offer; break:\n"
-                 "into the continue offer, watching its video (with --ads on)")
-      ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break")
-      ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break"}));
+                 "into the continue offer, watching its video (with --ads on); watch, race: the leaderboards, then\n"
+                 "their WATCH BEST (a picture of the film's frame 200) or RACE BEST pressed")
+      ->type_name("menu|quit|shop|leaders|achievements|share|continue|coins|break|watch|race")
+      ->check(CLI::IsMember({"menu", "quit", "shop", "leaders", "achievements", "share", "continue", "coins", "break",
+                              "watch", "race"}));
   app.add_option("--scores-server", o.scoresServer,
                  "Report runs and read the leaderboards on this score server (http://HOST:PORT), which replays\n"
                  "every run at the game's one tick")
@@ -49,6 +51,16 @@ void Build(CLI::App& app, DesktopOptions& o) {
                  "digits, spaces, _ - .)")
       ->type_name("NAME")
       ->check(CheckPlayerName);
+  app.add_option("--watch", o.watch,
+                 "Play the recording FILE (a --record of the headless app, a kept best run) as a film of the run:\n"
+                 "Space pauses, 1 2 4 set the speed, the arrows jump 5 s, the bar's scrubber jumps anywhere")
+      ->type_name("FILE")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--watch wants a file") : std::string(); });
+  app.add_option("--ghost", o.ghost,
+                 "Race a ghost: a see-through box plays the recording FILE's run beside yours, on its stairs and in\n"
+                 "its mode; best: your own best run of the mode played (--mode, else the stored one)")
+      ->type_name("FILE|best")
+      ->check([](const std::string& v) { return v.empty() ? std::string("--ghost wants a file or best") : std::string(); });
   app.add_option_function<std::string>(
          "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
          "Window size in pixels (default 540x960)")
@@ -74,6 +86,18 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
     o.run.error = "--screenshot takes the last of at least one frame";
   if (!o.screenshot.empty()) o.framesGiven = true;
   if (o.run.error.empty() && !o.show.empty() && !o.framesGiven) o.run.error = "--show wants --frames or --screenshot";
+  if (o.run.error.empty() && !o.watch.empty()) {
+    // A film plays the recording's own seed, mode and input.
+    for (const char* other : {"--seed", "--mode", "--bot", "--showcase", "--show", "--scores-server"})
+      if (app.count(other) > 0) o.run.error = std::string("--watch plays the recording's own run: ") + other + " cannot go with it";
+  }
+  if (o.run.error.empty() && !o.ghost.empty()) {
+    // The ghost's own stairs are played: its seed, and the mode of its run.
+    std::vector<const char*> others{"--seed", "--watch", "--showcase"};
+    if (o.ghost != "best") others.push_back("--mode");
+    for (const char* other : others)
+      if (app.count(other) > 0) o.run.error = std::string("--ghost races the recording's own stairs: ") + other + " cannot go with it";
+  }
   if (o.run.error.empty() && !o.playerName.empty() && o.scoresServer.empty())
     o.run.error = "--player-name goes with --scores-server";
   return o;

@@ -19,6 +19,8 @@ struct DesktopOptions {
   int width = 540, height = 960;
   std::string scoresServer;   ///< --scores-server URL: the online games service on our score server
   std::string playerName;     ///< --player-name NAME: the name signed in with there on first use
+  std::string watch;          ///< --watch FILE: play that recording as a film instead of a game
+  std::string ghost;          ///< --ghost FILE|best: race that recording's run, or the kept best of the mode
 };
 
 DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args);

@@ -22,12 +22,17 @@
 #include "flow/RunRecorder.h"
 #include "platform/DataDir.h"
 #include "platform/services/GamesClient.h"
+#include "platform/services/RunSeeds.h"
 #include "platform/services/online/OnlineGamesClient.h"
 #include "fx/GameArt.h"
 #include "fx/SoundBank.h"
 #include "platform/LinkOpener.h"
 #include "apps/desktop/DesktopOptions.h"
 #include "apps/desktop/WatchedBot.h"
+#include "apps/desktop/WatchWindow.h"
+#include "apps/desktop/Race.h"
+#include "core/PrefKeys.h"
+#include "fx/GhostBox.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/TickHooks.h"
@@ -37,7 +42,10 @@
 #include "platform/gl/GLWindow.h"
 #include "platform/render/Screen.h"
 #include "platform/services/LocalAds.h"
+#include "platform/services/LocalGames.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
 #include "scene/GameScene.h"
 #include "services/AdsController.h"
 #include "services/Services.h"
@@ -64,6 +72,20 @@ void ShowOffer(const std::string& which) {
   }
   ads->DrawContinueDialogue();
   if (which == "break") ads->CountinueAd();
+}
+// Presses the leaderboard screen's button labelled `label` through the pointer, if it shows.
+void PressRowAction(hm::Scene& scene, const std::string& label) {
+  for (const auto& o : scene.objects()) {
+    if (o->name() != "ServiceRowActionLabel" || !o->activeInHierarchy()) continue;
+    const auto* text = o->GetComponent<hm::UIText>();
+    const auto* rect = hm::UIRect::Of(*o);
+    if (!text || !rect || text->text != label) continue;
+    const hm::Vec2 middle = rect->toPixels().Apply((rect->rectMin() + rect->rectMax()) * 0.5f);
+    scene.input().FeedPointerDown(middle);
+    scene.input().FeedPointerUp(middle);
+    return;
+  }
+  hm::Log::Write("Show: no " + label + " on the screen");
 }
 constexpr int kShopTourRunFrames = 30;  // --show shop ends the run here, then walks through the shop
 
@@ -151,7 +173,7 @@ int main(int argc, char** argv) {
   }
   Log::SetEcho(true);
   // The bot and a reproducible picture must neither read nor spend the player's saves.
-  const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty();
+  const bool scratch = opt.run.bot || !opt.screenshot.empty() || !opt.showcase.empty() || !opt.watch.empty();
   // What cannot be used is refused before anything is written anywhere.
   std::string unusable = CheckDataFolder(opt.run.dataDir, scratch ? AppData::Use::Scratch : AppData::Use::Player);
   if (unusable.empty() && !opt.screenshot.empty()) unusable = CheckWritableFile(opt.screenshot);
@@ -165,7 +187,7 @@ int main(int argc, char** argv) {
   // A window on the screen plays sound: its clips are made on a thread of their own while the window
   // opens, so the first frame waits for none of them. A picture or an offscreen window is heard by
   // nobody: no device, and nothing is made or mixed.
-  const bool heard = opt.screenshot.empty() && !opt.offscreen;
+  const bool heard = opt.screenshot.empty() && !opt.offscreen && opt.watch.empty();  // a film is silent
   if (heard) SoundBank::Get().MakeInBackground();
   // The font and the first screen's sprites need no GL: they are baked on a thread of their own while
   // the window and its GL context open (the longest wait of a start), and are ready when it is.
@@ -191,6 +213,7 @@ int main(int argc, char** argv) {
   }
   if (!fontBaked) Log::Write("No font: labels stay empty");
   else Font::Install(&font);
+  renderer.FirstFrameFromMeshes();  // the atlas, prebaked meanwhile, comes in with the second frame
   if (!renderer.Init(Font::Default(), &error)) {
     std::fprintf(stderr, "hollowmere: renderer: %s\n", error.c_str());
     return 1;
@@ -209,10 +232,75 @@ int main(int argc, char** argv) {
   LocalAds ads(LocalAds::ParseSetting(opt.run.ads.empty() ? "on" : opt.run.ads).value_or(LocalAds::Setting::On));
   AdService::Install(&ads);
   bool shot = false;  // the screenshot asked for is written
-  {
-    Scene scene(opt.run.seed);
+  if (!opt.watch.empty()) {
+    LinkOpener::UseSystemOpener(false);  // a recorded press of RATE is only logged
+    const int status = WatchInWindow(opt, window, renderer);
+    AdService::Install(nullptr);
+    Font::Install(nullptr);
+    return StatusAfterSaves(status, "hollowmere");
+  }
+  std::string watchNext;  // a kept best run the leaderboard screen asked to watch
+  int framesDrawn = 0;
+  // The run raced (--ghost), a kept best when `ghostKept`.
+  std::string ghostPath = opt.ghost == "best" ? std::string() : opt.ghost;
+  bool ghostKept = false;
+  if (opt.ghost == "best" && services.games()) {
+    const float mode = opt.run.modeGiven ? opt.run.mode : Prefs::Current().GetFloat(PrefKeys::mode);
+    services.games()->Activate();  // its store read now, as the sign-in would
+    ghostPath = Race::BestOf(*services.games(), mode);
+    ghostKept = true;
+    if (ghostPath.empty()) Log::Write("Ghost: no best run of this mode kept yet");
+  }
+  while (true) {
+    // One scene at a time: the game's goes while the film plays, and a fresh one starts after it.
+    if (!watchNext.empty()) {
+      // --show watch: the film's picture, of its frame 200, once the button has been pressed.
+      FilmShot picture;
+      if (opt.show == "watch" && !opt.screenshot.empty()) {
+        picture.frames = 200;
+        picture.fixedSeconds = opt.run.frameSeconds;
+        picture.screenshot = opt.screenshot;
+      }
+      const bool goOn = WatchKeptRun(watchNext, window, renderer, picture);
+      if (!picture.screenshot.empty()) shot = picture.written;
+      if (!goOn) break;
+    }
+    watchNext.clear();
+    // A race: the ghost is worked out before the scene exists, and the scene starts as the ghost's run
+    // did, so both climb the same stairs in its mode. Every run of a race is a fresh scene of that start.
+    std::optional<Race> race;
+    if (!ghostPath.empty()) {
+      std::string why;
+      race.emplace();
+      if (!race->Prepare(ghostPath, ghostKept, why)) {
+        Log::Write("Ghost: no race, " + why);
+        race.reset();
+        ghostPath.clear();
+      }
+    }
+    GhostBox::track = race ? &race->track : nullptr;
+    bool raceAgain = false;
+    const int framesBefore = framesDrawn;  // --frames counts the frames of every scene
+    int raceRestarts = -1;
+    // With a score server a run is played on one of its tickets, the scene's own first run too: its seed
+    // is a held ticket's for the mode the scene starts in (none held: the run stays on this machine). A
+    // race climbs its ghost's stairs instead, so its runs stay here.
+    std::optional<OnlineGamesClient> online;
+    uint64_t sceneSeed = race ? race->seed() : opt.run.seed;
+    if (!opt.scoresServer.empty()) {
+      OnlineConfig config;
+      config.server = opt.scoresServer;
+      config.playerName = opt.playerName;
+      config.dataDir = DataDir::Path();
+      online.emplace(config);
+      const float startMode = !opt.showcase.empty() ? 0 : opt.run.modeGiven ? opt.run.mode : ModHud::LoadMode();
+      if (!race) sceneSeed = online->TakeSeed(startMode).value_or(opt.run.seed);
+    }
+    Scene scene(sceneSeed);
     // --mode decides the mode for this process; without it the menu's selector loads the stored one.
     if (opt.run.modeGiven) ModHud::forcedMode = opt.run.mode;
+    if (race) ModHud::forcedMode = race->script.mode;
+    else if (!opt.run.modeGiven && opt.showcase.empty()) ModHud::forcedMode.reset();  // a race that ended
     if (!opt.showcase.empty()) ModHud::forcedMode = 0;  // no obstacles but the one shown
     // The store page opens in the system's browser for a person playing; a bot or a picture only logs it.
     LinkOpener::UseSystemOpener(!scratch);
@@ -228,19 +316,27 @@ int main(int argc, char** argv) {
     window.DrawableSize(w, h);
     Screen::SetSize(w, h);
     scene.Load();
+    if (race) race->Start(scene);
 
     // Every run is recorded; with a score server each one that ends is sent with its recording.
-    RunRecorder recorder(opt.run.seed, Clock::kTickSeconds);
-    std::optional<OnlineGamesClient> online;
-    if (!opt.scoresServer.empty()) {
-      OnlineConfig config;
-      config.server = opt.scoresServer;
-      config.playerName = opt.playerName;
-      config.dataDir = DataDir::Path();
-      online.emplace(config);
+    RunRecorder recorder(sceneSeed, Clock::kTickSeconds);
+    // The local games service keeps the recording of each of its ten bests, to watch from LEADERS.
+    if (LocalGames* games = services.games()) {
+      games->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
+      games->watchRun = [&watchNext](const std::string& path) { watchNext = path; };
+      // A race chosen (or put away) starts on a fresh scene of its own.
+      games->raceRun = [&](const std::string& path) {
+        ghostPath = path;
+        ghostKept = true;
+        raceAgain = true;
+      };
+      games->racing = race ? ghostPath : std::string();
+    }
+    if (online) {
       online->recordedRun = [&recorder] { return recorder.ended() ? recorder.script().Serialize() : std::string(); };
       online->awaitsRecording = true;
       GamesClient::Install(&*online);
+      RunSeeds::Install(&*online);  // each restart's run on a ticket too
       online->Activate();
     }
     // Drawn frames of the fixed --dt when the picture must be reproducible (a screenshot) or when --dt
@@ -264,11 +360,19 @@ int main(int argc, char** argv) {
       recorder.BeforeFrame(scene);
     };
     hooks.end = [&] {
+      // The race's run over, PLAY begins the next race on a fresh scene of the ghost's start.
+      if (race && GameManager::instance) {
+        if (raceRestarts < 0) raceRestarts = GameManager::instance->restarts();
+        raceAgain = raceAgain || GameManager::instance->restarts() != raceRestarts;
+      }
       recorder.AfterFrame(scene);
       if (online && recorder.justEnded()) online->RunRecorded();  // the menu's report of it goes out now
+      if (recorder.justEnded())
+        if (LocalGames* games = services.games()) games->RunRecorded();
     };
-    for (int frame = 0; running && !scene.clock().quitRequested && (!opt.framesGiven || frame < opt.run.frames);
-         ++frame) {
+    for (int frame = 0; running && !scene.clock().quitRequested &&
+                        (!opt.framesGiven || framesBefore + frame < opt.run.frames) && watchNext.empty() && !raceAgain;
+         ++frame, ++framesDrawn) {
       SDL_Event e;
       uint8_t keys = 0;
       while (SDL_PollEvent(&e))
@@ -276,7 +380,8 @@ int main(int argc, char** argv) {
       // A store page or a shared picture opened by a program that has ended leaves no zombie behind.
       LinkOpener::Reap(false);
       // --show: the menu needs about a second to fade in fully, the dialog shows at once.
-      const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements";
+      const bool endsInMenu = opt.show == "menu" || opt.show == "leaders" || opt.show == "achievements" ||
+                              opt.show == "watch" || opt.show == "race";
       if ((endsInMenu || opt.show == "share") && frame == opt.run.frames - kShowMenuFrames && GameManager::instance &&
           !GameManager::instance->gameOver) {
         // A record: at least 31 and over the best shown, whatever the bot managed.
@@ -290,11 +395,15 @@ int main(int argc, char** argv) {
       }
       if (frame == opt.run.frames - kShowQuitFrames && Services::instance) {
         if (opt.show == "leaders") Services::instance->ShowLeaderboard();
+        if (opt.show == "watch" || opt.show == "race") Services::instance->ShowLeaderboard();
         if (opt.show == "achievements") Services::instance->ShowAchivements();
       }
       if ((opt.show == "continue" || opt.show == "coins" || opt.show == "break") &&
           frame == opt.run.frames - kShowMenuFrames)
         ShowOffer(opt.show);
+      // --show watch|race: the leaderboard screen's button pressed as a finger would, a few frames later.
+      if ((opt.show == "watch" || opt.show == "race") && frame == opt.run.frames - kShowQuitFrames + 3)
+        PressRowAction(scene, opt.show == "watch" ? "WATCH BEST" : "RACE BEST");
       const bool backNow = opt.show == "quit" && frame == opt.run.frames - kShowQuitFrames;
       if (tour) {
         if (frame == kShopTourRunFrames && GameManager::instance && !GameManager::instance->gameOver)
@@ -312,7 +421,7 @@ int main(int argc, char** argv) {
       float dt = fixedStep ? opt.run.frameSeconds : std::chrono::duration<float>(now - last).count();
       last = now;
       scene.Tick(dt);
-      if (!opt.screenshot.empty() && frame == opt.run.frames - 1) {
+      if (!opt.screenshot.empty() && framesBefore + frame == opt.run.frames - 1) {
         // Read back before the swap, while the frame just drawn is still the back buffer.
         shot = renderer.CapturePNG(opt.screenshot, &shotError);
       }
@@ -337,10 +446,19 @@ int main(int argc, char** argv) {
     if (audio) scene.RemoveSystem(&*audio);
     if (online) {
       online->Drain(3000);  // a run still being sent stays in the queue either way
+      RunSeeds::Install(nullptr);
       GamesClient::Install(nullptr);
     }
+    if (LocalGames* games = services.games()) {
+      games->recordedRun = nullptr;
+      games->watchRun = nullptr;
+      games->raceRun = nullptr;
+    }
+    GhostBox::track = nullptr;
+    if ((!watchNext.empty() || raceAgain) && running && !scene.clock().quitRequested) continue;
     if (shot) std::printf("screenshot: %s (%dx%d)\n", opt.screenshot.c_str(), w, h);
     else if (!opt.screenshot.empty()) std::fprintf(stderr, "hollowmere: screenshot not written: %s\n", shotError.c_str());
+    break;
   }
   AdService::Install(nullptr);
   Font::Install(nullptr);

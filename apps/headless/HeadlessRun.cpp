@@ -148,6 +148,8 @@ int LooseBodiesBelowTheirTread(const std::vector<Vec3>& points) {
   return count;
 }
 
+}  // namespace
+
 // Whether the run is over: the menu is up, or it ended and no video, offer or continue is still to come.
 bool RunOver() {
   const GameManager& gm = *GameManager::instance;
@@ -185,19 +187,22 @@ void StartAsRecorded(Scene& scene, const RunStart& start) {
   ServiceCalls::Post([start] { RunRecorder::RestartAs(start); });
 }
 
+namespace {
+
 // What a run shows tick by tick, for its line: its deepest landing, rift entries, the tick of its last
 // point, and loose bodies found below their tread.
 struct RunWatch {
   int lastScore = 0;
-  bool inRift = false;
+  // Entries the box made before the run's first tick: a run that starts in the rift (a restart in place
+  // the box made there) did not enter it, and the server grants the rift's achievement from this count.
+  int riftsBefore = Player::instance ? Player::instance->riftEntries() : 0;
   /// After the run's tick `frame` (0 for its first).
   void AfterFrame(RunResult& r, int frame) {
     Player& p = *Player::instance;
     if (p.Grounded() && p.canControl)
       r.deepest = std::max(r.deepest, SinkBelowTread(LevelGenerator::instance->levelPoints(), p.Position().xy(),
                                                      GameTuning::Default().boxSize));
-    if (p.InRift() && !inRift) ++r.rifts;
-    inRift = p.InRift();
+    r.rifts = p.riftEntries() - riftsBefore;
     const int score = GameManager::instance->GetScore();
     if (score != lastScore) r.lastPointFrame = frame + 1;
     lastScore = score;

@@ -89,6 +89,12 @@ class RunRecorder;
 std::vector<SessionRun> BotSession(uint64_t seed, float mode, float displaySeconds, int runs, int maxFrames,
                                    const std::string& ads = {}, const std::function<void()>& loaded = {},
                                    const std::function<void(const RunRecorder&)>& afterFrame = {});
+/// Whether the scene's run is over as a replay sees it: the menu is up, or the run ended and no video,
+/// offer or continue is still to come.
+bool RunOver();
+/// Begins a fresh, loaded scene as a recorded run that followed another began: its first staircase
+/// built by nobody, the clocks as the recording says, and the restart with the run seed at the next tick.
+void StartAsRecorded(Scene& scene, const RunStart& start);
 /// A hash of every world object's pose (UI rectangles left out) and the score: two runs that end alike
 /// hash alike.
 uint64_t StateHash(const Scene& scene, int score);

@@ -20,6 +20,7 @@
 #include "platform/FileIO.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
+#include "platform/services/RunSeeds.h"
 #include "platform/services/ScriptedAds.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/online/OnlineGamesClient.h"
@@ -42,9 +43,17 @@ class Reporter {
     };
     client_.awaitsRecording = true;
     GamesClient::Install(&client_);
+    RunSeeds::Install(&client_);
     client_.Activate();
+    // The first try at the queue and the tickets, before any run: a bot plays faster than a request is
+    // answered, and a run begun without a ticket is never sent.
+    client_.Drain(30000);
+    ServiceCalls::RunPending();
   }
-  ~Reporter() { GamesClient::Install(nullptr); }
+  ~Reporter() {
+    RunSeeds::Install(nullptr);
+    GamesClient::Install(nullptr);
+  }
   Reporter(const Reporter&) = delete;
   Reporter& operator=(const Reporter&) = delete;
 
@@ -65,12 +74,18 @@ class Reporter {
     }
     recorded_ = nullptr;
     taken_ = true;
+    // What is under way is done before the next scene opens the folder: a fresh one clears the
+    // temporary files it finds there, which would be this client's saves half made.
+    client_.Drain(60000);
   }
   /// No more runs to report: the scenes that follow (a session's replays) report to nobody.
   void Stop() {
     Close();
+    RunSeeds::Install(nullptr);
     GamesClient::Install(nullptr);
   }
+  /// The seed of a run about to start in `mode`: a held ticket's, else `own` (the run then stays here).
+  uint64_t SeedFor(float mode, uint64_t own) { return client_.TakeSeed(mode).value_or(own); }
   /// Sends what is still to send (for at most `ms`); the runs that wait in the queue.
   size_t Finish(int ms) {
     client_.Drain(ms);
@@ -170,7 +185,7 @@ int main(int argc, char** argv) {
             reporter->Ended(r.script().Serialize(), GameManager::instance ? GameManager::instance->GetScore() : 0);
         };
       }
-      runs = BotSession(opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs, opt.ads, {}, afterFrame);
+      runs = BotSession(reporter ? reporter->SeedFor(opt.mode, opt.seed) : opt.seed, opt.mode, opt.frameSeconds, opt.runs, maxFrames * opt.runs, opt.ads, {}, afterFrame);
       if (reporter) reporter->Stop();
     }
     for (const SessionRun& run : runs) {
@@ -208,7 +223,8 @@ int main(int argc, char** argv) {
       InputScript recording;
       bool ended = false;
       if (reporter) reporter->ReadFrom([&] { return ended ? recording.Serialize() : std::string(); });
-      RunResult r = BotRun(opt.seed + static_cast<uint64_t>(i), opt.mode, opt.frameSeconds, maxFrames,
+      const uint64_t own = opt.seed + static_cast<uint64_t>(i);
+      RunResult r = BotRun(reporter ? reporter->SeedFor(opt.mode, own) : own, opt.mode, opt.frameSeconds, maxFrames,
                            opt.record.empty() && !reporter ? nullptr : &recording, ads);
       ended = true;
       if (reporter) {

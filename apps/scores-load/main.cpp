@@ -9,6 +9,8 @@
 //   5. With --verifiers 1,2,4,8: the scaled layout, one front and that many verifier processes (one
 //      worker each) over the Redis work queue (on a cluster of its own with --cluster): verified runs
 //      per second for each count, and a top-100 read's p99 from the store while they are saturated.
+//   6. With --flood (instead of 1 to 4): honest players' verdict times while one account floods the server
+//      at its limits with idle and endless recordings, with the replay budgets on (the defaults) and off.
 // For SQLite and for Redis (a throwaway redis-server of its own). Prints one JSON line per figure.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,9 +30,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "HeadlessRun.h"
@@ -42,7 +46,9 @@
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "TicketSecret.h"
 #include "apps/AppSetup.h"
+#include "platform/RunSettings.h"
 
 extern char** environ;
 
@@ -62,6 +68,9 @@ struct Options {
   std::vector<std::string> stores{"sqlite", "redis"};
   std::vector<int> verifiers;  ///< --verifiers: counts of verifier processes for the scaled layout
   bool cluster = false;        ///< --cluster: the scaled layout on a Redis Cluster
+  bool flood = false;
+  double floodSeconds = 30;  ///< each flood figure's length
+  int honestPlayers = 8;
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -229,6 +238,20 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
     bodies.push_back(json({{"mode", "classic"}, {"claimed_score", score}, {"replay", script.Serialize()}}).dump());
     frames += static_cast<int64_t>(script.FrameCount());
   }
+  // Every run goes on a ticket of its own, checked as any is. They are put straight into the store with
+  // the recordings' seeds, issued an hour ago: the route hands out seeds nobody chooses, and recording a
+  // fresh run for each would time the bot, not the server.
+  std::vector<std::string> warmTickets, runTickets;
+  {
+    const int64_t now = ScoreServer::UnixNow();
+    std::vector<Ticket> tickets;
+    for (int i = 0; i < o.workers + o.runs; ++i) {
+      const uint64_t seed = recordings[static_cast<size_t>(i < o.workers ? 0 : (i - o.workers)) % recordings.size()].first.seed;
+      tickets.push_back(Ticket{TicketSecret::NewId().value_or(""), "", "classic", seed, now - 3600, now + 86400, ""});
+      (i < o.workers ? warmTickets : runTickets).push_back(tickets.back().id);
+    }
+    store.IssueTickets("Load", tickets, o.workers + o.runs, now);
+  }
   // Untimed warm-up, one run per worker at once: each has made its sound bank and replayed before the clock
   // starts, as a server's long-lived workers have.
   {
@@ -239,6 +262,7 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
         cli.set_read_timeout(60, 0);
         json body = json::parse(bodies[0]);
         body["run_id"] = "load-warm-" + kind + "-" + std::to_string(w) + "-0000000";
+        body["ticket_id"] = warmTickets[static_cast<size_t>(w)];
         cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
       });
     for (auto& t : warm) t.join();
@@ -253,6 +277,7 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
       for (int i; (i = next++) < o.runs && Clock::now() < until;) {
         json body = json::parse(bodies[static_cast<size_t>(i) % bodies.size()]);
         body["run_id"] = "load-run-" + kind + "-" + std::to_string(i) + "-0000000";
+        body["ticket_id"] = runTickets[static_cast<size_t>(i)];
         auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
         (r && r->status == 200 ? accepted : refused)++;
       }
@@ -348,6 +373,144 @@ int Measure(const std::string& kind, ScoreStore& store, const Options& o, const 
   return submitted;
 }
 
+// Honest players (each behind an address of its own, one 300-stair run every two and a half seconds) beside
+// one account that sends costly recordings from four connections as fast as it is answered, ignoring
+// Retry-After: half idle ones claiming nothing, half endless ones claiming what lets them run to the frame
+// budget. `budgets` off stands for the server before replay time was budgeted: no budget, no bound by the
+// claim. Prints the honest verdicts' times.
+void Flood(ScoreStore& store, const Options& o, const std::string& workerProgram,
+           const std::vector<std::pair<InputScript, int>>& recordings, bool flooding, bool budgets) {
+  RunVerifier::Settings vs;
+  vs.workerProgram = workerProgram;
+  vs.workers = o.workers;
+  RunVerifier verifier(vs);
+  ScoreServer::Settings ss;
+  ss.trustedProxies = {"127.0.0.1"};  // each client says its own address
+  ss.connectionsPerAddress = 100000;
+  if (!budgets) {
+    ss.framesPerStair = RunSettings::kMaxFrames;
+    ss.playerReplayBurst = ss.addressReplayBurst = 1e9;
+  }
+  ScoreServer server(store, verifier, ss);
+  const int port = server.Bind("127.0.0.1", 0);
+  std::thread serving([&] { server.Serve(); });
+  httplib::Client client("127.0.0.1", port);
+  while (!client.Get("/v1/health")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  static int round = 0;
+  ++round;
+  auto signUp = [&](const std::string& name) {
+    auto r = client.Post("/v1/players", json({{"name", name}}).dump(), "application/json");
+    return r ? json::parse(r->body).value("token", "") : std::string();
+  };
+  const std::string flooder = signUp("Flood" + std::to_string(round));
+  std::vector<std::string> honest;
+  for (int i = 0; i < o.honestPlayers; ++i) honest.push_back(signUp("H" + std::to_string(round) + "-" + std::to_string(i)));
+  InputScript idle, endless;
+  const int claimFrames = ss.frameSlack;
+  const int endlessClaim = (ss.maxFrames - ss.frameSlack) / ScoreServer::Settings{}.framesPerStair + 1;
+  for (int i = 0; i < claimFrames; ++i) idle.Append(InputFrame{});
+  for (int i = 0; i < ss.maxFrames; ++i) endless.Append(InputFrame{});
+  const std::string idleBody = json({{"mode", "classic"}, {"claimed_score", 0}, {"replay", idle.Serialize()}}).dump();
+  const std::string endlessBody =
+      json({{"mode", "classic"}, {"claimed_score", endlessClaim}, {"replay", endless.Serialize()}}).dump();
+  const std::string honestBody =
+      json({{"mode", "classic"}, {"claimed_score", recordings[0].second}, {"replay", recordings[0].first.Serialize()}}).dump();
+  // Each run on a ticket of its sender's for its seed, put straight into the store (issued two days ago,
+  // so that no run is longer than the time since its ticket); the flood is refused for what it costs.
+  auto ticketed = [&](const std::string& bodyText, const std::string& name, uint64_t seed) {
+    json body = json::parse(bodyText);
+    const int64_t now = ScoreServer::UnixNow();
+    const std::string id = TicketSecret::NewId().value_or("");
+    store.IssueTickets(name, {Ticket{id, "", "classic", seed, now - 2 * 86400, now + 86400, ""}}, 1 << 30, now);
+    body["ticket_id"] = id;
+    return body;
+  };
+  // One untimed run, so that the worker has made its sound bank before the clock starts.
+  {
+    json body = ticketed(honestBody, "H" + std::to_string(round) + "-0", recordings[0].first.seed);
+    body["run_id"] = "flood-warm-" + std::to_string(round) + "-0000000";
+    client.set_read_timeout(60, 0);
+    client.Post("/v1/runs", {{"Authorization", "Bearer " + honest[0]}, {"X-Forwarded-For", "10.9.9.9"}}, body.dump(),
+                "application/json");
+  }
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.floodSeconds));
+  std::atomic<int> sent{0}, replayed{0}, limited{0}, busy{0};
+  std::atomic<int> ids{0};
+  std::vector<std::thread> threads;
+  if (flooding)
+    for (int c = 0; c < 4; ++c)
+      threads.emplace_back([&, c] {
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_read_timeout(60, 0);
+        for (int i = 0; Clock::now() < until; ++i) {
+          json body = ticketed((i + c) % 2 ? endlessBody : idleBody, "Flood" + std::to_string(round), (i + c) % 2 ? endless.seed : idle.seed);
+          body["run_id"] = "flood-" + std::to_string(round) + "-" + std::to_string(ids++) + "-0000000";
+          auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + flooder}, {"X-Forwarded-For", "203.0.113.66"}},
+                            body.dump(), "application/json");
+          ++sent;
+          const int status = r ? r->status : 0;
+          (status == 422 ? replayed : status == 429 ? limited : busy)++;
+          // A refused or limited answer comes back at once: a little pause keeps the clients' own loop
+          // from taking the CPU the server's replays need.
+          if (status != 422) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+  std::mutex mutex;
+  // Verdicts of runs sent once the flooder's burst is spent (its first 10 s), apart.
+  const auto settled = Clock::now() + std::chrono::seconds(10);
+  std::vector<double> seconds, afterBurst;
+  int accepted = 0, others = 0;
+  for (int p = 0; p < o.honestPlayers; ++p)
+    threads.emplace_back([&, p] {
+      httplib::Client cli("127.0.0.1", port);
+      cli.set_read_timeout(60, 0);
+      const std::string from = "198.51.100." + std::to_string(p + 1);
+      // Spread over the first two and a half seconds, so the players do not all send at once.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500 * p / std::max(1, o.honestPlayers)));
+      for (int i = 0; Clock::now() < until; ++i) {
+        json body = ticketed(honestBody, "H" + std::to_string(round) + "-" + std::to_string(p), recordings[0].first.seed);
+        body["run_id"] = "honest-" + std::to_string(round) + "-" + std::to_string(p) + "-" + std::to_string(i) + "-000000";
+        const auto t0 = Clock::now();
+        auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + honest[static_cast<size_t>(p)]}, {"X-Forwarded-For", from}},
+                          body.dump(), "application/json");
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        {
+          std::lock_guard lock(mutex);
+          seconds.push_back(took);
+          if (t0 >= settled) afterBurst.push_back(took);
+          (r && r->status == 200 ? accepted : others)++;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::printf("%s\n", json({{"figure", "honest verdicts beside a flood, seconds"},
+                            {"flood", flooding},
+                            {"budgets", budgets},
+                            {"workers", o.workers},
+                            {"seconds", o.floodSeconds},
+                            {"honest_players", o.honestPlayers},
+                            {"honest_runs", seconds.size()},
+                            {"honest_accepted", accepted},
+                            {"honest_not_accepted", others},
+                            {"p50", Percentile(seconds, 0.5)},
+                            {"p99", Percentile(seconds, 0.99)},
+                            {"max", Percentile(seconds, 1.0)},
+                            {"after_10s_runs", afterBurst.size()},
+                            {"after_10s_p50", Percentile(afterBurst, 0.5)},
+                            {"after_10s_p99", Percentile(afterBurst, 0.99)},
+                            {"after_10s_max", Percentile(afterBurst, 1.0)},
+                            {"flood_sent", sent.load()},
+                            {"flood_replayed_and_refused", replayed.load()},
+                            {"flood_429", limited.load()},
+                            {"flood_other", busy.load()}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
+  server.Stop();
+  serving.join();
+}
+
 double ChildCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
@@ -412,6 +575,10 @@ bool MeasureVerifiers(int count, const std::string& redis, const Options& o, con
   const int clients = std::max(o.clients, 2 * count);
   ss.threads = std::max(ss.threads, clients + 8);
   ss.connectionsPerAddress = 100000;
+  // One account stands in for many players: its replay budgets are not what is measured here (the front
+  // still reserves and settles them with each verdict's CPU time).
+  ss.playerReplayPerSecond = ss.addressReplayPerSecond = 1e9;
+  ss.playerReplayBurst = ss.addressReplayBurst = 1e9;
   ss.queue = queue;
   ss.queueWaitSeconds = 60;
   ScoreServer server(store, idle, ss);
@@ -425,6 +592,20 @@ bool MeasureVerifiers(int count, const std::string& redis, const Options& o, con
   std::vector<std::string> bodies;
   for (const auto& [script, score] : recordings)
     bodies.push_back(json({{"mode", "classic"}, {"claimed_score", score}, {"replay", script.Serialize()}}).dump());
+  // Every run on a ticket of its own for its recording's seed, put straight into the store as the
+  // single-server figures do (the front checks it as any, the verifier marks it used).
+  std::map<std::string, std::vector<std::string>> tickets;
+  {
+    const int64_t now = ScoreServer::UnixNow();
+    std::vector<Ticket> issued;
+    for (const auto& [tag, n] : {std::pair<std::string, int>{"warm", 4 * count}, {"run", o.runs}})
+      for (int i = 0; i < n; ++i) {
+        const uint64_t seed = recordings[static_cast<size_t>(i) % recordings.size()].first.seed;
+        issued.push_back(Ticket{TicketSecret::NewId().value_or(""), "", "classic", seed, now - 3600, now + 86400, ""});
+        tickets[tag].push_back(issued.back().id);
+      }
+    store.IssueTickets("Load", issued, static_cast<int>(issued.size()), now);
+  }
   std::atomic<int> next{0}, accepted{0}, other{0};
   auto send = [&](const std::string& tag, int limit, Clock::time_point until) {
     httplib::Client cli("127.0.0.1", port);
@@ -432,6 +613,7 @@ bool MeasureVerifiers(int count, const std::string& redis, const Options& o, con
     for (int i; (i = next++) < limit && Clock::now() < until;) {
       json body = json::parse(bodies[static_cast<size_t>(i) % bodies.size()]);
       body["run_id"] = "load-" + tag + "-" + std::to_string(i) + "-0000000";
+      body["ticket_id"] = tickets[tag][static_cast<size_t>(i)];
       auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
       (r && r->status == 200 ? accepted : other)++;
     }
@@ -504,6 +686,11 @@ int main(int argc, char** argv) {
       ->delimiter(',')
       ->check(CLI::Range(1, 64));
   app.add_flag("--cluster", o.cluster, "The scaled layout on a Redis Cluster of three masters and three replicas");
+  app.add_flag("--flood", o.flood,
+               "Instead: honest players' verdict times beside one account flooding with idle and endless recordings,\n"
+               "with no flood, and with a flood against the replay budgets off and on (SQLite)");
+  app.add_option("--flood-seconds", o.floodSeconds, "Length of each flood figure (default 30)")->check(CLI::Range(1.0, 600.0));
+  app.add_option("--honest-players", o.honestPlayers, "Honest players beside the flood (default 8)")->check(CLI::Range(1, 64));
   CLI11_PARSE(app, argc, argv);
 
   const std::string workerProgram =
@@ -531,6 +718,23 @@ int main(int argc, char** argv) {
     }
     for (int count : o.verifiers)
       if (!MeasureVerifiers(count, address, o, workerProgram, recordings)) return 1;
+    return 0;
+  }
+  if (o.flood) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hm-flood-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    {
+      SqliteStore store(pattern + "/scores.sqlite");
+      if (!store.ok()) {
+        std::fprintf(stderr, "hollowmere-scores-load: %s\n", store.error().c_str());
+        return 1;
+      }
+      Flood(store, o, workerProgram, recordings, false, true);
+      Flood(store, o, workerProgram, recordings, true, false);
+      Flood(store, o, workerProgram, recordings, true, true);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
     return 0;
   }
   for (const std::string& kind : o.stores) {

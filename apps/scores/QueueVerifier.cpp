@@ -76,7 +76,9 @@ QueueVerifier::Result QueueVerifier::Step() {
     return Result::Retry;
   }
   std::string refusal;
-  const QueueVerdict verdict = Decide(*run, *outcome, refusal);
+  QueueVerdict verdict = Decide(*run, *outcome, refusal);
+  // Decided runs cost their sender what the worker used: the front settles its budgets with it.
+  verdict.cpuSeconds = outcome->cpuSeconds;
   // The first verdict recorded stands; a run decided twice counts its refusal once.
   const bool first = queue_.Record(*run, verdict);
   if (first && !refusal.empty()) store_.CountRefusal(refusal);
@@ -103,16 +105,25 @@ QueueVerdict QueueVerifier::Decide(const StreamRun& run, const VerifyOutcome& ou
   if (!outcome.finished) return refuse("unfinished");
   if (static_cast<uint64_t>(outcome.frames) != script.FrameCount()) return refuse("input after the end");
   if (outcome.score != run.claimed) return refuse("score differs");
-  // Recorded by its run id: a run verified twice (its first verifier died before acknowledging it) is
-  // answered as a duplicate the second time and counts once.
-  const RunAnswer a = store_.SubmitRun(run.name, run.mode, run.runId, outcome.score, run.date, run.digest);
+  // The front checked the ticket before it queued the run; a run on none never came from one.
+  if (run.ticketId.empty()) return refuse("no ticket");
+  // Recorded by its run id, its ticket marked used by it in the same step: a run verified twice (its
+  // first verifier died before acknowledging it) is answered as a duplicate the second time, counts
+  // once, and its ticket stays this run's.
+  const std::optional<RunAnswer> recorded =
+      store_.SubmitTicketRun(run.name, run.mode, run.runId, run.ticketId, outcome.score, run.date, run.digest);
+  // Its ticket went to another run (or was withdrawn) while this one waited or replayed.
+  if (!recorded) return refuse(store_.FindTicket(run.ticketId) ? "ticket used" : "ticket unknown");
+  const RunAnswer& a = *recorded;
   if (!a.digest.empty() && a.digest != run.digest) {
     refusal = "run id reused";
     return QueueVerdict{409, R"({"error":"run id reused"})", 0};
   }
-  if (!a.duplicate && outcome.score > 0) {
+  if (!a.duplicate) {
     const char* id = run.mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
-    store_.RaiseAchievement(run.name, id, std::min(100.0, static_cast<double>(outcome.score)), run.date);
+    if (outcome.score > 0) store_.RaiseAchievement(run.name, id, std::min(100.0, static_cast<double>(outcome.score)), run.date);
+    // The rift's, from a rift entry the replay itself saw.
+    if (outcome.rifts > 0) store_.RaiseAchievement(run.name, AppConfig::kRiftAchievement, 100, run.date);
   }
   return QueueVerdict{200,
                       json{{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}}.dump(),

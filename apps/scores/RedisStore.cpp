@@ -27,12 +27,20 @@ return 1
 // A board's score is the best times 2^32 plus what is left of 2^32 after the order it was reached in,
 // so that equal bests rank the earlier first; every value stays an exact integer in a double while a
 // best is under 2^21.
-// KEYS: the run, the mode's board, the mode's dates, the order's counter. ARGV: name, score, date,
-// seconds the run is kept, the run's digest.
-// Answers {1, answer} for a run seen before, else {0, answer}; the answer is "score best rank digest".
+// KEYS: the run, the mode's board, the mode's dates, the order's counter, and for a run on a ticket
+// the ticket and its player's held tickets of the mode. ARGV: name, score, date, seconds the run is
+// kept, the run's digest, and for a ticket the run id and the ticket id.
+// Answers {1, answer} for a run seen before, {2, ''} for a ticket gone or used by another run, else
+// {0, answer}; the answer is "score best rank digest".
 constexpr const char* kSubmitRun = R"lua(
 local seen = redis.call('GET', KEYS[1])
 if seen then return {1, seen} end
+if #KEYS >= 6 then
+  local used = redis.call('HGET', KEYS[5], 'used')
+  if not used or (used ~= '' and used ~= ARGV[6]) then return {2, ''} end
+  redis.call('HSET', KEYS[5], 'used', ARGV[6])
+  redis.call('ZREM', KEYS[6], ARGV[7])
+end
 local seq = redis.call('INCR', KEYS[4])
 local ordered = tonumber(ARGV[2]) * 4294967296 + (4294967295 - (seq % 4294967296))
 if redis.call('ZADD', KEYS[2], 'GT', 'CH', ordered, ARGV[1]) == 1 then
@@ -43,6 +51,30 @@ local rank = redis.call('ZREVRANK', KEYS[2], ARGV[1])
 local answer = ARGV[2] .. ' ' .. string.format('%d', best) .. ' ' .. (rank + 1) .. ' ' .. ARGV[5]
 redis.call('SET', KEYS[1], answer, 'EX', ARGV[4])
 return {0, answer}
+)lua";
+
+// A player's unused tickets of a mode are a sorted set by when each expires; only the newest maxHeld
+// stay. KEYS: that set, then each new ticket's key. ARGV: now, maxHeld, the player's key, seconds a
+// ticket is remembered past its end, the prefix of a ticket's key, then id, mode, seed, issued, expires
+// of each ticket.
+constexpr const char* kIssueTickets = R"lua(
+local now = tonumber(ARGV[1])
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now)
+for i = 2, #KEYS do
+  local a = 5 + (i - 2) * 5
+  if redis.call('EXISTS', KEYS[i]) == 0 then
+    redis.call('HSET', KEYS[i], 'owner', ARGV[3], 'mode', ARGV[a + 2], 'seed', ARGV[a + 3], 'issued', ARGV[a + 4],
+               'expires', ARGV[a + 5], 'used', '')
+    redis.call('EXPIREAT', KEYS[i], tonumber(ARGV[a + 5]) + tonumber(ARGV[4]))
+    redis.call('ZADD', KEYS[1], tonumber(ARGV[a + 5]), ARGV[a + 1])
+  end
+end
+local over = redis.call('ZCARD', KEYS[1]) - tonumber(ARGV[2])
+if over > 0 then
+  for _, id in ipairs(redis.call('ZRANGE', KEYS[1], 0, over - 1)) do redis.call('DEL', ARGV[5] .. id) end
+  redis.call('ZREMRANGEBYRANK', KEYS[1], 0, over - 1)
+end
+return 1
 )lua";
 
 // Boards of plain bests (before the order was folded in) get the order of their ranks.
@@ -275,11 +307,27 @@ std::optional<RunAnswer> RedisStore::FindRun(const std::string& name, const std:
 
 RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
                                 int64_t score, const std::string& date, const std::string& digest) {
-  if (cluster_) return ClusterSubmitRun(name, mode, runId, score, date, digest);
+  return *SubmitTicketRun(name, mode, runId, "", score, date, digest);
+}
+
+std::optional<RunAnswer> RedisStore::SubmitTicketRun(const std::string& name, const std::string& mode,
+                                                     const std::string& runId, const std::string& ticketId,
+                                                     int64_t score, const std::string& date, const std::string& digest) {
+  if (cluster_) return ClusterSubmitRun(name, mode, runId, ticketId, score, date, digest);
   Lease c(*this);
-  Reply r = Command(c, {"EVAL", kSubmitRun, "4", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
-                        Key("dates:" + mode), Key("order"), name, std::to_string(score), date,
-                        std::to_string(kRunMemorySeconds), digest});
+  std::vector<std::string> args{"EVAL", kSubmitRun, "4", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
+                                Key("dates:" + mode), Key("order"), name, std::to_string(score), date,
+                                std::to_string(kRunMemorySeconds), digest};
+  if (!ticketId.empty()) {
+    args[2] = "6";
+    args.insert(args.begin() + 7, {TicketKey(NameKey(name), ticketId), Key("held:" + NameKey(name) + ":" + mode)});
+    args.push_back(runId);
+    args.push_back(ticketId);
+  }
+  Reply r = Command(c, args);
+  if (r->type == REDIS_REPLY_ARRAY && r->elements == 2 && r->element[0]->type == REDIS_REPLY_INTEGER &&
+      r->element[0]->integer == 2)
+    return std::nullopt;
   std::optional<RunAnswer> a;
   if (r->type == REDIS_REPLY_ARRAY && r->elements == 2) a = ReadAnswer(Reply::Str(r->element[1]), r->element[0]->integer == 1);
   if (!a) throw StoreError("Redis: an unexpected answer to a run");
@@ -300,6 +348,52 @@ void RedisStore::AwaitReplicas(Lease& c) {
   if (!w.r || w->type != REDIS_REPLY_INTEGER || w->integer < waitReplicas_)
     throw StoreError("Redis: the run reached " + std::to_string(w.r && w->type == REDIS_REPLY_INTEGER ? w->integer : 0) +
                      " of " + std::to_string(waitReplicas_) + " replicas in time");
+}
+
+void RedisStore::IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) {
+  Lease c(*this);
+  const std::string key = NameKey(name);
+  std::vector<std::string> modes;
+  for (const Ticket& t : tickets)
+    if (std::find(modes.begin(), modes.end(), t.mode) == modes.end()) modes.push_back(t.mode);
+  if (cluster_) {
+    // A ticket is kept in its player's slot, so that the run that uses it is recorded with it in one
+    // script; FindTicket knows the id only, so the id's owner is a key of its own, written first: an
+    // owner whose ticket never came finds no ticket.
+    for (const Ticket& t : tickets) {
+      const std::string owner = Key("ticket-owner:" + t.id);
+      Command(c, {"SET", owner, key, "EXAT", std::to_string(t.expires + kTicketMemorySeconds)});
+    }
+  }
+  for (const std::string& mode : modes) {
+    std::vector<std::string> keys{Key("held:" + key + ":" + mode)}, argv{std::to_string(now), std::to_string(std::max(0, maxHeld)), key,
+                                                                          std::to_string(kTicketMemorySeconds), TicketKey(key, "")};
+    for (const Ticket& t : tickets) {
+      if (t.mode != mode) continue;
+      keys.push_back(TicketKey(key, t.id));
+      for (std::string v : {t.id, t.mode, std::to_string(t.seed), std::to_string(t.issued), std::to_string(t.expires)})
+        argv.push_back(std::move(v));
+    }
+    std::vector<std::string> args{"EVAL", kIssueTickets, std::to_string(keys.size())};
+    args.insert(args.end(), keys.begin(), keys.end());
+    args.insert(args.end(), argv.begin(), argv.end());
+    Command(c, args);
+  }
+}
+
+std::optional<Ticket> RedisStore::FindTicket(const std::string& id) {
+  Lease c(*this);
+  std::string ticketKey = Key("ticket:" + id);
+  if (cluster_) {
+    Reply owner = Command(c, {"GET", Key("ticket-owner:" + id)});
+    if (owner.Nil()) return std::nullopt;
+    ticketKey = TicketKey(owner.Str(), id);
+  }
+  Reply r = Command(c, {"HMGET", ticketKey, "owner", "mode", "seed", "issued", "expires", "used"});
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 6 || r->element[0]->type != REDIS_REPLY_STRING) return std::nullopt;
+  auto text = [&](size_t i) { return Reply::Str(r->element[i]); };
+  return Ticket{id, text(0), text(1), std::strtoull(text(2).c_str(), nullptr, 10), std::atoll(text(3).c_str()),
+                std::atoll(text(4).c_str()), text(5)};
 }
 
 bool RedisStore::Blocked(const std::string& name) {

@@ -51,6 +51,11 @@ class RedisStore final : public ScoreStore {
   std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) override;
   RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
                       const std::string& date, const std::string& digest) override;
+  void IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) override;
+  std::optional<Ticket> FindTicket(const std::string& id) override;
+  std::optional<RunAnswer> SubmitTicketRun(const std::string& name, const std::string& mode, const std::string& runId,
+                                           const std::string& ticketId, int64_t score, const std::string& date,
+                                           const std::string& digest) override;
   bool Blocked(const std::string& name) override;
   bool Block(const std::string& name) override;
   std::string Problem() override;
@@ -98,8 +103,11 @@ class RedisStore final : public ScoreStore {
   std::string TaggedKey(const std::string& a) const;
   /// In a cluster, where a script may touch one slot only, the writes that span two are steps.
   bool ClusterCreatePlayer(const std::string& name, const TokenHash& token, const std::string& date);
-  RunAnswer ClusterSubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
-                             const std::string& date, const std::string& digest);
+  std::optional<RunAnswer> ClusterSubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
+                                            const std::string& ticketId, int64_t score, const std::string& date,
+                                            const std::string& digest);
+  /// A ticket's key: in a cluster, in its player's slot (`playerKey`, a NameKey).
+  std::string TicketKey(const std::string& playerKey, const std::string& id) const;
   bool ClusterBlock(const std::string& name);
 
   std::string host_;

@@ -2,6 +2,8 @@
 // hash tags by what they belong to: a player's keys by player ({p:ann}: the player, their runs, their
 // achievements), a board's keys by mode and period ({classic:all}: the board, its dates, its order; a
 // board of a month or week would be {classic:2026-12}), and a token or a skeleton a key of its own. A
+// ticket and its player's held tickets are the player's too, so claiming a run and using its ticket are
+// one script; a ticket id's owner is a key of its own, for finding a ticket by its id alone. A
 // write that spans two of these is steps, each safe to repeat, ordered so that a crash between them
 // leaves nothing a resend does not complete.
 #include <hiredis/hiredis.h>
@@ -23,11 +25,20 @@ redis.call('HSET', KEYS[1], 'name', ARGV[1], 'token', ARGV[2], 'created', ARGV[3
 return 1
 )lua";
 
-// The claim of a run id, in the player's slot. KEYS: the run. ARGV: score, digest, seconds it is kept.
-// Answers what was there before (a claim "claim score digest", or the answer), or nil for a new claim.
+// The claim of a run id, in the player's slot, with its ticket marked used by it. KEYS: the run, and for
+// a run on a ticket the ticket and the player's held tickets of the mode. ARGV: score, digest, seconds
+// it is kept, and for a ticket the run id and the ticket id. Answers what was there before (a claim
+// "claim score digest", or the answer), nil for a new claim, or 2 for a ticket gone or another run's
+// (nothing written).
 constexpr const char* kClaimRun = R"lua(
 local seen = redis.call('GET', KEYS[1])
 if seen then return seen end
+if #KEYS >= 3 then
+  local used = redis.call('HGET', KEYS[2], 'used')
+  if not used or (used ~= '' and used ~= ARGV[4]) then return 2 end
+  redis.call('HSET', KEYS[2], 'used', ARGV[4])
+  redis.call('ZREM', KEYS[3], ARGV[5])
+end
 redis.call('SET', KEYS[1], 'claim ' .. ARGV[1] .. ' ' .. ARGV[2], 'EX', ARGV[3])
 return false
 )lua";
@@ -83,6 +94,11 @@ std::string RedisStore::TaggedKey(const std::string& a) const {
   const std::string family = a.substr(0, colon);
   const std::string rest = colon == std::string::npos ? "" : a.substr(colon + 1);
   if (family == "player" || family == "progress" || family == "progress-dates") return prefix_ + ":{p:" + rest + "}:" + family;
+  if (family == "held") {
+    // "held:<player key>:<mode>".
+    const size_t at = rest.find(':');
+    return prefix_ + ":{p:" + rest.substr(0, at) + "}:held:" + (at == std::string::npos ? "" : rest.substr(at + 1));
+  }
   if (family == "run") {
     // "run:<player key>:<id>"; a player key has no colon.
     const size_t at = rest.find(':');
@@ -115,13 +131,27 @@ bool RedisStore::ClusterCreatePlayer(const std::string& name, const TokenHash& t
   return false;
 }
 
-RunAnswer RedisStore::ClusterSubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
-                                       int64_t score, const std::string& date, const std::string& digest) {
+std::string RedisStore::TicketKey(const std::string& playerKey, const std::string& id) const {
+  return cluster_ ? prefix_ + ":{p:" + playerKey + "}:ticket:" + id : prefix_ + ":ticket:" + id;
+}
+
+std::optional<RunAnswer> RedisStore::ClusterSubmitRun(const std::string& name, const std::string& mode,
+                                                      const std::string& runId, const std::string& ticketId,
+                                                      int64_t score, const std::string& date, const std::string& digest) {
   Lease c(*this);
-  const std::string run = Key("run:" + NameKey(name) + ":" + runId);
-  // 1. The claim, in the player's slot: of racing submissions of one id, one claims it.
-  RedisCluster::Reply seen = Checked(cluster_->Command(
-      {"EVAL", kClaimRun, "1", run, std::to_string(score), digest, std::to_string(kRunMemorySeconds)}, run));
+  const std::string key = NameKey(name);
+  const std::string run = Key("run:" + key + ":" + runId);
+  // 1. The claim, in the player's slot: of racing submissions of one id, one claims it, and it uses the
+  // ticket in the same script. A claim left by a step that failed midway already holds the ticket.
+  std::vector<std::string> claim{"EVAL", kClaimRun, "1", run, std::to_string(score), digest, std::to_string(kRunMemorySeconds)};
+  if (!ticketId.empty()) {
+    claim[2] = "3";
+    claim.insert(claim.begin() + 4, {TicketKey(key, ticketId), Key("held:" + key + ":" + mode)});
+    claim.push_back(runId);
+    claim.push_back(ticketId);
+  }
+  RedisCluster::Reply seen = Checked(cluster_->Command(claim, run));
+  if (seen->type == REDIS_REPLY_INTEGER && seen->integer == 2) return std::nullopt;
   const std::string before = Text(seen.get());
   long long counted = score;
   std::string countedDigest = digest;

@@ -280,6 +280,8 @@ VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
     if (ReadLine(w.fromWorker, line, std::min(now + wait, wallEnd), timedOut)) break;
     if (!timedOut) answered = false;  // the worker's end of the pipe closed: it died
   }
+  // What the sender is charged: for a run stopped at the budget, the budget.
+  o.cpuSeconds = overBudget ? settings_.timeBudgetSeconds : std::max(0.0, used());
   if (!answered) {
     Stop(w, true);
     {
@@ -295,7 +297,7 @@ VerifyOutcome RunVerifier::Run(Worker& w, const std::string& text) {
   unsigned long long hash = 0;
   int mode = 0, finished = 0;
   if (line.rfind("ok ", 0) == 0 &&
-      std::sscanf(line.c_str(), "ok %d %d %d %d %llx", &o.score, &o.frames, &mode, &finished, &hash) == 5) {
+      std::sscanf(line.c_str(), "ok %d %d %d %d %llx %d", &o.score, &o.frames, &mode, &finished, &hash, &o.rifts) == 6) {
     o.kind = VerifyOutcome::Kind::Replayed;
     o.mode = static_cast<float>(mode);
     o.finished = finished != 0;
@@ -340,8 +342,8 @@ int RunVerifier::WorkerMain() {
       AppData data("", AppData::Use::Scratch);  // a fresh data folder per run, as every headless run has
       const RunResult r = ReplayRun(script);
       char line[128];
-      std::snprintf(line, sizeof line, "ok %d %d %d %d %" PRIx64 "\n", r.score, r.frames, r.mode == 1 ? 1 : 0,
-                    r.ended != "timeout" ? 1 : 0, r.stateHash);
+      std::snprintf(line, sizeof line, "ok %d %d %d %d %" PRIx64 " %d\n", r.score, r.frames, r.mode == 1 ? 1 : 0,
+                    r.ended != "timeout" ? 1 : 0, r.stateHash, r.rifts);
       answer = line;
     }
     if (!WriteAll(answers, answer.data(), answer.size())) return 0;

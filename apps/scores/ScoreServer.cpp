@@ -23,9 +23,13 @@
 #include "PlayerToken.h"
 #include "NameKey.h"
 #include "RequestChecks.h"
+#include "TicketSecret.h"
+#include "platform/Clock.h"
 #include "platform/RunSettings.h"
 #include "scene/ServiceScene.h"
 #include "platform/InputScript.h"
+#include "flow/RunRecorder.h"
+#include "scene/GameScene.h"
 
 namespace hm {
 namespace {
@@ -79,6 +83,21 @@ bool JsonContent(const httplib::Request& req) {
 }
 
 }  // namespace
+
+std::optional<std::string> ScoreServer::TicketRefusal(const std::optional<Ticket>& ticket, const std::string& playerKey,
+                                                      const std::string& mode, const std::string& runId,
+                                                      const InputScript& script, int64_t now) const {
+  if (!ticket) return "ticket unknown";
+  if (ticket->owner != playerKey) return "ticket of another player";
+  if (ticket->mode != mode) return "ticket of another mode";
+  if (!ticket->usedBy.empty() && ticket->usedBy != runId) return "ticket used";
+  if (now > ticket->expires) return "ticket expired";
+  if (script.seed != ticket->seed) return "seed differs";
+  // A run cannot have taken longer than the time since its ticket was handed out.
+  const double seconds = static_cast<double>(script.FrameCount()) * hm::Clock::kTickSeconds;
+  if (seconds > static_cast<double>(now - ticket->issued + settings_.ticketSlackSeconds)) return "longer than its ticket";
+  return std::nullopt;
+}
 
 // httplib 0.11.4 (Debian's) serves each connection on one pool thread, with a time-out per read only and
 // no limit per address: a client trickling a header line every few seconds holds a thread for good. So
@@ -296,10 +315,14 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
       metrics_(settings_.metrics ? settings_.metrics : std::make_shared<Metrics>()),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
+      replayByPlayer_(settings_.playerReplayPerSecond, settings_.playerReplayBurst),
+      replayByAddress_(settings_.addressReplayPerSecond, settings_.addressReplayBurst),
       boards_(std::make_unique<BoardCache>()),
       connections_(std::make_unique<Connections>(settings_)),
       http_(std::make_unique<Http>(*connections_, settings_.trustedProxies)) {
   if (!settings_.today) settings_.today = &UtcToday;
+  if (!settings_.now) settings_.now = &UnixNow;
+  if (settings_.ticketSecret.empty()) settings_.ticketSecret = TicketSecret::Fresh().value_or(std::string());
   const int threads = std::max(2, settings_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_payload_max_length(settings_.maxBodyBytes);
@@ -361,6 +384,8 @@ std::string ScoreServer::UtcToday() {
   return day;
 }
 
+int64_t ScoreServer::UnixNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
 void ScoreServer::Routes() {
   httplib::Server& s = *http_;
   auto allowedOrigin = [this](const httplib::Request& req) -> std::string {
@@ -371,12 +396,16 @@ void ScoreServer::Routes() {
   };
 
   // Before any route: the address's rate, and the browser's preflight for the configured origins only.
-  s.set_pre_routing_handler([this, allowedOrigin](const httplib::Request& req, httplib::Response& res) {
+  // The address a request counts against (an IPv6 /64 as one).
+  auto addressOf = [this](const httplib::Request& req) {
     // A proxy appends its own hop to the last of the headers it passes on.
     const size_t forwards = req.get_header_value_count("X-Forwarded-For");
     const std::string forwarded = forwards ? req.get_header_value("X-Forwarded-For", forwards - 1) : std::string();
     const std::string address = RequestChecks::ClientAddress(req.remote_addr, forwarded, settings_.trustedProxies);
-    if (int wait = byAddress_.Take("addr:" + RequestChecks::AddressGroup(address), RateLimiter::Clock::now())) {
+    return "addr:" + RequestChecks::AddressGroup(address);
+  };
+  s.set_pre_routing_handler([this, allowedOrigin, addressOf](const httplib::Request& req, httplib::Response& res) {
+    if (int wait = byAddress_.Take(addressOf(req), RateLimiter::Clock::now())) {
       metrics_->Count("hm_scores_rate_limited_total", {{"limit", "address"}});
       res.set_header("Retry-After", std::to_string(wait));
       Fail(res, 429, "rate limited");
@@ -509,7 +538,43 @@ void ScoreServer::Routes() {
     Answer(res, 201, {{"name", *name}, {"token", *token}});
   });
 
-  post("/v1/runs", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
+  // Tickets, each for one run of the player's in one mode: its seed comes from the id through the secret,
+  // so no player chooses the staircase they play.
+  post("/v1/tickets", [this, player](const httplib::Request& req, httplib::Response& res, const std::string& text) {
+    std::optional<std::string> name = player(req, res);
+    if (!name) return;
+    auto body = ObjectBody(text, res);
+    if (!body) return;
+    const std::string* mode = StringField(*body, "mode");
+    if (!mode || !RequestChecks::Mode(*mode)) return Fail(res, 400, "bad mode");
+    int64_t count = 1;
+    if (auto c = body->find("count"); c != body->end()) {
+      if (!c->is_number_integer() || c->get<int64_t>() < 1 || c->get<int64_t>() > settings_.ticketsPerRequest)
+        return Fail(res, 400, "count wants 1 to " + std::to_string(settings_.ticketsPerRequest));
+      count = c->get<int64_t>();
+    }
+    if (int wait = runsByPlayer_.Take("tickets:" + NameKey(*name), RateLimiter::Clock::now())) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "rate limited");
+    }
+    if (settings_.ticketSecret.empty()) return Fail(res, 500, "no randomness");
+    const int64_t now = settings_.now();
+    std::vector<Ticket> tickets;
+    for (int64_t i = 0; i < std::min<int64_t>(count, settings_.ticketsHeld); ++i) {
+      std::optional<std::string> id = TicketSecret::NewId();
+      if (!id) return Fail(res, 500, "no randomness");
+      tickets.push_back(Ticket{*id, "", *mode, TicketSecret::SeedOf(settings_.ticketSecret, *id), now,
+                               now + settings_.ticketSeconds, ""});
+    }
+    store_.IssueTickets(*name, tickets, settings_.ticketsHeld, now);
+    json list = json::array();
+    // The seed as text: a page's script reads numbers as doubles, which hold 53 bits of its 63.
+    for (const Ticket& t : tickets)
+      list.push_back({{"id", t.id}, {"mode", t.mode}, {"seed", std::to_string(t.seed)}, {"issued", t.issued}, {"expires", t.expires}});
+    Answer(res, 201, {{"tickets", std::move(list)}});
+  });
+
+  post("/v1/runs", [this, player, addressOf](const httplib::Request& req, httplib::Response& res, const std::string& text) {
     std::optional<std::string> name = player(req, res);
     if (!name) return;
     auto body = ObjectBody(text, res);
@@ -568,9 +633,47 @@ void ScoreServer::Routes() {
     if (!InputScript::Parse(*replay, script, why)) return refuse("replay unreadable", why);
     if (RunSettings::ModeName(script.mode) != *mode) return refuse("mode differs");
     if (script.FrameCount() > static_cast<uint64_t>(settings_.maxFrames)) return refuse("too many frames");
+    // The run's ticket: this player's, of this mode, in date, not used by another run, and the seed it
+    // was issued with. Checked before any replay, as the header is.
+    const std::string* ticketId = StringField(*body, "ticket_id");
+    if (!ticketId) return refuse("no ticket");
+    if (!TicketSecret::WellFormed(*ticketId)) return refuse("ticket unknown");
+    const std::optional<Ticket> ticket = store_.FindTicket(*ticketId);
+    const int64_t now = settings_.now();
+    if (auto why = TicketRefusal(ticket, NameKey(*name), *mode, *runId, script, now)) return refuse(*why);
+    // The frames a run of its claim can take, so a recording that waits without end is refused unplayed.
+    const uint64_t claimFrames = static_cast<uint64_t>(std::min<int64_t>(claimed->get<int64_t>(), RunSettings::kMaxFrames)) *
+                                     static_cast<uint64_t>(std::max(0, settings_.framesPerStair)) +
+                                 static_cast<uint64_t>(std::max(0, settings_.frameSlack));
+    if (script.FrameCount() > claimFrames)
+      return refuse("too many frames for the score",
+                    std::to_string(script.FrameCount()) + " frames where a run of " + std::to_string(claimed->get<int64_t>()) +
+                        " stairs takes at most " + std::to_string(claimFrames));
+    if (script.start) {
+      const std::string problem = RunRecorder::StartProblem(*script.start, GameTuning::Default().physicsStep);
+      if (!problem.empty()) return refuse("start out of range", problem);
+    }
+    // Replay time is budgeted per player and per address: checked before the run waits for a worker, and
+    // charged with what its worker used, so the sender of costly recordings waits, not the others.
+    const double estimate = static_cast<double>(script.FrameCount()) * settings_.replaySecondsPerFrame;
+    const std::string address = addressOf(req);
+    const std::string playerKey = NameKey(*name);
+    if (int wait = replayByPlayer_.Reserve(playerKey, estimate, ReplayBudget::Clock::now())) {
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "replay budget"}});
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "replay budget spent");
+    }
+    if (int wait = replayByAddress_.Reserve(address, estimate, ReplayBudget::Clock::now())) {
+      replayByPlayer_.Settle(playerKey, estimate, 0, ReplayBudget::Clock::now());
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "replay budget"}});
+      res.set_header("Retry-After", std::to_string(wait));
+      return Fail(res, 429, "replay budget spent");
+    }
     if (settings_.queue) {
-      // Stateless: the run goes to the verifiers through the queue, and its verdict is the answer.
-      StreamRun queued{"", *name, *mode, *runId, *replay, settings_.today(), digest, claimed->get<int64_t>(), 0};
+      // Stateless: the run goes to the verifiers through the queue (every check above was made here, as
+      // they need no replay), and its verdict is the answer. The verifier marks the ticket used as it
+      // records the run, and reports the CPU time its worker used, which settles the budgets here.
+      StreamRun queued{"", *name, *mode, *runId, *replay, settings_.today(), digest, claimed->get<int64_t>(), 0, *ticketId};
       std::optional<QueueVerdict> verdict;
       const auto sent = std::chrono::steady_clock::now();
       {
@@ -578,6 +681,11 @@ void ScoreServer::Routes() {
         verdict = settings_.queue->SubmitAndAwait(
             queued, std::chrono::milliseconds(static_cast<int64_t>(settings_.queueWaitSeconds * 1000)));
       }
+      // No verdict in time: the run is still costing a verifier, so the sender keeps paying the
+      // estimate. A verdict the server did not decide (503) costs nothing.
+      const double used = !verdict ? estimate : verdict->status == 503 ? 0 : verdict->cpuSeconds;
+      replayByPlayer_.Settle(playerKey, estimate, used, ReplayBudget::Clock::now());
+      replayByAddress_.Settle(address, estimate, used, ReplayBudget::Clock::now());
       if (!verdict) return later("still verifying", 2);
       metrics_->Observe("hm_scores_verdict_seconds", {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
       json body = json::parse(verdict->body, nullptr, false);
@@ -598,6 +706,12 @@ void ScoreServer::Routes() {
       Metrics::Waiting pending(*metrics_, "verdict");
       run = verifier_.Verify(*replay);
     }
+    // A run the server did not decide costs nothing; a decided one costs what its worker used.
+    const bool decided = run && (run->kind == VerifyOutcome::Kind::Replayed || run->kind == VerifyOutcome::Kind::BadReplay ||
+                                 run->kind == VerifyOutcome::Kind::TooLong);
+    const double used = decided ? run->cpuSeconds : 0;
+    replayByPlayer_.Settle(playerKey, estimate, used, ReplayBudget::Clock::now());
+    replayByAddress_.Settle(address, estimate, used, ReplayBudget::Clock::now());
     if (!run) return later("busy", 5);
     metrics_->Observe("hm_scores_verdict_seconds", {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     if (run->replaySeconds > 0) metrics_->Observe("hm_scores_replay_seconds", {}, run->replaySeconds);
@@ -614,12 +728,18 @@ void ScoreServer::Routes() {
     // The run ended before its input did: the recording is not of this run.
     if (static_cast<uint64_t>(run->frames) != script.FrameCount()) return refuse("input after the end");
     if (run->score != claimed->get<int64_t>()) return refuse("score differs");
-    const RunAnswer accepted = store_.SubmitRun(*name, *mode, *runId, run->score, settings_.today(), digest);
+    const std::optional<RunAnswer> recorded =
+        store_.SubmitTicketRun(*name, *mode, *runId, *ticketId, run->score, settings_.today(), digest);
+    // Its ticket went to another run (or was withdrawn) while this one replayed.
+    if (!recorded) return refuse(store_.FindTicket(*ticketId) ? "ticket used" : "ticket unknown");
+    const RunAnswer accepted = *recorded;
     boards_->Renew();
     // The hundred-point achievements come from verified runs only: progress is the run's share of 100.
     if (!accepted.duplicate && accepted.digest == digest) {
       const char* id = *mode == "classic" ? AppConfig::kClassic100Achievement : AppConfig::kHardcore100Achievement;
       if (run->score > 0) store_.RaiseAchievement(*name, id, std::min(100.0, static_cast<double>(run->score)), settings_.today());
+      // The rift's, from a rift entry the replay itself saw.
+      if (run->rifts > 0) store_.RaiseAchievement(*name, AppConfig::kRiftAchievement, 100, settings_.today());
     }
     answerOrConflict(accepted);
   });
@@ -665,13 +785,13 @@ void ScoreServer::Routes() {
     if (progress == body->end() || !progress->is_number() || !std::isfinite(progress->get<double>()) ||
         progress->get<double>() < 0 || progress->get<double>() > 100)
       return Fail(res, 400, "progress wants 0 to 100");
-    // Only the game's own achievements; the hundred-point ones are earned by verified runs, so what a
-    // client says of them is taken as said and changes nothing.
-    if (*id == AppConfig::kClassic100Achievement || *id == AppConfig::kHardcore100Achievement)
+    // Only the game's own achievements, and all of them are earned by verified runs (the hundred points
+    // by a run's score, the rift by an entry seen in a replay), so what a client says of them is taken
+    // as said and changes nothing.
+    if (*id == AppConfig::kClassic100Achievement || *id == AppConfig::kHardcore100Achievement ||
+        *id == AppConfig::kRiftAchievement)
       return Answer(res, 200, {{"ok", true}, {"from", "verified runs"}});
-    if (*id != AppConfig::kRiftAchievement) return Fail(res, 404, "no such achievement");
-    store_.RaiseAchievement(*name, *id, progress->get<double>(), settings_.today());
-    Answer(res, 200, {{"ok", true}});
+    Fail(res, 404, "no such achievement");
   });
 
   s.Get(R"(/v1/players/([^/]+)/achievements)", [this](const httplib::Request& req, httplib::Response& res) {

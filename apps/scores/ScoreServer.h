@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Metrics.h"
 #include "RateLimiter.h"
+#include "ReplayBudget.h"
 #include "RunVerifier.h"
 #include "ScoreStore.h"
 #include "StreamQueue.h"
@@ -21,6 +23,8 @@ struct Response;
 }
 
 namespace hm {
+
+struct InputScript;
 
 class ScoreServer {
  public:
@@ -35,6 +39,20 @@ class ScoreServer {
     std::vector<std::string> trustedProxies;
     double playerRunsPerSecond = 0.5;       ///< run submissions per second a player earns back ...
     double playerRunsBurst = 10;            ///< ... and may spend at once
+    /// A run's frames follow its claim: at most this many per stair claimed, plus `frameSlack` (honest
+    /// bot runs take about 30 a stair in classic and up to about 390 in hardcore, where obstacles hold
+    /// the box; a person may wait longer), so an idle or endless recording is refused from its header.
+    int framesPerStair = 900;
+    int frameSlack = 18000;                 ///< 5 minutes of ticks: a run's start, and pauses on the way
+    /// Replay CPU seconds a player earns back a second, and may spend at once (a 300-stair run costs
+    /// about 0.04 s, a run at the frame budget 0.5 to 0.8 s): checked before a run is queued, charged with
+    /// what its worker used.
+    double playerReplayPerSecond = 0.02;
+    double playerReplayBurst = 2;
+    double addressReplayPerSecond = 0.2;    ///< the same for an address (an IPv6 /64): many players
+    double addressReplayBurst = 30;         ///< may share one
+    /// What a replay is charged when it is let in, by its frames, until its worker's CPU time is known.
+    double replaySecondsPerFrame = 4e-6;
     int threads = 128;                      ///< HTTP threads, one per open connection: more than the
                                             ///< verifier's queue and the kept-alive readers together,
                                             ///< so reads always find one while runs wait for a worker
@@ -58,6 +76,17 @@ class ScoreServer {
     double queueWaitSeconds = 10;
     /// Addresses beside loopback that may read /metrics (a scraper on another machine).
     std::vector<std::string> metricsFrom;
+    std::function<int64_t()> now;           ///< Unix seconds, for tickets (tests pin it)
+    /// The secret tickets' seeds are derived from (TicketSecret); empty: a fresh one for this server's
+    /// life. Seeds are kept with their tickets, so servers on one store need not share it.
+    std::string ticketSecret;
+    int64_t ticketSeconds = 14 * 24 * 3600; ///< how long a ticket may wait for its run (offline play)
+    int ticketsHeld = 8;                    ///< unused tickets a player may hold per mode; a request
+                                            ///< beyond that withdraws the oldest
+    int ticketsPerRequest = 8;              ///< the most tickets one request may ask for
+    /// How much longer a run may be than the time since its ticket was issued (the clock's whole
+    /// seconds and a run's last frames).
+    int64_t ticketSlackSeconds = 5;
   };
 
   ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings settings);
@@ -75,6 +104,8 @@ class ScoreServer {
   static bool Loopback(const std::string& host);
   /// Today in UTC as "YYYY-MM-DD".
   static std::string UtcToday();
+  /// Now in Unix seconds.
+  static int64_t UnixNow();
 
  private:
   class Connections;
@@ -82,6 +113,11 @@ class ScoreServer {
   void Routes();
   /// The metrics' families and the /metrics route.
   void MetricsRoute();
+  /// Why a run on `ticket` (looked up by the run's ticket id) is refused, or nullopt when it may be
+  /// replayed.
+  std::optional<std::string> TicketRefusal(const std::optional<Ticket>& ticket, const std::string& playerKey,
+                                           const std::string& mode, const std::string& runId,
+                                           const InputScript& script, int64_t now) const;
 
   ScoreStore& store_;
   RunVerifier& verifier_;
@@ -89,6 +125,8 @@ class ScoreServer {
   std::shared_ptr<Metrics> metrics_;
   RateLimiter byAddress_;
   RateLimiter runsByPlayer_;
+  ReplayBudget replayByPlayer_;
+  ReplayBudget replayByAddress_;
   struct BoardCache;
   std::unique_ptr<BoardCache> boards_;
   std::unique_ptr<Connections> connections_;

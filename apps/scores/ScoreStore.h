@@ -41,6 +41,17 @@ struct RunAnswer {
   std::string digest;  ///< of the run that was sent under the id (empty for runs kept before digests)
 };
 
+/// What a run may be played on: handed to one player for one mode, used by one run, until it expires.
+struct Ticket {
+  std::string id;       ///< 32 hex digits (TicketSecret::NewId)
+  std::string owner;    ///< the player's key (NameKey), set by the store
+  std::string mode;     ///< "classic" or "hardcore"
+  uint64_t seed = 0;    ///< the run seed derived from the id when it was issued
+  int64_t issued = 0;   ///< Unix seconds
+  int64_t expires = 0;  ///< Unix seconds
+  std::string usedBy;   ///< the run id it was used by, empty while unused
+};
+
 struct AchievementEntry {
   std::string id;
   double progress = 0;
@@ -50,6 +61,10 @@ struct AchievementEntry {
 class ScoreStore {
  public:
   virtual ~ScoreStore() = default;
+
+  /// How long a ticket is remembered past its end, so that a late run is told its ticket expired (or
+  /// was used) rather than unknown.
+  static constexpr int64_t kTicketMemorySeconds = 30 * 24 * 3600;
 
   /// "sqlite" or "redis".
   virtual const char* Kind() const = 0;
@@ -67,6 +82,18 @@ class ScoreStore {
   /// the first one's answer as a duplicate (with the first one's digest). `digest` names the run sent.
   virtual RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
                               int64_t score, const std::string& date, const std::string& digest) = 0;
+
+  /// Hands `tickets` (ids, mode, seeds and times set) to `name`. Of the player's unused, unexpired
+  /// tickets of each mode only the `maxHeld` newest stay: older ones are withdrawn (a client that lost
+  /// its own finds new ones). Tickets long expired are forgotten.
+  virtual void IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) = 0;
+  virtual std::optional<Ticket> FindTicket(const std::string& id) = 0;
+  /// SubmitRun for a run played on ticket `ticketId`, which is marked used by `runId` in the same
+  /// transaction as the run is recorded. nullopt (nothing written) when the ticket is gone or was used
+  /// by another run meanwhile; a run seen before is answered as a duplicate whatever its ticket.
+  virtual std::optional<RunAnswer> SubmitTicketRun(const std::string& name, const std::string& mode,
+                                                   const std::string& runId, const std::string& ticketId,
+                                                   int64_t score, const std::string& date, const std::string& digest) = 0;
 
   /// Whether the player has been blocked (their token is refused with 403).
   virtual bool Blocked(const std::string& name) = 0;

@@ -82,6 +82,34 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
         return RequestChecks::Address(v) ? std::string() : "--metrics-from wants an IP address, not " + v;
       })
       ->type_name("ADDR");
+  app.add_option("--ticket-secret", o.ticketSecret,
+                 "File of the secret tickets' seeds are derived from, made (readable by its owner only) when\n"
+                 "missing (default ticket-secret in --data-dir; needed with the redis store without one)")
+      ->type_name("FILE");
+  app.add_option("--ticket-days", o.ticketDays, "How long a ticket may wait for its run, in days (default 14)")
+      ->check(CLI::Range(0.01, 365.0));
+  app.add_option("--tickets-held", o.ticketsHeld,
+                 "Unused tickets a player may hold per mode; asking for more withdraws the oldest (default 8)")
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--ticket-slack", o.ticketSlackSeconds,
+                 "How many seconds longer a run may be than the time since its ticket was issued (default 5)")
+      ->check(CLI::Range(0.0, 1e7));
+  app.add_option("--frames-per-stair", o.framesPerStair,
+                 "Frames a run may take per stair it claims, on top of --frame-slack (default 900)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--frame-slack", o.frameSlack, "Frames a run may take beyond its stairs' share (default 18000)")
+      ->check(CLI::Range(0, RunSettings::kMaxFrames));
+  app.add_option("--player-replay-rate", o.playerReplayPerSecond,
+                 "Replay CPU seconds per second a player earns back (default 0.02)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--player-replay-burst", o.playerReplayBurst, "Replay CPU seconds a player may spend at once (default 2)")
+      ->check(CLI::Range(0.001, 1e9));
+  app.add_option("--address-replay-rate", o.addressReplayPerSecond,
+                 "Replay CPU seconds per second an address earns back (default 0.2)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--address-replay-burst", o.addressReplayBurst,
+                 "Replay CPU seconds an address may spend at once (default 30)")
+      ->check(CLI::Range(0.001, 1e9));
   app.add_option("--block", o.block,
                  "Block the player NAME in the store (given as for serving) and remove their bests and\n"
                  "achievements from every board, then exit; their name stays taken (a server running on the\n"

@@ -32,6 +32,13 @@ struct ScoresOptions {
   int maxTries = 3;
   int metricsPort = 0;  ///< --metrics-port: a verifier's /metrics (0: none)
   std::vector<std::string> metricsFrom;     ///< --metrics-from: beside loopback, who may read /metrics
+  std::string ticketSecret;  ///< --ticket-secret: the secret's file (default "ticket-secret" in --data-dir)
+  double ticketDays = 14;    ///< how long a ticket waits for its run
+  int ticketsHeld = 8;       ///< unused tickets a player may hold per mode
+  double ticketSlackSeconds = 5;  ///< how much longer a run may be than the time since its ticket
+  int framesPerStair = 900, frameSlack = 18000;
+  double playerReplayPerSecond = 0.02, playerReplayBurst = 2;
+  double addressReplayPerSecond = 0.2, addressReplayBurst = 30;
 
   bool worker = false;  ///< --verify-worker: this process replays runs for a server
   std::string block;    ///< --block NAME: block that player in the store and remove their scores, then exit

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "NameKey.h"
@@ -43,6 +44,14 @@ CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 INSERT INTO counters (name, value) VALUES ('seq', (SELECT COALESCE(MAX(rowid), 0) FROM bests));
 )sql";
 
+// Schema 3: tickets, each for one player's run of one mode, used by one run id.
+constexpr const char* kSchema3 = R"sql(
+CREATE TABLE tickets (
+  id TEXT PRIMARY KEY, key TEXT NOT NULL, mode TEXT NOT NULL, seed INTEGER NOT NULL, issued INTEGER NOT NULL,
+  expires INTEGER NOT NULL, used_by TEXT NOT NULL DEFAULT '');
+CREATE INDEX tickets_held ON tickets (key, mode, used_by, expires);
+)sql";
+
 // Equal scores rank in the order they were reached, the earlier first (in Redis the same order is
 // folded into the sorted set's score), so both stores give one answer.
 constexpr const char* kSql[] = {
@@ -69,6 +78,12 @@ constexpr const char* kSql[] = {
     "DO UPDATE SET players = players + excluded.players",
     "UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value",
     "SELECT blocked FROM players WHERE key = ?1",
+    "INSERT INTO tickets (id, key, mode, seed, issued, expires) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING",
+    "SELECT key, mode, seed, issued, expires, used_by FROM tickets WHERE id = ?1",
+    "UPDATE tickets SET used_by = ?2 WHERE id = ?1 AND (used_by = '' OR used_by = ?2)",
+    "DELETE FROM tickets WHERE id IN (SELECT id FROM tickets WHERE key = ?1 AND mode = ?2 AND used_by = '' AND "
+    "expires > ?3 ORDER BY expires DESC, issued DESC LIMIT -1 OFFSET ?4)",
+    "DELETE FROM tickets WHERE key = ?1 AND expires < ?2",
 };
 
 void Bind(sqlite3_stmt* s, int i, const std::string& v) {
@@ -128,7 +143,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync) : path_(path), sync
   // "accepted" (or a player given a token) outlives a power cut; NORMAL would only sync at checkpoints.
   const std::string level = sync_ == Sync::Full ? "FULL" : "NORMAL";
   fine = fine && exec(("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + level + "; PRAGMA foreign_keys=ON;").c_str()) &&
-         exec(("BEGIN; " + std::string(kSchema) + (version < 2 ? kSchema2 : "") + "PRAGMA user_version=" +
+         exec(("BEGIN; " + std::string(kSchema) + (version < 2 ? kSchema2 : "") + (version < 3 ? kSchema3 : "") + "PRAGMA user_version=" +
                std::to_string(kSchemaVersion) + "; COMMIT;")
                   .c_str()) &&
          Prepare() && (version >= 2 || Skeletons());
@@ -261,6 +276,12 @@ std::optional<ScoreEntry> SqliteStore::BestLocked(const std::string& key, const 
 
 RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
                                  int64_t score, const std::string& date, const std::string& digest) {
+  return *SubmitTicketRun(name, mode, runId, "", score, date, digest);
+}
+
+std::optional<RunAnswer> SqliteStore::SubmitTicketRun(const std::string& name, const std::string& mode,
+                                                      const std::string& runId, const std::string& ticketId,
+                                                      int64_t score, const std::string& date, const std::string& digest) {
   std::lock_guard lock(mutex_);
   const std::string key = NameKey(name);
   auto step = [this](sqlite3_stmt* s) {
@@ -276,6 +297,13 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
   sqlite3_reset(stmts_[kBegin]);
   Transaction tx{stmts_[kRollback]};
   if (auto seen = FindRunLocked(key, runId)) return *seen;  // the transaction rolls back: nothing written
+  if (!ticketId.empty()) {
+    sqlite3_stmt* t = Use(kUseTicket);
+    Bind(t, 1, ticketId);
+    Bind(t, 2, runId);
+    step(t);
+    if (sqlite3_changes(db_) != 1) return std::nullopt;  // gone, or another run's: rolled back
+  }
   std::optional<int64_t> before;
   sqlite3_stmt* s = Use(kBestOf);
   Bind(s, 1, mode);
@@ -321,6 +349,61 @@ RunAnswer SqliteStore::SubmitRun(const std::string& name, const std::string& mod
   step(Use(kCommit));
   tx.done = true;
   return a;
+}
+
+void SqliteStore::IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) {
+  std::lock_guard lock(mutex_);
+  const std::string key = NameKey(name);
+  auto step = [this](sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) Throw("tickets");
+  };
+  if (sqlite3_step(Use(kBegin)) != SQLITE_DONE) {
+    sqlite3_reset(stmts_[kBegin]);
+    Throw("tickets");
+  }
+  sqlite3_reset(stmts_[kBegin]);
+  Transaction tx{stmts_[kRollback]};
+  // Kept a while past their end, so that a late run is told its ticket expired rather than unknown.
+  sqlite3_stmt* s = Use(kForgetTickets);
+  Bind(s, 1, key);
+  Bind(s, 2, now - kTicketMemorySeconds);
+  step(s);
+  std::vector<std::string> modes;
+  for (const Ticket& t : tickets) {
+    s = Use(kInsertTicket);
+    Bind(s, 1, t.id);
+    Bind(s, 2, key);
+    Bind(s, 3, t.mode);
+    Bind(s, 4, static_cast<int64_t>(t.seed));
+    Bind(s, 5, t.issued);
+    Bind(s, 6, t.expires);
+    step(s);
+    if (std::find(modes.begin(), modes.end(), t.mode) == modes.end()) modes.push_back(t.mode);
+  }
+  for (const std::string& mode : modes) {
+    s = Use(kWithdrawTickets);
+    Bind(s, 1, key);
+    Bind(s, 2, mode);
+    Bind(s, 3, now);
+    Bind(s, 4, static_cast<int64_t>(std::max(0, maxHeld)));
+    step(s);
+  }
+  step(Use(kCommit));
+  tx.done = true;
+}
+
+std::optional<Ticket> SqliteStore::FindTicket(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  sqlite3_stmt* s = Use(kFindTicket);
+  Bind(s, 1, id);
+  std::optional<Ticket> t;
+  if (sqlite3_step(s) == SQLITE_ROW)
+    t = Ticket{id, Text(s, 0), Text(s, 1), static_cast<uint64_t>(sqlite3_column_int64(s, 2)), sqlite3_column_int64(s, 3),
+               sqlite3_column_int64(s, 4), Text(s, 5)};
+  sqlite3_reset(s);
+  return t;
 }
 
 bool SqliteStore::Blocked(const std::string& name) {

@@ -19,7 +19,7 @@ namespace hm {
 class SqliteStore final : public ScoreStore {
  public:
   /// The schema this build writes; a file of a newer one is refused rather than misread.
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   /// How long a call waits for another process's lock before it fails.
   static constexpr int kBusyTimeoutMs = 5000;
 
@@ -44,6 +44,11 @@ class SqliteStore final : public ScoreStore {
   std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) override;
   RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
                       const std::string& date, const std::string& digest) override;
+  void IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) override;
+  std::optional<Ticket> FindTicket(const std::string& id) override;
+  std::optional<RunAnswer> SubmitTicketRun(const std::string& name, const std::string& mode, const std::string& runId,
+                                           const std::string& ticketId, int64_t score, const std::string& date,
+                                           const std::string& digest) override;
   bool Blocked(const std::string& name) override;
   bool Block(const std::string& name) override;
   std::string Problem() override;
@@ -61,7 +66,7 @@ class SqliteStore final : public ScoreStore {
   enum Stmt {
     kInsertPlayer, kPlayerByToken, kFindRun, kBestOf, kUpsertBest, kRankOf, kInsertRun, kTop,
     kRaiseAchievement, kAchievements, kCountRefusal, kRefusals, kBegin, kCommit, kRollback, kCountScore,
-    kNextSeq, kIsBlocked, kStmtCount
+    kNextSeq, kIsBlocked, kInsertTicket, kFindTicket, kUseTicket, kWithdrawTickets, kForgetTickets, kStmtCount
   };
   bool Prepare();
   bool Skeletons();

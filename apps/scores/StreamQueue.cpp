@@ -40,18 +40,19 @@ bool ReadEntry(const redisReply* e, StreamRun& run) {
     else if (k == "date") run.date = v;
     else if (k == "digest") run.digest = v;
     else if (k == "claimed") run.claimed = std::atoll(v.c_str());
+    else if (k == "ticket") run.ticketId = v;
   }
   return !run.name.empty() && !run.runId.empty();
 }
 
 std::string VerdictText(const QueueVerdict& v) {
-  return json{{"status", v.status}, {"retry", v.retryAfter}, {"body", json::parse(v.body, nullptr, false)}}.dump();
+  return json{{"status", v.status}, {"retry", v.retryAfter}, {"cpu", v.cpuSeconds}, {"body", json::parse(v.body, nullptr, false)}}.dump();
 }
 
 std::optional<QueueVerdict> ReadVerdict(const std::string& text) {
   json j = json::parse(text, nullptr, false);
   if (!j.is_object() || !j.contains("status") || !j.contains("body")) return std::nullopt;
-  return QueueVerdict{j.value("status", 503), j["body"].dump(), j.value("retry", 0)};
+  return QueueVerdict{j.value("status", 503), j["body"].dump(), j.value("retry", 0), j.value("cpu", 0.0)};
 }
 
 }  // namespace
@@ -158,7 +159,7 @@ std::optional<QueueVerdict> StreamQueue::SubmitAndAwait(const StreamRun& run, st
     // leave the stream as they are decided, so it holds the undecided ones alone.
     Checked(redis_->Command({"XADD", stream, "MAXLEN", "~", std::to_string(settings_.maxQueued * 2 + 1000), "*", "name",
                              run.name, "mode", run.mode, "run_id", run.runId, "claimed", std::to_string(run.claimed),
-                             "digest", run.digest, "date", run.date, "replay", run.replay},
+                             "digest", run.digest, "date", run.date, "ticket", run.ticketId, "replay", run.replay},
                             stream));
   }
   std::call_once(listening_, [this] { Listen(); });
@@ -252,7 +253,7 @@ void StreamQueue::Park(const StreamRun& run, const std::string& reason) {
   const std::string parked = Key("parked");
   Checked(redis_->Command({"XADD", parked, "MAXLEN", "~", "10000", "*", "entry", run.entry, "name", run.name, "mode",
                            run.mode, "run_id", run.runId, "claimed", std::to_string(run.claimed), "digest", run.digest,
-                           "date", run.date, "tries", std::to_string(run.deliveries - 1), "reason", why, "replay",
+                           "date", run.date, "ticket", run.ticketId, "tries", std::to_string(run.deliveries - 1), "reason", why, "replay",
                            run.replay},
                           parked));
   // Not the run's fault as far as anyone knows: its sender keeps it and asks again much later.

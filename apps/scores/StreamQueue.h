@@ -30,6 +30,7 @@ struct StreamRun {
   std::string name, mode, runId, replay, date, digest;
   int64_t claimed = 0;
   int64_t deliveries = 0;  ///< times handed to a verifier, this one included
+  std::string ticketId;    ///< the ticket the run was played on (the front checked it)
 };
 
 /// A run's verdict as the front answers it.
@@ -37,6 +38,7 @@ struct QueueVerdict {
   int status = 503;
   std::string body;    ///< the JSON answer
   int retryAfter = 0;  ///< seconds, for a 503
+  double cpuSeconds = 0;  ///< what the verifier's worker spent on the run, charged to its sender's budgets
 };
 
 class StreamQueue {

@@ -42,6 +42,18 @@ RunAnswer TimedStore::SubmitRun(const std::string& name, const std::string& mode
                                 int64_t score, const std::string& date, const std::string& digest) {
   return Timed("submit_run", [&] { return inner_.SubmitRun(name, mode, runId, score, date, digest); });
 }
+void TimedStore::IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) {
+  Timed("issue_tickets", [&] { inner_.IssueTickets(name, tickets, maxHeld, now); });
+}
+std::optional<Ticket> TimedStore::FindTicket(const std::string& id) {
+  return Timed("find_ticket", [&] { return inner_.FindTicket(id); });
+}
+std::optional<RunAnswer> TimedStore::SubmitTicketRun(const std::string& name, const std::string& mode,
+                                                     const std::string& runId, const std::string& ticketId, int64_t score,
+                                                     const std::string& date, const std::string& digest) {
+  return Timed("submit_ticket_run",
+               [&] { return inner_.SubmitTicketRun(name, mode, runId, ticketId, score, date, digest); });
+}
 bool TimedStore::Blocked(const std::string& name) {
   return Timed("blocked", [&] { return inner_.Blocked(name); });
 }

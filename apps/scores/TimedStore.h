@@ -21,6 +21,11 @@ class TimedStore final : public ScoreStore {
   std::optional<RunAnswer> FindRun(const std::string& name, const std::string& runId) override;
   RunAnswer SubmitRun(const std::string& name, const std::string& mode, const std::string& runId, int64_t score,
                       const std::string& date, const std::string& digest) override;
+  void IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) override;
+  std::optional<Ticket> FindTicket(const std::string& id) override;
+  std::optional<RunAnswer> SubmitTicketRun(const std::string& name, const std::string& mode, const std::string& runId,
+                                           const std::string& ticketId, int64_t score, const std::string& date,
+                                           const std::string& digest) override;
   bool Blocked(const std::string& name) override;
   bool Block(const std::string& name) override;
   std::vector<ScoreEntry> Top(const std::string& mode, int limit) override;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <optional>
 
 #include "QueueVerifier.h"
 #include "RedisStore.h"
@@ -18,6 +19,7 @@
 #include "SqliteStore.h"
 #include "StreamQueue.h"
 #include "TimedStore.h"
+#include "TicketSecret.h"
 
 namespace {
 hm::ScoreServer* g_server = nullptr;
@@ -151,7 +153,27 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A verifier issues no ticket (the front that did kept each seed with its ticket), so it needs no secret.
+  // The tickets' secret: never built in, never logged; a file of its own, so that it never travels with
+  // the store (a Redis dump, a replica) and each server may keep its own.
+  if (opt.ticketSecret.empty() && opt.dataDir.empty()) {
+    std::fprintf(stderr, "hollowmere-scores: the redis store wants --ticket-secret FILE (or a --data-dir to keep it in)\n");
+    return 2;
+  }
+  const std::string secretPath = !opt.ticketSecret.empty() ? opt.ticketSecret
+                                                           : (std::filesystem::path(opt.dataDir) / "ticket-secret").string();
+  std::string secretError;
+  std::optional<std::string> secret = TicketSecret::Load(secretPath, secretError);
+  if (!secret) {
+    std::fprintf(stderr, "hollowmere-scores: the ticket secret: %s\n", secretError.c_str());
+    return 1;
+  }
+
   ScoreServer::Settings ss;
+  ss.ticketSecret = std::move(*secret);
+  ss.ticketSeconds = static_cast<int64_t>(opt.ticketDays * 24 * 3600);
+  ss.ticketsHeld = opt.ticketsHeld;
+  ss.ticketSlackSeconds = static_cast<int64_t>(opt.ticketSlackSeconds);
   ss.maxBodyBytes = static_cast<size_t>(opt.maxBodyMiB) * 1024 * 1024;
   ss.maxFrames = opt.maxFrames;
   ss.corsOrigins = opt.corsOrigins;
@@ -160,6 +182,12 @@ int main(int argc, char** argv) {
   ss.trustedProxies = opt.trustedProxies;
   ss.playerRunsPerSecond = opt.playerRunsPerSecond;
   ss.playerRunsBurst = opt.playerRunsBurst;
+  ss.framesPerStair = opt.framesPerStair;
+  ss.frameSlack = opt.frameSlack;
+  ss.playerReplayPerSecond = opt.playerReplayPerSecond;
+  ss.playerReplayBurst = opt.playerReplayBurst;
+  ss.addressReplayPerSecond = opt.addressReplayPerSecond;
+  ss.addressReplayBurst = opt.addressReplayBurst;
   ss.threads = std::max(opt.threads, opt.maxWaiting + opt.workers + 4);
   ss.connectionsPerAddress = opt.connectionsPerAddress;
   ss.headerSeconds = opt.headerSeconds;

@@ -9,16 +9,22 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "apps/headless/HeadlessRun.h"
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "flow/RunRecorder.h"
 #include "flow/QuitMenu.h"
+#include "fx/SoundBank.h"
 #include "platform/DataDir.h"
 #include "platform/FileIO.h"
+#include "platform/GameObject.h"
+#include "platform/Haptics.h"
+#include "platform/Input.h"
 #include "platform/InputScript.h"
 #include "platform/LinkOpener.h"
 #include "platform/Log.h"
@@ -34,13 +40,16 @@
 #include "platform/web/WebAds.h"
 #include "platform/web/WebShareSheet.h"
 #include "platform/services/LocalGames.h"
+#include "platform/services/RunSeeds.h"
 #include "scene/ServiceScene.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebGamesClient.h"
 #include "platform/web/WebInput.h"
 #include "platform/web/WebShare.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
 #include "platform/web/WebStorage.h"
+#include "platform/web/WebWakeLock.h"
 #include "scene/GameScene.h"
 #include "shop/Shop.h"
 
@@ -98,6 +107,17 @@ std::string ScoresSetting(const char* key) {
   return buf;
 }
 
+// A page with a mouse (or a trackpad) is taken to have a keyboard too; a phone's has neither.
+EM_JS(int, hm_js_has_keyboard, (void), {
+  return window.matchMedia && window.matchMedia("(any-pointer: fine)").matches ? 1 : 0;
+});
+
+// A hit's buzz. Chrome refuses to vibrate, with a console line, before the player touched the page.
+EM_JS(void, hm_js_buzz, (int ms), {
+  if (!navigator.vibrate || (navigator.userActivation && !navigator.userActivation.hasBeenActive)) return;
+  navigator.vibrate(ms);
+});
+
 EM_JS(void, hm_js_started, (double firstFrameMs), {
   if (Module.hmStarted) Module.hmStarted(firstFrameMs);
 });
@@ -109,10 +129,13 @@ void Frame(float dt) {
   ++a.frames;
   if (a.scene->clock().quitRequested) {  // the quit dialog's QUIT
     a.scene->clock().quitRequested = false;
-    a.scene->SetFocus(false);  // what the game saves on its way out
-    hm::WebStorage::Flush();
+    // The game the quit screen's PLAY gives back is the one the player left, without the dialog.
+    if (hm::QuitMenu::instance && hm::QuitMenu::instance->quit) hm::QuitMenu::instance->QuitMenuPopup();
     hm::WebInput::Leave();
   }
+  // The screen stays on while a run is on, and may sleep in the menu or under the quit screen.
+  const hm::GameManager* gm = hm::GameManager::instance;
+  hm::WebWakeLock::Want(gm && !gm->menu && !gm->gameOver && !hm::WebInput::away());
   if (a.firstFrameMs < 0) {
     a.firstFrameMs = emscripten_get_now();
     hm_js_started(a.firstFrameMs);
@@ -122,6 +145,7 @@ void Frame(float dt) {
 
 void AnimationFrame() {
   App& a = *g_app;
+  if (a.frames > 0) hm::SoundBank::Get().MakeNext();
   const double now = emscripten_get_now();
   // A page in the background gets no animation frames; the first one back must not count the gap as
   // game time (the scene clamps long frames too, this keeps the clamp for real stalls). A video covers
@@ -163,8 +187,23 @@ void Start() {
     return;
   }
   const double seed = hm_js_query_number("seed", -1);
-  const uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
-                               : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  uint64_t s = seed >= 0 ? static_cast<uint64_t>(seed)
+                         : static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+  // The score server when the built page names one: a run is played on one of its tickets, the scene's
+  // first run too (a held ticket's seed for the mode it starts in; none held: the run stays here).
+  const std::string server = ScoresSetting("server");
+  const bool online = server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0;
+  if (online) {
+    a.online = std::make_unique<hm::WebGamesClient>(
+        hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
+    s = a.online->TakeSeed(hm::ModHud::LoadMode()).value_or(s);
+  }
+  // A page has one thread: the sounds are made one an animation frame once the first frame is up (the
+  // music waits for its turn, as it waits for the window's background thread, and a page is silent
+  // until the first touch anyway), and the sprites are baked one a frame, the first frame drawing their
+  // meshes.
+  hm::SoundBank::Get().MakeInTurns();
+  a.renderer.BakeInTurns(1);
   // Sound: a page's audio starts suspended and is resumed on the first touch end (WebInput).
   a.audio = std::make_unique<hm::OpenALDevice>(hm::OpenALDevice::Want::Output);
   hm::AudioDevice::Install(a.audio.get());
@@ -175,14 +214,12 @@ void Start() {
   hm::ShareSheet::Install(&shareSheet);
   // The score server when the built page names one; else the local games service, its file in the stored
   // data folder.
-  const std::string server = ScoresSetting("server");
-  if (server.rfind("http://", 0) == 0 || server.rfind("https://", 0) == 0) {
+  if (online) {
     a.recorder = std::make_unique<hm::RunRecorder>(s, hm::Clock::kTickSeconds);
-    a.online = std::make_unique<hm::WebGamesClient>(
-        hm::WebScoresConfig{server, ScoresSetting("player"), hm::DataDir::Path()});
     a.online->recordedRun = [&a] { return a.recorder->ended() ? a.recorder->script().Serialize() : std::string(); };
     a.online->awaitsRecording = true;
     hm::GamesClient::Install(a.online.get());
+    hm::RunSeeds::Install(a.online.get());  // each restart's run on a ticket too
     a.online->Activate();
     hm::Log::Write("Scores: reporting to " + server);
   } else {
@@ -191,6 +228,9 @@ void Start() {
     hm::GamesClient::Install(&games);
   }
   a.manual = hm_js_query_number("manual", 0) != 0;
+  // The menu's hint names the phone's back gesture where there is no Escape key.
+  hm::Input::backKeyName = hm_js_has_keyboard() ? "ESC" : "BACK";
+  hm::Haptics::Install(&hm_js_buzz);
   hm::BuildGameScene(*a.scene);
   a.scene->AddSystem(&a.renderer);
   a.scene->AddSystem(a.audio.get());
@@ -267,6 +307,12 @@ EMSCRIPTEN_KEEPALIVE int hm_scores_accepted() { return g_app && g_app->online ? 
 EMSCRIPTEN_KEEPALIVE int hm_scores_queued() {
   return g_app && g_app->online ? static_cast<int>(g_app->online->queued()) : -1;
 }
+/// Tickets held for classic runs, not yet begun on.
+EMSCRIPTEN_KEEPALIVE int hm_scores_tickets() {
+  return g_app && g_app->online && g_app->online->tickets()
+             ? static_cast<int>(g_app->online->tickets()->Held("classic", hm::ScoresClient::WallNow()))
+             : -1;
+}
 EMSCRIPTEN_KEEPALIVE int hm_scores_in_flight() {
   return g_app && g_app->online ? static_cast<int>(g_app->online->inFlight()) : -1;
 }
@@ -291,6 +337,37 @@ EMSCRIPTEN_KEEPALIVE int hm_ad_show(int kind) {
 }
 EMSCRIPTEN_KEEPALIVE int hm_ad_result() { return static_cast<int>(hm::WebAds::last()); }
 EMSCRIPTEN_KEEPALIVE int hm_ad_playing() { return hm::WebAds::playing(); }
+/// 1 while the quit screen (after the dialog's QUIT) is up.
+EMSCRIPTEN_KEEPALIVE int hm_quit_screen() { return hm::WebInput::away() ? 1 : 0; }
+/// 1 while the game wants the screen kept on.
+EMSCRIPTEN_KEEPALIVE int hm_wake_wanted() { return hm::WebWakeLock::wanted() ? 1 : 0; }
+/// The buzzes the game asked for.
+EMSCRIPTEN_KEEPALIVE int hm_buzzes() { return hm::Haptics::asked(); }
+/// Edge `edge` (0 left, 1 top, 2 right, 3 bottom) of the UI element named `name`, in CSS pixels from the
+/// canvas's top-left corner, as last laid out; NaN when there is none.
+EMSCRIPTEN_KEEPALIVE double hm_ui_edge(const char* name, int edge) {
+  if (!g_app || !g_app->scene || !name) return NAN;
+  const hm::GameObject* o = g_app->scene->Find(std::string_view(name));
+  const hm::UIRect* r = o && o->activeInHierarchy() ? hm::UIRect::Of(*o) : nullptr;
+  if (!r) return NAN;
+  const hm::Affine2& m = r->toPixels();
+  const hm::Vec2 lo = m.Apply(r->rectMin()), hi = m.Apply(r->rectMax());
+  const hm::WebCanvas& c = g_app->canvas;
+  const double kx = c.cssWidth() / c.width(), ky = c.cssHeight() / c.height();
+  switch (edge) {
+    case 0: return std::min(lo.x, hi.x) * kx;
+    case 1: return c.cssHeight() - std::max(lo.y, hi.y) * ky;
+    case 2: return std::max(lo.x, hi.x) * kx;
+    case 3: return c.cssHeight() - std::min(lo.y, hi.y) * ky;
+    default: return NAN;
+  }
+}
+/// The text shown by the UI element named `name` ("" when it has none).
+EMSCRIPTEN_KEEPALIVE const char* hm_ui_text(const char* name) {
+  const hm::GameObject* o = g_app && g_app->scene && name ? g_app->scene->Find(std::string_view(name)) : nullptr;
+  const hm::UIText* t = o ? o->GetComponent<hm::UIText>() : nullptr;
+  return t ? t->text.c_str() : "";
+}
 /// 1 while the quit dialog is open.
 EMSCRIPTEN_KEEPALIVE int hm_quit_open() { return hm::QuitMenu::instance && hm::QuitMenu::instance->quit ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int hm_frames() { return g_app ? g_app->frames : 0; }

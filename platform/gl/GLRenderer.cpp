@@ -171,8 +171,14 @@ void GLRenderer::Prebake(std::span<const Sprite* const> sprites) {
 }
 
 void GLRenderer::Render() {
+  // The first frame from meshes: a software driver takes ~3 ms to take in the atlas with its levels, and
+  // the first frame shows only a few sprites. The next frame draws them from the atlas.
+  const bool first = rendered_++ == 0;
+  const bool fromMeshes = first && meshesFirst_;
+  if (bakesPerFrame_ >= 0) atlas_.bakesLeft = first ? 0 : bakesPerFrame_;
+  builder_.atlas = fromMeshes ? nullptr : &atlas_;
   builder_.Build(RenderRegistry::Get(), Screen::width(), Screen::height(), frame_);
-  if (atlas_.version() != uploadedAtlas_) {
+  if (!fromMeshes && atlas_.version() != uploadedAtlas_) {
     // Sprites seen for the first time were baked: the whole atlas with its levels the first time, then
     // only the rows they changed in each level.
     const SpriteAtlas::Rows changed = atlas_.UpdateMipmaps();
@@ -220,7 +226,9 @@ void GLRenderer::Submit(const DrawList& list) {
   glBindTexture(GL_TEXTURE_2D, texture_);
   glUniform1i(uTex_, 0);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+  // Before the atlas is first taken in, its texture has no image: the font's stands in (nothing samples
+  // it then), so no driver sees an incomplete texture.
+  glBindTexture(GL_TEXTURE_2D, uploadedAtlas_ < 0 ? texture_ : spriteTexture_);
   glUniform1i(uSprites_, 1);
   glActiveTexture(GL_TEXTURE0);
 

@@ -32,6 +32,16 @@ class GLRenderer : public SceneSystem {
   /// run before Init on a thread of its own, while nothing else touches the renderer or these sprites.
   void Prebake(std::span<const Sprite* const> sprites);
 
+  /// The first frame draws every sprite as its mesh and takes in no atlas (sooner on a software driver);
+  /// the atlas, with whatever was prebaked, comes in with the second.
+  void FirstFrameFromMeshes() { meshesFirst_ = true; }
+  /// Where sprites cannot be baked on a thread of their own (the browser): the first frame is drawn from
+  /// meshes, each later one bakes at most `perFrame`, so no frame waits for many bakes.
+  void BakeInTurns(int perFrame) {
+    bakesPerFrame_ = perFrame;
+    meshesFirst_ = true;
+  }
+
   /// Builds and draws the frame at the current Screen size, then fulfils capture requests.
   void Render() override;
   /// Draws a prepared list into the current framebuffer.
@@ -53,6 +63,9 @@ class GLRenderer : public SceneSystem {
   int aPos_ = -1, aUV_ = -1, aColor_ = -1, uScreen_ = -1, uTex_ = -1, uSprites_ = -1;
   SpriteAtlas atlas_;
   int uploadedAtlas_ = -1;
+  int bakesPerFrame_ = -1;  ///< BakeInTurns; negative: every sprite baked at first sight
+  bool meshesFirst_ = false;  ///< FirstFrameFromMeshes
+  int rendered_ = 0;        ///< frames rendered
   FrameBuilder builder_;
   DrawList frame_;
   std::vector<uint8_t> pixels_;

@@ -80,6 +80,8 @@ SpriteAtlas::Rows SpriteAtlas::UpdateMipmaps() {
 
 const AtlasRegion* SpriteAtlas::Find(const Sprite& sprite) {
   if (sprite.atlasId != id_) {
+    if (bakesLeft == 0) return nullptr;
+    if (bakesLeft > 0) --bakesLeft;
     sprite.atlasId = id_;
     sprite.inAtlas = Bake(sprite, sprite.atlasRegion);
   }

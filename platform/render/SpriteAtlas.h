@@ -36,6 +36,10 @@ class SpriteAtlas {
   /// Where `sprite` lies in the atlas, baking it on first sight; null where it does not fit (draw the
   /// mesh instead). Allocates only when it bakes.
   const AtlasRegion* Find(const Sprite& sprite);
+  /// Bakes Find() may still do before it answers null for a sprite not seen yet (drawn as its mesh, and
+  /// baked at a later Find); negative: no limit. A backend that cannot bake on a thread of its own sets
+  /// it per frame, so baking never holds a frame long.
+  int bakesLeft = -1;
 
   /// RGBA bytes, row 0 at v = 0 (none before the first bake).
   const std::vector<uint8_t>& pixels() const { return pixels_; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -78,13 +79,85 @@ void LocalGames::ReportScore(int64_t score, std::string_view leaderboardId, std:
   if (!signedIn_ || !KnowsBoard(leaderboardId) || score < 0) return Answer(std::move(done), false);
   std::vector<Score>& board = scores_[std::string(leaderboardId)];
   const std::vector<Score> before = board;
-  board.push_back({score, settings_.now()});
+  const Score entry{score, settings_.now()};
+  board.push_back(entry);
   std::stable_sort(board.begin(), board.end(), Better);
   if (board.size() > kKeptScores) board.resize(kKeptScores);
   if (board == before) return Answer(std::move(done), true);  // below every kept score: nothing to write
   const bool saved = Save();
   if (!saved) board = before;
+  else KeepRecording(std::string(leaderboardId), entry);
   Answer(std::move(done), saved);
+}
+
+std::string LocalGames::RecordingPath(const std::string& board, const Score& score) const {
+  const std::string folder = settings_.path.substr(0, settings_.path.find_last_of('/') + 1);
+  return folder + "best." + board + "." + std::to_string(score.time) + "." + std::to_string(score.score) + ".replay";
+}
+
+std::string LocalGames::BestRecording(const std::string& board) const {
+  const std::vector<Score>& list = scores(board);
+  if (list.empty() || settings_.path.empty()) return "";
+  const std::string path = RecordingPath(board, list.front());
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? path : "";
+}
+
+void LocalGames::RunRecorded() {
+  if (!waiting_) return;
+  const Waiting w = *waiting_;
+  waiting_.reset();
+  // Still kept: a later score may have pushed it out meanwhile.
+  const std::vector<Score>& list = scores(w.board);
+  if (std::find(list.begin(), list.end(), w.score) != list.end()) KeepRecording(w.board, w.score);
+}
+
+void LocalGames::KeepRecording(const std::string& board, const Score& score) {
+  if (!recordedRun || settings_.path.empty() || !file_.writable()) return;
+  const std::string text = recordedRun();
+  waiting_.reset();
+  if (text.empty()) waiting_ = Waiting{board, score};
+  if (text.size() > kMaxRecordingBytes) {
+    Log::Write("Games: the run's recording (" + std::to_string(text.size()) + " bytes) is too long to keep");
+  } else if (!text.empty()) {
+    SaveFile(RecordingPath(board, score), kMaxRecordingBytes, "Best run").Save(text);
+  }
+  // Only the kept scores keep their recordings, so the folder holds at most kKeptScores a board.
+  const std::vector<Score>& list = scores(board);
+  const std::string folder = settings_.path.substr(0, settings_.path.find_last_of('/') + 1);
+  const std::string prefix = "best." + board + ".";
+  std::error_code ec;
+  std::vector<std::filesystem::path> gone;
+  for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string name = e.path().filename().string();
+    constexpr std::string_view kEnd = ".replay";
+    if (name.size() <= prefix.size() + kEnd.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+      continue;
+    // Only "<time>.<score>" between them: another board's name may begin as this one's does.
+    const std::string_view middle = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kEnd.size());
+    if (std::count(middle.begin(), middle.end(), '.') != 1 ||
+        !std::all_of(middle.begin(), middle.end(), [](char c) { return c == '.' || c == '-' || (c >= '0' && c <= '9'); }))
+      continue;
+    const bool kept = std::any_of(list.begin(), list.end(), [&](const Score& s) {
+      return RecordingPath(board, s) == folder + name;
+    });
+    if (!kept) gone.push_back(e.path());
+  }
+  for (const auto& path : gone) std::filesystem::remove(path, ec);
+}
+
+bool LocalGames::LoadRecording(const std::string& path, InputScript& out, std::string& why) {
+  SaveFile file(path, kMaxRecordingBytes, "Best run");
+  FileRead read = file.Load();
+  if (!read.ok()) {
+    why = "the recording " + path + " cannot be read";
+    return false;
+  }
+  if (InputScript::Parse(read.text(), out, why)) return true;
+  file.Refuse(why);  // kept aside beside it, with a log line
+  why = "the recording " + path + " is damaged: " + why;
+  return false;
 }
 
 void LocalGames::ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) {
@@ -128,6 +201,13 @@ std::vector<ServiceScreenRow> LocalGames::LeaderboardRows() const {
                               : ServiceScreen::kMaxRows / catalogue_.leaderboards.size() - 1;
   for (const GamesCatalogue::Board& b : catalogue_.leaderboards) {
     rows.push_back({ServiceScreenRow::Kind::Heading, b.title, "", false});
+    // The best run of the board, to watch as a film, while its recording is kept.
+    if (std::string path = BestRecording(b.id); !path.empty()) {
+      if (watchRun) rows.back().actions.push_back({"WATCH BEST", [watch = watchRun, path] { watch(path); }});
+      // Racing a ghost of this board's best: the press puts it away.
+      if (raceRun && path == racing) rows.back().actions.push_back({"NO GHOST", [race = raceRun] { race(""); }});
+      else if (raceRun) rows.back().actions.push_back({"RACE BEST", [race = raceRun, path] { race(path); }});
+    }
     const std::vector<Score>& list = scores(b.id);
     if (list.empty()) rows.push_back({ServiceScreenRow::Kind::Note, "No scores yet", "", false});
     for (size_t i = 0; i < list.size() && i < perBoard; ++i)

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/InputScript.h"
 #include "platform/SaveFile.h"
 #include "platform/services/GamesClient.h"
 #include "platform/services/ServiceScreen.h"
@@ -55,6 +57,31 @@ class LocalGames final : public GamesClient {
 
   LocalGames(GamesCatalogue catalogue, Settings settings);
 
+  // ---- The recordings of the kept scores ----
+  /// The recording of the run being reported (its text), asked for when a score joins a board's kept
+  /// ones; "" when there is none. Unset: no recordings are kept.
+  std::function<std::string()> recordedRun;
+  /// What the leaderboard screen's WATCH does with a board's best run: the path of its recording. Unset:
+  /// the screen offers none.
+  std::function<void(const std::string& path)> watchRun;
+  /// What the leaderboard screen's RACE BEST does with a board's best run ("" for NO GHOST, offered on
+  /// the board whose best is `racing`). Unset: the screen offers no race.
+  std::function<void(const std::string& path)> raceRun;
+  /// The recording raced now, "" for none.
+  std::string racing;
+  /// The recorder's run has just ended: a score kept in that run's last frame (the menu reports in the
+  /// very frame a run ends, before its recording is whole) gets its recording now.
+  void RunRecorded();
+  /// The largest recording kept (a run of hours); a longer one is left out with a log line.
+  static constexpr size_t kMaxRecordingBytes = 1 << 20;
+  /// Where the recording of a kept score lives: the data folder's "best.<board>.<time>.<score>.replay".
+  std::string RecordingPath(const std::string& board, const Score& score) const;
+  /// The recording of a board's best kept score, when one is kept ("" otherwise).
+  std::string BestRecording(const std::string& board) const;
+  /// Reads a kept recording. False (and `why`) for a missing or unreadable one, and for a damaged one,
+  /// which is kept aside as every damaged save is (NAME.bad-<UTC time>, a log line).
+  static bool LoadRecording(const std::string& path, InputScript& out, std::string& why);
+
   void Activate() override;
   bool IsSignedIn() const override { return signedIn_; }
   void SignIn(std::function<void(bool)> done) override;
@@ -80,6 +107,8 @@ class LocalGames final : public GamesClient {
  private:
   void Load();
   bool Save();
+  /// Writes the recording of the score just kept on `board` and removes those of scores no longer kept.
+  void KeepRecording(const std::string& board, const Score& score);
   bool KnowsBoard(std::string_view id) const;
   bool KnowsAchievement(std::string_view id) const;
   static void Answer(std::function<void(bool)> done, bool result);
@@ -91,6 +120,11 @@ class LocalGames final : public GamesClient {
   SaveFile file_;
   std::map<std::string, std::vector<Score>> scores_;
   std::map<std::string, Progress> achievements_;
+  struct Waiting {
+    std::string board;
+    Score score;
+  };
+  std::optional<Waiting> waiting_;  // a kept score whose recording was not whole yet
 };
 
 }  // namespace hm

@@ -70,6 +70,7 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
   card.AddComponent<UIImage>().color = kCard;
   Text(scene, card, "ServiceTitle", {30, 16}, {540, 70}, title, 40, kText, TextAlign::MiddleLeft);
 
+  ServiceScreen& screen = root.AddComponent<ServiceScreen>();
   int shown = 0;
   for (const ServiceScreenRow& row : rows) {
     if (shown == kMaxRows) break;
@@ -89,12 +90,30 @@ ServiceScreen& ServiceScreen::Open(Scene& scene, const std::string& title, const
         break;
       }
     }
+    for (size_t i = 0; i < row.actions.size() && i < 2; ++i) {
+      // As tall as a finger's press needs, over the row's lower edge; the first at the right end.
+      GameObject& button = scene.CreateObject("ServiceRowAction", &card);
+      Place(button, {400 - 180 * static_cast<float>(i), y}, {170, 44});
+      button.AddComponent<UIImage>().color = kAccent;
+      button.AddComponent<UIButton>().onClick = {[&screen, run = row.actions[i].run] {
+        screen.Close();
+        run();
+      }};
+      GameObject& label = scene.CreateObject("ServiceRowActionLabel", &button);
+      UIRect& r = label.AddComponent<UIRect>();
+      r.SetAnchors({0, 0}, {1, 1}, {0.5f, 0.5f});
+      r.sizeDelta = {0, 0};
+      UIText& t = label.AddComponent<UIText>();
+      t.text = row.actions[i].label;
+      t.fontSize = 24;
+      t.color = kCard;
+      t.raycastTarget = false;
+    }
   }
 
   GameObject& close = scene.CreateObject("ServiceClose", &card);
   Place(close, {190, kCardSize.y - 100}, {220, 80});
   close.AddComponent<UIImage>().color = kAccent;
-  ServiceScreen& screen = root.AddComponent<ServiceScreen>();
   close.AddComponent<UIButton>().onClick = {[&screen] { screen.Close(); }};
   GameObject& label = scene.CreateObject("ServiceCloseLabel", &close);
   UIRect& lr = label.AddComponent<UIRect>();

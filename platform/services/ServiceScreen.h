@@ -4,6 +4,7 @@
 // the screen only draws them. One screen is open at a time: opening another replaces it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct ServiceScreenRow {
   std::string left;   ///< a rank, a name, a heading
   std::string right;  ///< a score and its date, an achievement's state
   bool done = false;  ///< an entry to stand out: an unlocked achievement, the player's own best
+  /// Buttons at the row's right end, the first rightmost (WATCH BEST, RACE BEST): pressed, the screen
+  /// closes and the button's `run` follows.
+  struct Action {
+    std::string label;
+    std::function<void()> run;
+  };
+  std::vector<Action> actions = {};
 };
 
 class ServiceScreen : public Behaviour<ServiceScreen> {

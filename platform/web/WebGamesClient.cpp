@@ -44,6 +44,7 @@ WebGamesClient* WebGamesClient::instance_ = nullptr;
 
 WebGamesClient::WebGamesClient(WebScoresConfig config) : config_(std::move(config)) {
   queue_ = std::make_unique<RunQueue>(Join(config_.dataDir, kQueueFile), [](std::string line) { Log::Write(line); });
+  UseTickets(Join(config_.dataDir, kTicketsFile), [](std::string line) { Log::Write(line); });
   instance_ = this;
 }
 
@@ -77,7 +78,14 @@ void WebGamesClient::Activate() {
   // every other sign-in too.
   if (file.refused || file.blocked) queue_->Claim(kLostOwner);
   token_ = file.token;
-  if (!token_.empty()) queue_->Claim(Owner(token_));
+  if (!token_.empty()) {
+    queue_->Claim(Owner(token_));
+    tickets()->SetOwner(Owner(token_));
+  }
+  const size_t unticketed = queue_->runs().size() - queue_->sendable();
+  if (unticketed > 0)
+    Log::Write("Scores: " + std::to_string(unticketed) + " queued run" + (unticketed == 1 ? " was" : "s were") +
+               " played before runs had tickets from the server; kept in the queue, never sent");
   SendQueued();
 }
 
@@ -105,6 +113,7 @@ void WebGamesClient::WithToken(std::function<void(bool)> then) {
       token_ = std::move(t);
       SaveToken(Join(config_.dataDir, kTokenFile), token_, [](std::string line) { Log::Write(line); });
       queue_->Claim(Owner(token_));
+      tickets()->SetOwner(Owner(token_));
       Log::Write("Scores: signed in as " + config_.playerName);
     }
     std::vector<std::function<void(bool)>> waiting;
@@ -116,7 +125,7 @@ void WebGamesClient::WithToken(std::function<void(bool)> then) {
 const QueuedRun* WebGamesClient::NextOwnRun() const {
   const std::string me = token_.empty() ? std::string() : Owner(token_);
   for (const QueuedRun& r : queue_->runs())
-    if (r.owner == me) return &r;  // another sign-in's runs are kept, never sent as this player's
+    if (r.owner == me && !r.ticketId.empty()) return &r;  // another sign-in's runs are kept, never sent as this player's
   return nullptr;
 }
 
@@ -136,8 +145,43 @@ void WebGamesClient::SendProgress() {
   }
 }
 
+bool WebGamesClient::TicketsWanted() {
+  tickets()->Load();
+  const int64_t now = WallNow();
+  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0;
+}
+
+void WebGamesClient::FetchTickets() {
+  if (fetching_ > 0 || !TicketsWanted()) return;
+  WithToken([this](bool ok) {
+    if (!ok) return RetryLater();
+    const std::string me = Owner(token_);
+    // Not while this player's runs wait: past its bound the server withdraws the oldest tickets it gave,
+    // and those runs' are among them.
+    for (const QueuedRun& r : queue_->runs())
+      if (r.owner == me && !r.ticketId.empty()) return;
+    for (const char* mode : {"classic", "hardcore"}) {
+      const size_t wanted = tickets()->Wanted(mode, WallNow());
+      if (wanted == 0) continue;
+      ++fetching_;
+      Request("POST", "/v1/tickets", true, TicketBook::RequestBody(mode, wanted),
+              [this, me, mode = std::string(mode)](int status, const std::string& body) {
+                --fetching_;
+                std::vector<HeldTicket> got;
+                if (status == 201 && TicketBook::ReadAnswer(body, me, got)) {
+                  tickets()->Add(got, WallNow());
+                  return;
+                }
+                Log::Write("Scores: no " + mode + " tickets from the server (" + std::to_string(status) +
+                           "); runs start on the ones held");
+                RetryLater();
+              });
+    }
+  });
+}
+
 void WebGamesClient::RetryLater() {
-  if (retryPending_ || (queue_->runs().empty() && queue_->progress().empty())) return;
+  if (retryPending_ || (queue_->sendable() == 0 && queue_->progress().empty() && !TicketsWanted())) return;
   retryPending_ = true;
   emscripten_async_call(&WebGamesClient::Retry, this, config_.retrySeconds * 1000);
 }
@@ -150,7 +194,8 @@ void WebGamesClient::Retry(void* self) {
 }
 
 void WebGamesClient::SendQueued() {
-  if (sending_ || (queue_->runs().empty() && queue_->progress().empty())) return;
+  if (sending_) return;
+  if (queue_->runs().empty() && queue_->progress().empty()) return FetchTickets();
   sending_ = true;
   WithToken([this](bool ok) {
     if (ok) SendProgress();
@@ -160,6 +205,7 @@ void WebGamesClient::SendQueued() {
       for (auto& [id, done] : reports_)
         if (done) ServiceCalls::Post([done = done] { done(false); });
       reports_.clear();
+      if (ok) FetchTickets();
       RetryLater();
       return;
     }
@@ -207,7 +253,7 @@ void WebGamesClient::ReportScore(int64_t score, std::string_view, std::function<
   std::optional<QueuedRun> run = TakeRun(score, done);
   if (!run) return;
   reports_[run->runId] = std::move(done);
-  run->owner = token_.empty() ? std::string() : Owner(token_);
+  if (run->owner.empty()) run->owner = token_.empty() ? std::string() : Owner(token_);
   queue_->Push(std::move(*run));  // first to the folder: a closed tab or a lost answer keeps it
   SendQueued();
 }

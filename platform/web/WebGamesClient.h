@@ -37,7 +37,8 @@ class WebGamesClient final : public ScoresClient {
   void ShowLeaderboards() override;
   void ShowAchievements() override;
 
-  size_t queued() const { return queue_->runs().size(); }
+  /// Runs waiting to be sent (those played on a ticket).
+  size_t queued() const { return queue_->sendable(); }
   /// Runs the server accepted since the page opened.
   int accepted() const { return accepted_; }
   /// Requests sent and not answered yet.
@@ -59,6 +60,10 @@ class WebGamesClient final : public ScoresClient {
   void SendProgress();
   void RetryLater();
   static void Retry(void* self);
+  /// Asks the server for tickets until each mode holds TicketBook::kPerMode (after this player's queued
+  /// runs are sent).
+  void FetchTickets();
+  bool TicketsWanted();
 
   WebScoresConfig config_;
   std::unique_ptr<RunQueue> queue_;
@@ -68,6 +73,7 @@ class WebGamesClient final : public ScoresClient {
   bool retryPending_ = false;
   bool signingIn_ = false;
   bool tokenBlocked_ = false;
+  int fetching_ = 0;  // ticket requests not answered yet
   std::vector<std::function<void(bool)>> waitingForToken_;
   /// Runs sent whose `done` waits for the answer, by run id.
   std::map<std::string, std::function<void(bool)>> reports_;

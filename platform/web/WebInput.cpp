@@ -16,27 +16,72 @@ namespace {
 Scene* g_scene = nullptr;
 const WebCanvas* g_canvas = nullptr;
 long g_finger = -1;  // the identifier of the finger that is the pointer; -1 when none is down
-bool g_focused = true;
+bool g_visible = true;  // what the page's visibility says
+bool g_away = false;    // the quit screen is up
 
 // Whatever audio contexts the page made are resumed (the page keeps the list; see index.html).
 EM_JS(void, hm_js_resume_audio, (void), {
   if (Module.hmResumeAudio) Module.hmResumeAudio();
 });
 
-// A phone's back button is the browser's history: one extra entry catches it as the back key (the quit
-// dialog), and WebInput::Leave goes back past it.
+// A phone's back button is the browser's history: guard entries on top of the page's own catch it as the
+// back key (the quit dialog). Chrome's back button skips every entry of a page that added one without a
+// user activation, and after a back it honours only a fresh activation, so the guards are added in a
+// touch, click or key, never at load or in popstate; two of them, so a second back (closing the dialog)
+// still lands on the page. The depth rides in each entry's state.
 EM_JS(void, hm_js_catch_back, (void), {
-  if (!history.state || !history.state.hmBack) history.pushState({ hmBack: true }, "");
+  var kDepth = 2;
+  var depth = function() { return history.state && history.state.hmBack ? history.state.hmBack : 0; };
+  var arm = function() {
+    for (var d = depth() + 1; d <= kDepth; ++d) history.pushState({ hmBack: d }, "");
+  };
+  ["touchend", "mouseup", "keydown"].forEach(function(type) {
+    window.addEventListener(type, function(e) {
+      if (type === "keydown" && e.key === "Escape") return;  // not an activation: Escape is the back key
+      if (depth() < kDepth) arm();
+    }, true);
+  });
   window.addEventListener("popstate", function() {
-    history.pushState({ hmBack: true }, "");
-    Module._hm_web_back();
+    if (document.getElementById("hm-quit")) history.go(-(depth() + 1));  // past the page, as asked
+    else Module._hm_web_back();
   });
 });
 
+// Quitting. An installed app's window may close itself; a tab may not (Chrome refuses with a console
+// warning), and leaving through history would drop the player wherever they came from. So the page pauses
+// under a screen of its own, whose PLAY gives the game back; in an installed window that stays open it
+// is the same. A back gesture over it leaves the page.
 EM_JS(void, hm_js_leave, (void), {
-  // An installed app's window may close itself; a tab goes back to where it came from.
-  try { window.close(); } catch (e) {}
-  history.go(-2);
+  var app = navigator.standalone === true || ["standalone", "fullscreen", "minimal-ui"].some(function(m) {
+    return window.matchMedia && window.matchMedia("(display-mode: " + m + ")").matches;
+  });
+  if (app) window.close();
+  if (document.getElementById("hm-quit")) return;
+  var screen = document.createElement("div");
+  screen.id = "hm-quit";
+  screen.style.cssText = "position:fixed;inset:0;z-index:10;display:flex;align-items:center;justify-content:center;" +
+    "background:rgba(15,18,26,0.8);color:#ede7d6;font:bold 26px/1.25 'DejaVu Sans',Verdana,sans-serif;" +
+    "text-align:center;touch-action:none;user-select:none";
+  var card = document.createElement("div");  // the game's card colour
+  card.style.cssText = "display:flex;flex-direction:column;align-items:center;gap:24px;padding:36px 28px;" +
+    "margin:16px;background:rgba(56,66,94,0.92)";
+  var title = document.createElement("div");
+  title.textContent = "THANKS FOR PLAYING";
+  var note = document.createElement("div");
+  note.textContent = "THE GAME IS PAUSED";
+  note.style.cssText = "font-size:17px;color:#b9c0cf";
+  var play = document.createElement("button");
+  play.id = "hm-quit-play";
+  play.textContent = "PLAY";
+  play.style.cssText = "font:inherit;font-size:40px;padding:16px 64px;border:0;border-radius:0;" +
+    "background:#fac738;color:#1a171f;cursor:pointer";
+  play.addEventListener("click", function() {
+    screen.remove();
+    Module._hm_web_resume();
+  });
+  card.append(title, note, play);
+  screen.appendChild(card);
+  document.body.appendChild(screen);
 });
 
 Vec2 ToScreen(long x, long y) {
@@ -88,7 +133,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
     hm_js_resume_audio();
     return EM_FALSE;
   }
-  if (e->repeat) return EM_FALSE;
+  if (e->repeat || g_away) return EM_FALSE;  // the quit screen's game is paused: keys would wait for it
   Input& in = g_scene->input();
   if (!std::strcmp(e->key, "Escape") || !std::strcmp(e->key, "GoBack") || !std::strcmp(e->key, "BrowserBack")) {
     in.FeedKey(Key::Back);
@@ -104,13 +149,19 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   return EM_TRUE;
 }
 
-void SetVisible(bool visible) {
-  if (visible == g_focused || !g_scene) return;
-  g_focused = visible;
-  g_scene->SetFocus(visible);
+// The app's focus: the page shown and the game not quit.
+void SetFocus(bool visible, bool away) {
+  const bool was = g_visible && !g_away;
+  g_visible = visible;
+  g_away = away;
+  const bool now = g_visible && !g_away;
+  if (now == was || !g_scene) return;
+  g_scene->SetFocus(now);
   // The game saved on focus loss; a hidden page may be closed before the next batch, so copy out now.
-  if (!visible) WebStorage::Flush();
+  if (!now) WebStorage::Flush();
 }
+
+void SetVisible(bool visible) { SetFocus(visible, g_away); }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   SetVisible(!e->hidden);
@@ -132,14 +183,19 @@ EMSCRIPTEN_KEEPALIVE void hm_web_back() {
   if (hm::g_scene) hm::g_scene->input().FeedKey(hm::Key::Back);
 }
 EMSCRIPTEN_KEEPALIVE void hm_web_page_shown(int shown) { hm::SetVisible(shown != 0); }
+EMSCRIPTEN_KEEPALIVE void hm_web_resume() { hm::SetFocus(hm::g_visible, false); }
 }
 
 namespace hm {
 
-void WebInput::Leave() { hm_js_leave(); }
+void WebInput::Leave() {
+  SetFocus(g_visible, true);  // what the game saves on its way out, copied to IndexedDB at once
+  hm_js_leave();
+}
 
 void WebInput::SetScene(Scene* scene) { g_scene = scene; }
-bool WebInput::focused() { return g_focused; }
+bool WebInput::focused() { return g_visible && !g_away; }
+bool WebInput::away() { return g_away; }
 
 void WebInput::Attach(Scene* scene, const WebCanvas* canvas, const char* selector) {
   g_scene = scene;
@@ -159,7 +215,7 @@ void WebInput::Attach(Scene* scene, const WebCanvas* canvas, const char* selecto
   hm_js_watch_pagehide();
   hm_js_catch_back();
   EmscriptenVisibilityChangeEvent v;
-  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) g_focused = !v.hidden;
+  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) g_visible = !v.hidden;
 }
 
 }  // namespace hm

@@ -11,8 +11,10 @@
 #include "core/PrefKeys.h"
 #include "flow/GameManager.h"
 #include "flow/ModHud.h"
+#include "flow/RunRecorder.h"
 #include "platform/FloatBits.h"
 #include "platform/Prefs.h"
+#include "scene/GameScene.h"
 
 namespace hm {
 namespace {
@@ -59,6 +61,8 @@ TEST_F(SessionReplay, EveryRunOfASessionReplaysOnAFreshSceneToTheSameEnd) {
       const SessionRun& run = runs[i];
       if (i > 0) {
         ASSERT_TRUE(run.script.start) << "a restarted run carries where it started";
+        // What a server checks a start against: every honest one passes.
+        EXPECT_EQ(RunRecorder::StartProblem(*run.script.start, GameTuning::Default().physicsStep), "");
       }
       // Through the text form, as a server receives it.
       InputScript sent;
@@ -189,6 +193,20 @@ TEST_F(SessionReplay, ARunStartWithHugeValuesPlaysWithinWhatTheGameCanCarry) {
     EXPECT_TRUE(std::isfinite(r.finalPosition.x) && std::isfinite(r.finalPosition.y))
         << r.finalPosition.x << ", " << r.finalPosition.y;
   }
+}
+
+// A run that starts in the rift (its start says the box was in it) did not enter it: the replay counts
+// the entries its own frames make, which is what the score server grants the rift's achievement by.
+TEST_F(SessionReplay, ARunStartedInTheRiftCountsNoEntryOfItsOwn) {
+  Prefs::Install(nullptr);
+  const std::vector<SessionRun> runs = BotSession(11, 0, 1.0f / 60, 2, 60 * 60 * 30, "");
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_TRUE(runs[1].script.start);
+  ASSERT_EQ(runs[1].result.rifts, 0) << "classic stairs only rise: no crack to slip into";
+  InputScript script = runs[1].script;
+  ASSERT_TRUE(script.start->Set("inRift", 1));
+  Prefs::Install(nullptr);
+  EXPECT_EQ(ReplayRun(script).rifts, 0);
 }
 
 }  // namespace

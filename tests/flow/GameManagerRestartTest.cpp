@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "flow/GameManager.h"
+#include "flow/ModHud.h"
 #include "level/LevelGenerator.h"
 #include "platform/GameObject.h"
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/services/RunSeeds.h"
 #include "scene/GameScene.h"
 
 namespace hm {
@@ -41,6 +45,44 @@ TEST(GameManagerRestart, TheNewLevelKeepsItsCoinsWhereverTheLastRunEnded) {
     EXPECT_EQ(h.player->transform().position(), GameTuning::Default().spawn);
   }
   Prefs::Install(nullptr);
+}
+
+// A seed the services hold for the mode (a score server's ticket) is the new run's seed; with none
+// installed, or none held for the mode, the run's seed is drawn from the random source as always.
+TEST(GameManagerRestart, ARunTakesAHeldSeedOfItsModeElseDrawsOne) {
+  struct Held : RunSeeds {
+    std::optional<uint64_t> TakeSeed(float mode) override {
+      asked.push_back(mode);
+      if (mode != 1 || seeds.empty()) return std::nullopt;
+      const uint64_t s = seeds.back();
+      seeds.pop_back();
+      return s;
+    }
+    std::vector<uint64_t> seeds{424242};
+    std::vector<float> asked;
+  } held;
+  auto restartSeed = [](RunSeeds* installed, float mode) {
+    Prefs::Install(nullptr);
+    ModHud::forcedMode = mode;  // the scene loads it
+    Scene scene(7);
+    GameSceneHandles h = BuildGameScene(scene);
+    scene.Load();
+    scene.Tick(1.0f / 60);
+    h.gameManager->GameOver(false);
+    RunSeeds::Install(installed);
+    h.gameManager->Restart();
+    RunSeeds::Install(nullptr);
+    ModHud::forcedMode.reset();
+    GameManager::gameMode = 0;
+    Prefs::Install(nullptr);
+    return h.gameManager->runSeed();
+  };
+  const uint64_t drawn = restartSeed(nullptr, 1);
+  EXPECT_EQ(restartSeed(nullptr, 1), drawn) << "drawn from the scene's seed: the same every time";
+  EXPECT_EQ(restartSeed(&held, 0), restartSeed(nullptr, 0)) << "none held for classic";
+  EXPECT_EQ(restartSeed(&held, 1), 424242u);
+  EXPECT_EQ(restartSeed(&held, 1), drawn) << "a held seed is handed out once";
+  EXPECT_EQ(held.asked, (std::vector<float>{0, 1, 1}));
 }
 
 }  // namespace

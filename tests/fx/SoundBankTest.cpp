@@ -43,6 +43,28 @@ TEST(SoundBank, ClipsAreMadeOnlyWhenWanted) {
   EXPECT_EQ(SoundBank::clipsMade(), static_cast<int>(bank.All().size()));
 }
 
+// With one thread, the clips are made one a call, in the background's order (the hop first, the music
+// last), and the long ones count as coming until their turn.
+TEST(SoundBank, InTurnsEachCallMakesTheNextClip) {
+  const SoundBank& bank = SoundBank::Get();
+  if (SoundBank::clipsMade() != 0) GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)";
+  EXPECT_FALSE(bank.musicA.coming()) << "nothing is being made before it is asked for";
+  bank.MakeInTurns();
+  EXPECT_EQ(SoundBank::clipsMade(), 0) << "asking makes nothing yet";
+  EXPECT_TRUE(bank.musicA.coming());
+  bank.jump1.Make();  // wanted before its turn: made by whoever wants it, and skipped in turn
+  ASSERT_TRUE(bank.MakeNext());
+  EXPECT_EQ(SoundBank::clipsMade(), 2);
+  EXPECT_TRUE(bank.jump0[0].ready()) << "the hop first";
+  int turns = 0;
+  while (bank.MakeNext()) ++turns;
+  EXPECT_EQ(turns, static_cast<int>(bank.All().size()) - 2) << "one clip a call, none made twice";
+  EXPECT_EQ(SoundBank::clipsMade(), static_cast<int>(bank.All().size()));
+  EXPECT_FALSE(bank.musicA.coming());
+  EXPECT_TRUE(bank.musicB.ready());
+  EXPECT_FALSE(bank.MakeNext());
+}
+
 TEST(SoundBank, EveryClipIsMadeAndStartsAndEndsQuietly) {
   const SoundBank& bank = SoundBank::Get();
   bank.MakeAll();

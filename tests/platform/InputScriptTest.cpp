@@ -193,6 +193,10 @@ TEST(InputScript, TheRunStartRoundTripsAndIsOptional) {
   EXPECT_EQ(back.start->Get("missing", -3), -3);
   EXPECT_EQ(back.FrameCount(), 5u);
   EXPECT_EQ(back.Serialize(), text);
+  // The widest start line, a 19-digit run seed beside a 19-digit frame count, is written whole.
+  st.frameCount = 9223372036854775807ULL;
+  ASSERT_TRUE(InputScript::Parse(s.Serialize(), back, error)) << error;
+  EXPECT_EQ(back.start->frameCount, st.frameCount);
 
   // The same run without a start: no start lines, and none read back.
   s.start.reset();

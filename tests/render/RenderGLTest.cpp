@@ -208,6 +208,61 @@ TEST_F(RenderGL, BakedSpritesKeepTheirLayoutAndFlip) {
   ExpectColor(At({-0.5f, 0.45f}), kBack, "just above the sprite");
 }
 
+// A renderer whose first frame is drawn from meshes shows the same picture then as from its atlas
+// after: the atlas (prebaked here, as the window does) is taken in with the second frame, and a renderer
+// that bakes in turns bakes nothing in the first, then one sprite a frame.
+TEST_F(RenderGL, AFirstFrameFromMeshesLooksAsTheAtlasFramesAfterIt) {
+  const Vec2 quadrant[] = {{-0.5f, -0.5f}, {0, -0.5f}, {0, 0}, {-0.5f, 0}};
+  Sprite art = ShapeBuilder().RoundedRect({0, 0}, {1, 1}, 0, kWhite).Polygon(quadrant, kRed).Build();
+  Sprite other = ShapeBuilder().Circle({0, 0}, 0.5f, kGreen).Build();
+  AddSprite({-0.5f, 0}, {0.8f, 0.8f}, kWhite, 0).sprite = &art;
+  AddSprite({0.5f, 0}, {0.8f, 0.8f}, kWhite, 0).sprite = &other;
+  const size_t meshVertices = art.vertices.size() + other.vertices.size();
+  ASSERT_GT(meshVertices, 8u) << "the meshes must be told from two quads";
+  struct Case {
+    const char* name;
+    bool prebake, inTurns;
+    size_t secondFrameVertices;  ///< one bake a frame: the second frame still draws one mesh
+  };
+  const Case cases[] = {{"prebaked, first from meshes", true, false, 8},
+                        {"baked in turns", false, true, 4 + other.vertices.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GLRenderer fresh;
+    if (c.inTurns) fresh.BakeInTurns(1);
+    else fresh.FirstFrameFromMeshes();
+    if (c.prebake) {
+      const Sprite* both[] = {&art, &other};
+      fresh.Prebake(both);
+    }
+    std::string error;
+    ASSERT_TRUE(fresh.Init(nullptr, &error)) << error;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<size_t> vertices;
+    for (int f = 0; f < 3; ++f) {
+      scene_->AddSystem(&fresh);
+      scene_->Tick(1.0f / 60);
+      scene_->RemoveSystem(&fresh);
+      int w = 0, h = 0;
+      fresh.ReadPixels(pixels_, w, h);
+      frames.push_back(pixels_);
+      vertices.push_back(fresh.lastFrame().vertices.size());
+      ExpectColor(At({-0.7f, -0.2f}), kRed, "lower left");
+      ExpectColor(At({-0.3f, 0.2f}), kWhite, "upper right");
+      ExpectColor(At({0.5f, 0}), kGreen, "the other sprite");
+      ExpectColor(At({0, 0.45f}), kBack, "between and above");
+    }
+    EXPECT_EQ(vertices[0], meshVertices) << "the first frame draws the meshes";
+    EXPECT_EQ(vertices[1], c.secondFrameVertices);
+    EXPECT_EQ(vertices[2], 8u) << "then quads of the atlas";
+    // Inside the sprites, away from their edges (where a mesh's and an atlas's antialiasing differ).
+    int far = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i)
+      if (std::abs(frames[0][i] - frames[2][i]) > 40) ++far;
+    EXPECT_LT(far, kSize * 4 * 2) << "the two pictures differ at most along a few edges";
+  }
+}
+
 TEST_F(RenderGL, ManySpritesAndALineOfOneMaterialAreOneDrawCall) {
   for (int i = 0; i < 300; ++i)
     AddSprite({-0.9f + 0.006f * i, 0}, {0.05f, 0.05f}, {i % 2 ? 1.0f : 0.0f, 1, 0, 1}, i % 7);

@@ -107,6 +107,27 @@ TEST(SpriteAtlas, SpritesKeepApartAndBakeOnce) {
   EXPECT_EQ(other.version(), 1);
 }
 
+// With a bake budget, a sprite beyond it is drawn as its mesh this time and baked at a later sight, once
+// there is budget again; one already baked is found whatever the budget.
+TEST(SpriteAtlas, SpritesBeyondTheBakeBudgetWaitForALaterFind) {
+  Sprite a = ShapeBuilder().Circle({0, 0}, 0.5f, {1, 1, 1, 1}).Build();
+  Sprite b = ShapeBuilder().RoundedRect({0, 0}, {2, 1}, 0.1f, {1, 1, 1, 1}).Build();
+  SpriteAtlas atlas;
+  atlas.bakesLeft = 0;
+  EXPECT_EQ(atlas.Find(a), nullptr);
+  EXPECT_EQ(atlas.Find(a), nullptr) << "still no budget";
+  EXPECT_EQ(atlas.version(), 0);
+  atlas.bakesLeft = 1;
+  const AtlasRegion* ra = atlas.Find(a);
+  ASSERT_NE(ra, nullptr) << "baked once there is budget";
+  EXPECT_EQ(atlas.Find(b), nullptr) << "the budget is spent";
+  EXPECT_EQ(atlas.bakesLeft, 0);
+  EXPECT_EQ(atlas.Find(a), ra) << "a baked sprite costs no budget";
+  atlas.bakesLeft = -1;
+  EXPECT_NE(atlas.Find(b), nullptr) << "no limit";
+  EXPECT_EQ(atlas.version(), 2);
+}
+
 TEST(SpriteAtlas, WhatCannotFitIsLeftToTheMesh) {
   Sprite huge = ShapeBuilder().RoundedRect({0, 0}, {20, 1}, 0, {1, 1, 1, 1}).Build();
   SpriteAtlas atlas;

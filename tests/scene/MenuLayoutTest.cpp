@@ -9,11 +9,13 @@
 
 #include "../flow/MenuWorld.h"
 #include "core/PrefKeys.h"
+#include "platform/Input.h"
 #include "platform/gl/FontBaker.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICanvas.h"
+#include "platform/ui/UIText.h"
 #include "platform/DataDir.h"
 #include "platform/services/LocalAds.h"
 #include "platform/services/LocalGames.h"
@@ -60,7 +62,7 @@ constexpr Screen_ kScreens[] = {{"1:4", 250, 1000},   {"1:3", 360, 1080},   {"9:
                                 {"9:16 large", 1080, 1920}, {"9:19.5", 720, 1560}, {"9:21", 720, 1680},
                                 {"3:4", 960, 1280},  {"1:1", 960, 960},    {"4:3", 1280, 960},
                                 {"16:9", 1280, 720}, {"21:9", 2560, 1080}, {"3:1", 1200, 400},
-                                {"4:1", 1200, 300}};
+                                {"4:1", 1200, 300},   {"phone landscape", 2532, 1170}};
 
 enum class State { Classic, HardcoreLocked, Bonus, Quit, ShopPaint, ShopLocked };
 const char* Name(State s) {
@@ -238,6 +240,31 @@ TEST_F(MenuLayout, EveryStateFitsEveryScreenWithoutOverlapsAndWithFingerSizedBut
       EXPECT_GE(texts, 10);
     }
   }
+}
+
+// The hint under the column names the back key as the app calls it (a phone's page has no Escape), and
+// either name fits its line on every screen.
+TEST_F(MenuLayout, TheHintNamesTheAppsBackKeyAndFits) {
+  const char* const kept = Input::backKeyName;
+  for (const char* name : {"ESC", "BACK"}) {
+    SCOPED_TRACE(name);
+    Input::backKeyName = name;
+    Prefs::Install(nullptr);
+    MenuWorld w;
+    w.Frame();
+    w.ShowMenu(9999);
+    w.Frame();
+    const auto* hint = w.Object("Hint").GetComponent<UIText>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text, std::string(name) + ": QUIT OR START OVER");
+    for (const Screen_& screen : kScreens) {
+      SCOPED_TRACE(screen.name);
+      Screen::SetSize(screen.width, screen.height);
+      UIEventSystem::LayoutAll();
+      CheckTexts(*w.h.hud);
+    }
+  }
+  Input::backKeyName = kept;
 }
 
 // The share offer and the games service's screens, on the same screens.

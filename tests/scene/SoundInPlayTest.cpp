@@ -243,5 +243,43 @@ TEST_F(SoundInPlay, EffectsAreLevelledAgainstTheMusic) {
   }
 }
 
+// A page makes its clips one a frame (MakeInTurns): a tap from the very first frame is not held for its
+// clips' turn, they are made in the hop's own frame, while the music, not made yet, waits for its turn.
+TEST(SoundOnOutput, MadeInTurnsATapFromTheFirstFrameIsNotHeldForItsTurn) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  Prefs::Install(nullptr);
+  ModHud::forcedMode = 0;
+  if (SoundBank::clipsMade() != 0) GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)";
+  OpenALDevice device(OpenALDevice::Want::Output, 44100);
+  ASSERT_TRUE(device.ok());
+  ASSERT_FALSE(device.loopback());
+  AudioDevice::Install(&device);
+  {
+    const SoundBank& bank = SoundBank::Get();
+    bank.MakeInTurns();  // and no MakeNext(): no turn comes in this test
+    Scene scene(1);
+    GameSceneHandles h = BuildGameScene(scene);
+    scene.AddSystem(&device);
+    scene.Load();
+    bool hopped = false;
+    for (int f = 0; f < 120 && !hopped; ++f) {
+      InputFrame in;
+      in.down = in.held = f % 2 == 0;
+      in.up = f % 2 == 1;
+      scene.input().Override(in);
+      scene.Tick(kFrame);
+      hopped = Player::instance->Velocity().y > 0;
+    }
+    ASSERT_TRUE(hopped);
+    EXPECT_TRUE(bank.jump1.ready() && bank.jump2.ready()) << "the hop's sounds are made in its frame";
+    EXPECT_TRUE(bank.musicA.coming() || bank.musicB.coming()) << "the music waits for its turn";
+    EXPECT_TRUE(h.ambience->source()->isPlaying()) << "and counts as playing meanwhile";
+    scene.RemoveSystem(&device);
+  }
+  AudioDevice::Install(nullptr);
+  ModHud::forcedMode.reset();
+  Prefs::Install(nullptr);
+}
+
 }  // namespace
 }  // namespace hm

@@ -3,7 +3,10 @@
 //   node tests/web/web-test.mjs SITE_DIR OUT_DIR [REPLAY_FILE NATIVE_JSON [SCORES_SERVER_BINARY]]
 // Checks: the page loads and draws; touches make the box hop and the score rise; a touch is not also a
 // click; the best score is kept through a reload and through a closed tab (saved at once when the page is
-// hidden); the page starts with no server after the first load. Writes OUT_DIR/web.png and prints the
+// hidden); the page starts with no server after the first load. As a phone: the back gesture's history
+// entries come only after a touch (Chrome marks none skippable) and open and close the quit dialog; QUIT
+// shows the quit screen in a tab and closes an installed app; the screen is kept on during a run; the
+// hint names the back gesture; the menu fits 844 x 390; the console stays quiet; the manifest's icons. Writes OUT_DIR/web.png and prints the
 // figures as one JSON line. With a natively recorded replay, the browser must play it to the same result.
 // With the score server's binary: a copy of the site set to report to it (on a free loopback port, the
 // page's origin allowed) plays a run to its end with taps, and the server must have accepted it at the
@@ -122,17 +125,188 @@ try {
   const mouseDowns = await page.evaluate(() => window.hmClicks);
   check(afterClick === score + 1, `a click hops the box too (score ${score} → ${afterClick}, ${mouseDowns} mouse downs)`);
 
-  // The browser's back (a phone's back button) opens the quit dialog and stays on the page; again, it
-  // closes the dialog.
-  await page.goBack({ waitUntil: "commit" }).catch(() => null);
-  await page.waitForTimeout(100);
-  await call(page, "hm_step", 2);
-  const quitOpen = await call(page, "hm_quit_open");
-  await page.goBack({ waitUntil: "commit" }).catch(() => null);
-  await page.waitForTimeout(100);
-  await call(page, "hm_step", 2);
-  check(quitOpen === 1 && (await call(page, "hm_quit_open")) === 0 && page.url().includes("manual=1"),
-        "the browser's back opens and closes the quit dialog");
+  // 2b. A phone in the player's hands, on a page of its own: the back gesture, the quit screen, the screen
+  //     kept on, the hint, the landscape menu. Everything here reads and steps the page through CDP with
+  //     no user gesture (Playwright's evaluate hands the page one, which would hide what Chrome does to a
+  //     page that adds history entries without one); only the touches are the player's.
+  {
+    const bp = await context.newPage();
+    const cdpB = await context.newCDPSession(bp);
+    const issues = [], noise = [];
+    cdpB.on("Audits.issueAdded", (e) => {
+      const d = e.issue.details && e.issue.details.genericIssueDetails;
+      issues.push(d ? d.errorType : e.issue.code);
+    });
+    bp.on("console", (m) => { if (m.type() === "warning" || m.type() === "error") noise.push(m.text()); });
+    await cdpB.send("Audits.enable");
+    // The screen wake lock, stood in for so its state can be read: the browser drops every lock when the
+    // page is hidden, as a real one does.
+    await bp.addInitScript(() => {
+      const held = new Set();
+      window.hmWakeHeld = () => held.size;
+      const request = (type) => {
+        const lock = new EventTarget();
+        lock.type = type;
+        lock.released = false;
+        lock.release = async () => {
+          if (lock.released) return;
+          lock.released = true;
+          held.delete(lock);
+          lock.dispatchEvent(new Event("release"));
+        };
+        held.add(lock);
+        return Promise.resolve(lock);
+      };
+      document.addEventListener("visibilitychange", () => {
+        if (document.visibilityState === "hidden") for (const l of [...held]) l.release();
+      });
+      Object.defineProperty(navigator, "wakeLock", { configurable: true, value: { request } });
+      const close = window.close.bind(window);
+      window.close = () => { window.hmCloses = (window.hmCloses || 0) + 1; close(); };
+    });
+    const quiet = async (expression) =>
+      (await cdpB.send("Runtime.evaluate", { expression, returnByValue: true, userGesture: false, awaitPromise: true })).result.value;
+    const hook = (name, ...args) => quiet(`Module.ccall(${JSON.stringify(name)}, "number", ${JSON.stringify(args.map(() => "number"))}, ${JSON.stringify(args)})`);
+    const edge = (name, i) => quiet(`Module.ccall("hm_ui_edge", "number", ["string", "number"], [${JSON.stringify(name)}, ${i}])`);
+    const centre = async (name) => [((await edge(name, 0)) + (await edge(name, 2))) / 2, ((await edge(name, 1)) + (await edge(name, 3))) / 2];
+    const tapAt = async ([x, y], frames = 2) => {
+      await cdpB.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+      await hook("hm_step", frames);
+      await cdpB.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      await hook("hm_step", frames);
+    };
+    const back = async () => {
+      await bp.goBack({ waitUntil: "commit" }).catch(() => null);
+      for (let i = 0; i < 20 && (await quiet("window.hmPops || 0")) === 0; i++) await bp.waitForTimeout(50);
+      await quiet("window.hmPops = 0");
+      await hook("hm_step", 2);
+    };
+    const settle = () => bp.waitForTimeout(50);  // the lock's promises
+    await bp.goto(url + "?manual=1&seed=5");
+    for (let i = 0; i < 200 && (await quiet("window.hmFirstFrameMs === undefined")); i++) await bp.waitForTimeout(100);
+    await quiet("window.addEventListener('popstate', () => { window.hmPops = (window.hmPops || 0) + 1; })");
+    await hook("hm_step", 2);
+    await settle();
+    const loadState = await quiet("JSON.stringify(history.state)");
+    check(loadState === "null", `the page adds no history entry before the player touches it (state ${loadState})`);
+    check((await quiet("window.hmWakeHeld()")) === 1 && (await hook("hm_wake_wanted")) === 1, "a run keeps the screen on");
+    await tapAt([195, 700], 16);
+    const armed = await quiet("history.state && history.state.hmBack");
+    await back();
+    const opened = await hook("hm_quit_open");
+    await back();
+    const closed = (await hook("hm_quit_open")) === 0;
+    check(armed === 2 && opened === 1 && closed && bp.url().includes("manual=1"),
+          `after a touch the back gesture opens the quit dialog and a second one closes it (guards ${armed}, ` +
+          `opened ${opened}, closed ${closed})`);
+    // A touch arms the guards again; back, then the dialog's QUIT: the game pauses under the quit screen.
+    await tapAt([195, 700], 16);
+    const rearmed = await quiet("history.state && history.state.hmBack");
+    await back();
+    check(rearmed === 2 && (await hook("hm_quit_open")) === 1, `a touch after a back arms the guard again (${rearmed})`);
+    await tapAt(await centre("DialogQuit"));
+    await settle();
+    const quitShown = (await hook("hm_quit_screen")) === 1 && (await quiet("!!document.getElementById('hm-quit')"));
+    const framesAway = await hook("hm_frames");
+    await bp.waitForTimeout(300);
+    await bp.screenshot({ path: join(out, "quit-screen.png") });
+    check(quitShown && (await hook("hm_quit_open")) === 0 && (await hook("hm_frames")) === framesAway &&
+          (await quiet("window.hmCloses || 0")) === 0 &&
+          (await quiet("window.hmWakeHeld()")) === 0 && bp.url().includes("manual=1"),
+          "QUIT in a tab pauses the game under the quit screen (never asking a tab to close), lets the screen sleep, and stays on the page");
+    const play = await quiet("(() => { const r = document.getElementById('hm-quit-play').getBoundingClientRect(); " +
+                             "return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+    await cdpB.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: play[0], y: play[1] }] });
+    await cdpB.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await bp.waitForTimeout(100);
+    await hook("hm_step", 2);
+    await settle();
+    check((await hook("hm_quit_screen")) === 0 && !(await quiet("!!document.getElementById('hm-quit')")) &&
+          (await hook("hm_state")) === 0 && (await quiet("window.hmWakeHeld()")) === 1,
+          "the quit screen's PLAY gives the run back, and the screen is kept on again");
+    // Hidden, the browser drops the lock; shown again mid-run, the page asks for it again.
+    const setHidden = (hidden) => quiet(`(() => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => ${hidden} });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "${hidden ? "hidden" : "visible"}" });
+      document.dispatchEvent(new Event("visibilitychange"));
+    })()`);
+    await setHidden(true);
+    await settle();
+    const droppedHidden = await quiet("window.hmWakeHeld()");
+    await setHidden(false);
+    await settle();
+    check(droppedHidden === 0 && (await quiet("window.hmWakeHeld()")) === 1, "the screen lock is taken again when the page is shown");
+    await hook("hm_end_run");
+    await hook("hm_step", 150);
+    await settle();
+    check((await hook("hm_state")) === 2 && (await quiet("window.hmWakeHeld()")) === 0, "the menu lets the screen sleep");
+    // The hint names the phone's back, not a key it does not have.
+    const hintText = await quiet("Module.ccall('hm_ui_text', 'string', ['string'], ['Hint'])");
+    check(hintText === "BACK: QUIT OR START OVER", `a phone's menu names its back gesture (${JSON.stringify(hintText)})`);
+    // Turned sideways (844 x 390): the menu's column and the quit dialog lie on the screen.
+    await bp.setViewportSize({ width: 844, height: 390 });
+    await bp.waitForTimeout(200);
+    await hook("hm_step", 30);
+    const inside = async (name) => {
+      const e = [await edge(name, 0), await edge(name, 1), await edge(name, 2), await edge(name, 3)];
+      return { name, e: e.map(Math.round), ok: e[0] >= -0.5 && e[1] >= -0.5 && e[2] <= 844.5 && e[3] <= 390.5 && e[2] > e[0] };
+    };
+    const column = await inside("MenuContent"), playButton = await inside("Play");
+    await bp.screenshot({ path: join(out, "landscape-menu.png") });
+    await tapAt([30, 30]);  // a touch beside the column arms the guard
+    await back();
+    const dialog = await inside("QuitBox");
+    await back();
+    check(column.ok && playButton.ok && dialog.ok,
+          `the landscape menu and quit dialog fit 844 x 390 (${JSON.stringify([column, playButton, dialog])})`);
+    // The manifest: an orientation, and a plain and a maskable icon, each a PNG of its stated size.
+    const manifest = await (await fetch(url + "manifest.webmanifest")).json();
+    const icons = [];
+    for (const icon of manifest.icons || []) {
+      const bytes = Buffer.from(await (await fetch(url + icon.src)).arrayBuffer());
+      const png = bytes.subarray(1, 4).toString() === "PNG";
+      const size = png ? `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}` : "none";
+      icons.push({ purpose: icon.purpose, ok: png && size === icon.sizes });
+    }
+    check(["portrait", "landscape", "any", "natural"].some((o) => manifest.orientation && manifest.orientation.startsWith(o)) &&
+          icons.every((i) => i.ok) && icons.some((i) => i.purpose === "any") && icons.some((i) => i.purpose === "maskable"),
+          `the manifest states the orientation (${manifest.orientation}) and lists a plain and a maskable icon (${JSON.stringify(icons)})`);
+    check(!issues.includes("NavigationEntryMarkedSkippable"), `Chrome marks no history entry skippable (${issues.join(", ") || "no issues"})`);
+    check(noise.length === 0, `the console stays quiet: no warnings or errors (${noise.slice(0, 3).join(" | ")})`);
+    await bp.close();
+  }
+
+  // 2c. An installed app (display mode standalone, stood in for: headless Chromium has no app window):
+  //     QUIT closes the window, and should the window stay, the same quit screen is there.
+  {
+    const ap = await context.newPage();
+    await ap.addInitScript(() => {
+      const media = window.matchMedia.bind(window);
+      window.matchMedia = (q) => (q === "(display-mode: standalone)" ? { matches: true, media: q } : media(q));
+      window.close = () => { window.hmCloses = (window.hmCloses || 0) + 1; };
+    });
+    await open(ap, "?manual=1&seed=5");
+    await call(ap, "hm_step", 2);
+    await ap.keyboard.press("Escape");
+    await call(ap, "hm_step", 2);
+    const r = await ap.evaluate(() => [0, 1, 2, 3].map((i) => Module.ccall("hm_ui_edge", "number", ["string", "number"], ["DialogQuit", i])));
+    await ap.touchscreen.tap((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    await call(ap, "hm_step", 2);
+    check((await ap.evaluate(() => window.hmCloses || 0)) === 1 && (await call(ap, "hm_quit_screen")) === 1,
+          "QUIT in an installed app closes its window, the quit screen behind");
+    await ap.close();
+  }
+
+  // 2d. A desktop browser, with a mouse and so a keyboard: the hint keeps naming Escape.
+  {
+    const desk = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const dp = await desk.newPage();
+    await open(dp, "?manual=1&seed=5");
+    await call(dp, "hm_step", 2);
+    const text = await dp.evaluate(() => Module.ccall("hm_ui_text", "string", ["string"], ["Hint"]));
+    check(text === "ESC: QUIT OR START OVER", `a desktop's menu names Escape (${JSON.stringify(text)})`);
+    await desk.close();
+  }
 
   // Frame time on software WebGL: 120 fixed frames, with a pixel read so the GPU side is counted too.
   figures.frameMs = await page.evaluate(() => {
@@ -380,7 +554,10 @@ try {
     const origin = new URL(host.url).origin;
     const dataDir = await mkdtemp(join(tmpdir(), "hm-web-scores-"));
     const startScores = async (port) => {
-      const proc = spawn(scoresBinary, ["--port", String(port), "--data-dir", dataDir, "--cors-origin", origin],
+      // The page's frames run far ahead of the clock here, and a run may be no longer than the time since
+      // its ticket: the slack lets these runs through (the check has tests of its own).
+      const proc = spawn(scoresBinary, ["--port", String(port), "--data-dir", dataDir, "--cors-origin", origin,
+                                        "--ticket-slack", "3600"],
                          { stdio: ["ignore", "pipe", "inherit"] });
       const api = await new Promise((resolve, reject) => {
         let text = "";
@@ -400,6 +577,19 @@ try {
       const sp = await context.newPage();
       const scoreLogs = [];
       sp.on("console", (m) => { scoreLogs.push(m.text()); logs.push(m.text()); });
+      // The first visit signs in and fetches tickets; its own first run began before they came, so the
+      // page is opened again to play on one (a run on none would never be sent, and the checks below
+      // would find nothing accepted).
+      await sp.goto(host.url + "?manual=1&seed=11");
+      await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
+      let held = 0;
+      for (let i = 0; i < 100; i++) {
+        await call(sp, "hm_step", 1);
+        held = await call(sp, "hm_scores_tickets");
+        if (held >= 4 && (await call(sp, "hm_scores_in_flight")) === 0 && (await call(sp, "hm_saved")) === 1) break;
+        await sp.waitForTimeout(100);
+      }
+      check(held >= 4, `the page fetched tickets ahead (${held})`);
       await sp.goto(host.url + "?manual=1&seed=11");
       await sp.waitForFunction(() => window.hmFirstFrameMs !== undefined, null, { timeout: 20000 });
       const playToEnd = async (p) => {

@@ -1,6 +1,5 @@
 #include "platform/services/online/OnlineGamesClient.h"
 
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/services/ServiceCalls.h"
+#include "platform/services/online/HttpLink.h"
 #include "platform/services/online/RunQueue.h"
 
 namespace hm {
@@ -23,6 +23,7 @@ std::string Join(const std::string& dir, const char* name) { return dir.empty() 
 
 OnlineGamesClient::OnlineGamesClient(OnlineConfig config) : config_(std::move(config)) {
   queue_ = std::make_unique<RunQueue>(Join(config_.dataDir, kQueueFile), [this](std::string line) { Note(line); });
+  UseTickets(Join(config_.dataDir, kTicketsFile), [this](std::string line) { Note(std::move(line)); });
 }
 
 OnlineGamesClient::~OnlineGamesClient() {
@@ -40,8 +41,8 @@ void OnlineGamesClient::Activate() {
   // The runs the last session could not send, and the player's token, are read off the main thread.
   Enqueue([this] {
     queue_->Load();
-    queued_ = queue_->runs().size();
-    SendQueued();
+    queued_ = queue_->sendable();
+    if (SendQueued()) FetchTickets();
   });
 }
 
@@ -79,7 +80,11 @@ void OnlineGamesClient::Loop() {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       } else if (queued_ > 0 || !queue_->progress().empty()) {
-        job = [this] { SendQueued(); };
+        job = [this] {
+          if (SendQueued()) FetchTickets();
+        };
+      } else if (TicketsWanted()) {
+        job = [this] { FetchTickets(); };
       } else {
         continue;
       }
@@ -108,25 +113,24 @@ void OnlineGamesClient::LoadKnownToken() {
   token_ = file.token;
   signedIn_ = true;
   queue_->Claim(Owner(token_));
+  tickets()->SetOwner(Owner(token_));
 }
 
 bool OnlineGamesClient::EnsureToken() {
   LoadKnownToken();
   if (!token_.empty()) return true;
   if (tokenBlocked_ || config_.playerName.empty()) return false;
-  httplib::Client cli(config_.server);
-  cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
-  cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
-  auto res = cli.Post("/v1/players", SignInBody(config_.playerName), "application/json");
-  if (!res) {
-    Note("Scores: the server cannot be reached to sign in (" + httplib::to_string(res.error()) + ")");
+  const HttpAnswer res = HttpLink::Open(config_.server, config_.timeoutMs)
+                             ->Post("/v1/players", "", SignInBody(config_.playerName), "application/json");
+  if (!res.reached) {
+    Note("Scores: the server cannot be reached to sign in (" + res.error + ")");
     return false;
   }
-  if (res->status != 201) {
-    Note("Scores: sign-in as " + config_.playerName + " refused (" + std::to_string(res->status) + ")");
+  if (res.status != 201) {
+    Note("Scores: sign-in as " + config_.playerName + " refused (" + std::to_string(res.status) + ")");
     return false;
   }
-  token_ = TokenOf(res->body);
+  token_ = TokenOf(res.body);
   if (token_.empty()) {
     Note("Scores: the server's sign-in answer holds no token");
     return false;
@@ -134,6 +138,7 @@ bool OnlineGamesClient::EnsureToken() {
   SaveToken(Join(config_.dataDir, kTokenFile), token_, [this](std::string line) { Note(std::move(line)); });
   signedIn_ = true;
   queue_->Claim(Owner(token_));
+  tickets()->SetOwner(Owner(token_));
   Note("Scores: signed in as " + config_.playerName);
   return true;
 }
@@ -141,22 +146,23 @@ bool OnlineGamesClient::EnsureToken() {
 bool OnlineGamesClient::SendQueued() {
   if (queue_->runs().empty() && queue_->progress().empty()) return true;
   if (!EnsureToken()) return false;
-  httplib::Client cli(config_.server);
-  cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
-  cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
-  const httplib::Headers auth = {{"Authorization", "Bearer " + token_}};
+  const std::unique_ptr<HttpLink> link = HttpLink::Open(config_.server, config_.timeoutMs);
   const std::string me = Owner(token_);
-  size_t others = 0;
+  size_t others = 0, unticketed = 0;
   const std::vector<QueuedRun> runs = queue_->runs();  // a copy: sent ones leave the queue as it goes
   for (const QueuedRun& run : runs) {
+    if (run.ticketId.empty()) {
+      ++unticketed;  // queued before runs had tickets: the server would refuse it
+      continue;
+    }
     if (run.owner != me) {
       ++others;  // another sign-in's: kept, never sent as this player's
       continue;
     }
-    auto res = cli.Post("/v1/runs", auth, RunBody(run), "application/json");
+    const HttpAnswer res = link->Post("/v1/runs", token_, RunBody(run), "application/json");
     std::string line;
-    const RunAnswer answer = ReadRunAnswer(run, res ? res->status : 0, res ? res->body : std::string(), line);
-    if (!res) line += " (" + httplib::to_string(res.error()) + ")";
+    const RunAnswer answer = ReadRunAnswer(run, res.reached ? res.status : 0, res.body, line);
+    if (!res.reached) line += " (" + res.error + ")";
     Note(line);
     if (answer == RunAnswer::Accepted || answer == RunAnswer::Refused) {
       queue_->Remove(run.runId);
@@ -166,9 +172,13 @@ bool OnlineGamesClient::SendQueued() {
     } else {
       return false;
     }
-    queued_ = queue_->runs().size();
+    queued_ = queue_->sendable();
   }
-  queued_ = queue_->runs().size();
+  queued_ = queue_->sendable();
+  if (unticketed > 0 && !toldUnticketed_)
+    Note("Scores: " + std::to_string(unticketed) + " queued run" + (unticketed == 1 ? " was" : "s were") +
+         " played before runs had tickets from the server; kept in the queue, never sent");
+  toldUnticketed_ = toldUnticketed_ || unticketed > 0;
   if (others > 0 && others != toldOthers_)
     Note("Scores: " + std::to_string(others) + " queued run" + (others == 1 ? " was" : "s were") +
          " made under another sign-in; kept, and not sent as " + (config_.playerName.empty() ? "this player" : config_.playerName) + "'s");
@@ -176,19 +186,54 @@ bool OnlineGamesClient::SendQueued() {
   const std::vector<QueuedProgress> progress = queue_->progress();
   for (const QueuedProgress& p : progress) {
     if (p.owner != me) continue;
-    auto res = cli.Post("/v1/achievements", auth, ProgressBody(p.id, p.progress), "application/json");
-    if (res && res->status == 200) {
+    const HttpAnswer res = link->Post("/v1/achievements", token_, ProgressBody(p.id, p.progress), "application/json");
+    if (res.reached && res.status == 200) {
       queue_->RemoveProgress(p);
       continue;
     }
-    Note("Scores: achievement " + p.id + " not reported yet (" + (res ? std::to_string(res->status) : httplib::to_string(res.error())) + "); it waits in the queue");
-    if (res && res->status == 401) {
+    Note("Scores: achievement " + p.id + " not reported yet (" + (res.reached ? std::to_string(res.status) : res.error) + "); it waits in the queue");
+    if (res.reached && res.status == 401) {
       DropToken();
       return false;
     }
-    if (!res || res->status == 429 || res->status >= 500) return false;
+    if (!res.reached || res.status == 429 || res.status >= 500) return false;
     queue_->RemoveProgress(p);  // refused for good: sending it again would be refused again
   }
+  return true;
+}
+
+bool OnlineGamesClient::TicketsWanted() {
+  tickets()->Load();
+  const int64_t now = WallNow();
+  return tickets()->Wanted("classic", now) > 0 || tickets()->Wanted("hardcore", now) > 0;
+}
+
+bool OnlineGamesClient::FetchTickets() {
+  tickets()->Load();
+  if (!TicketsWanted() || !EnsureToken()) return false;
+  const std::string me = Owner(token_);
+  // Not while this player's runs wait: past its bound the server withdraws the oldest tickets it gave,
+  // and those runs' are among them.
+  for (const QueuedRun& r : queue_->runs())
+    if (r.owner == me && !r.ticketId.empty()) return false;
+  const std::unique_ptr<HttpLink> link = HttpLink::Open(config_.server, config_.timeoutMs);
+  for (const char* mode : {"classic", "hardcore"}) {
+    const size_t wanted = tickets()->Wanted(mode, WallNow());
+    if (wanted == 0) continue;
+    const HttpAnswer res = link->Post("/v1/tickets", token_, TicketBook::RequestBody(mode, wanted), "application/json");
+    std::vector<HeldTicket> got;
+    if (!res.reached || res.status != 201 || !TicketBook::ReadAnswer(res.body, me, got)) {
+      // Said once until tickets come again: the retries follow every few seconds.
+      if (!toldNoTickets_)
+        Note(std::string("Scores: no ") + mode + " tickets from the server (" +
+             (res.reached ? std::to_string(res.status) : res.error) + "); runs start on the ones held");
+      toldNoTickets_ = true;
+      if (res.reached && res.status == 401) DropToken();
+      return false;
+    }
+    tickets()->Add(got, WallNow());
+  }
+  toldNoTickets_ = false;
   return true;
 }
 
@@ -215,10 +260,10 @@ void OnlineGamesClient::ReportScore(int64_t score, std::string_view, std::functi
   Enqueue([this, run = std::move(run), done = std::move(done)]() mutable {
     const std::string id = run.runId;
     LoadKnownToken();
-    run.owner = token_.empty() ? std::string() : Owner(token_);
+    if (run.owner.empty()) run.owner = token_.empty() ? std::string() : Owner(token_);
     queue_->Push(std::move(run));  // first to the folder: a crash or a lost answer keeps it
-    queued_ = queue_->runs().size();
-    SendQueued();
+    queued_ = queue_->sendable();
+    if (SendQueued()) FetchTickets();
     bool sent = true;
     for (const QueuedRun& r : queue_->runs()) sent = sent && r.runId != id;
     if (done) Post([done, sent] { done(sent); });
@@ -242,15 +287,13 @@ void OnlineGamesClient::ReportProgress(std::string_view achievementId, double pr
 void OnlineGamesClient::ShowLeaderboards() {
   Activate();
   Enqueue([this] {
-    httplib::Client cli(config_.server);
-    cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
-    cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
+    const std::unique_ptr<HttpLink> link = HttpLink::Open(config_.server, config_.timeoutMs);
     std::vector<Board> boards;
     for (const char* mode : {"classic", "hardcore"}) {
-      auto res = cli.Get(std::string("/v1/leaderboards/") + mode + "?limit=10");
+      const HttpAnswer res = link->Get(std::string("/v1/leaderboards/") + mode + "?limit=10");
       Board& b = boards.emplace_back();
       b.mode = mode;
-      b.read = res && res->status == 200 && ReadLeaderboard(res->body, b.rows);
+      b.read = res.reached && res.status == 200 && ReadLeaderboard(res.body, b.rows);
       if (!b.read) Note(std::string("Scores: the ") + mode + " leaderboard cannot be read");
     }
     // Both boards on one screen, over whatever the game shows now.
@@ -268,12 +311,10 @@ void OnlineGamesClient::ShowLeaderboards() {
 void OnlineGamesClient::ShowAchievements() {
   Activate();
   Enqueue([this] {
-    httplib::Client cli(config_.server);
-    cli.set_connection_timeout(std::chrono::milliseconds(config_.timeoutMs));
-    cli.set_read_timeout(std::chrono::milliseconds(config_.timeoutMs));
-    auto res = cli.Get("/v1/players/" + PathPart(config_.playerName) + "/achievements");
+    const HttpAnswer res =
+        HttpLink::Open(config_.server, config_.timeoutMs)->Get("/v1/players/" + PathPart(config_.playerName) + "/achievements");
     std::vector<std::pair<std::string, double>> list;
-    if (!res || res->status != 200 || !ReadAchievements(res->body, list)) {
+    if (!res.reached || res.status != 200 || !ReadAchievements(res.body, list)) {
       Note("Scores: the achievements cannot be read");
       return;
     }

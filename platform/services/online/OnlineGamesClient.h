@@ -66,6 +66,9 @@ class OnlineGamesClient final : public ScoresClient {
   void LoadKnownToken();
   bool EnsureToken();
   bool SendQueued();
+  /// Asks the server for tickets until each mode holds TicketBook::kPerMode; false when it could not.
+  bool FetchTickets();
+  bool TicketsWanted();
   void DropToken();
   void Post(std::function<void()> call);
   void Note(std::string line);
@@ -76,6 +79,8 @@ class OnlineGamesClient final : public ScoresClient {
   bool tokenRead_ = false;
   bool tokenBlocked_ = false;
   size_t toldOthers_ = 0;
+  bool toldUnticketed_ = false;
+  bool toldNoTickets_ = false;
   std::atomic<bool> signedIn_{false};
   std::atomic<size_t> queued_{0};
   mutable std::mutex mutex_;

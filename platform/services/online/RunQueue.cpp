@@ -21,6 +21,12 @@ size_t RunQueue::bytes() const {
   return n;
 }
 
+size_t RunQueue::sendable() const {
+  size_t n = 0;
+  for (const QueuedRun& r : runs_) n += r.ticketId.empty() ? 0 : 1;
+  return n;
+}
+
 void RunQueue::Load() {
   runs_.clear();
   progress_.clear();
@@ -42,9 +48,10 @@ void RunQueue::Load() {
         !r.contains("replay") || !r["replay"].is_string())
       return refuse("holds a run it cannot read");
     if (r.contains("owner") && !r["owner"].is_string()) return refuse("holds a run it cannot read");
+    if (r.contains("ticket_id") && !r["ticket_id"].is_string()) return refuse("holds a run it cannot read");
     runs_.push_back(QueuedRun{r["run_id"].get<std::string>(), r["mode"].get<std::string>(),
                               r["claimed_score"].get<int64_t>(), r["replay"].get<std::string>(),
-                              r.value("owner", std::string())});
+                              r.value("owner", std::string()), r.value("ticket_id", std::string())});
   }
   // Files of earlier builds have no achievements.
   if (doc.contains("achievements")) {
@@ -130,6 +137,7 @@ bool RunQueue::Save() {
   for (const QueuedRun& r : runs_) {
     nlohmann::json run = {{"run_id", r.runId}, {"mode", r.mode}, {"claimed_score", r.claimedScore}, {"replay", r.replay}};
     if (!r.owner.empty()) run["owner"] = r.owner;
+    if (!r.ticketId.empty()) run["ticket_id"] = r.ticketId;
     list.push_back(std::move(run));
   }
   nlohmann::json doc = {{"runs", list}};

@@ -24,6 +24,9 @@ struct QueuedRun {
   /// Whose run it is: the sign-in it was made under (ScoresClient::Owner), "" when none was known yet.
   /// A run is only ever sent under its own sign-in.
   std::string owner;
+  /// The server's ticket the run was played on; empty for runs queued before runs had tickets, which
+  /// are kept and never sent (the server would refuse them).
+  std::string ticketId;
 };
 
 /// An achievement's progress waiting for the server, as runs wait.
@@ -50,6 +53,8 @@ class RunQueue {
   /// Takes the run with that id out (sent, or refused for good).
   bool Remove(const std::string& runId);
   const std::vector<QueuedRun>& runs() const { return runs_; }
+  /// Runs that can be sent: those with a ticket.
+  size_t sendable() const;
   /// Keeps an achievement's progress until it is sent (the highest one per achievement and owner).
   bool PushProgress(QueuedProgress p);
   /// Takes it out once the server has it (a higher one queued since stays).

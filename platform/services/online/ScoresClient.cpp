@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <utility>
 
@@ -97,8 +98,21 @@ std::string ScoresClient::Owner(const std::string& token) {
 std::string ScoresClient::SignInBody(const std::string& name) { return nlohmann::json{{"name", name}}.dump(); }
 
 std::string ScoresClient::RunBody(const QueuedRun& run) {
-  return nlohmann::json{{"run_id", run.runId}, {"mode", run.mode}, {"claimed_score", run.claimedScore}, {"replay", run.replay}}
-      .dump();
+  nlohmann::json body{{"run_id", run.runId}, {"mode", run.mode}, {"claimed_score", run.claimedScore}, {"replay", run.replay}};
+  if (!run.ticketId.empty()) body["ticket_id"] = run.ticketId;
+  return body.dump();
+}
+
+int64_t ScoresClient::WallNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void ScoresClient::UseTickets(const std::string& path, std::function<void(std::string)> log) {
+  tickets_ = std::make_unique<TicketBook>(path, std::move(log));
+}
+
+std::optional<uint64_t> ScoresClient::TakeSeed(float mode) {
+  if (!tickets_) return std::nullopt;
+  tickets_->Load();
+  return tickets_->Take(mode == 0 ? "classic" : "hardcore", WallNow());
 }
 
 std::string ScoresClient::ProgressBody(const std::string& id, double progress) {
@@ -238,7 +252,19 @@ std::optional<QueuedRun> ScoresClient::TakeRun(int64_t score, std::function<void
     return std::nullopt;
   }
   lastReported_ = key;
-  return QueuedRun{NewRunId(), script.mode == 0 ? "classic" : "hardcore", score, std::move(text), std::string()};
+  const std::string mode = script.mode == 0 ? "classic" : "hardcore";
+  // The server takes a run only on the ticket it was played on: one played on none stays here.
+  std::optional<HeldTicket> ticket;
+  if (tickets_) {
+    tickets_->Load();
+    ticket = tickets_->Claim(mode, script.seed);
+  }
+  if (!ticket) {
+    Log::Write("Scores: the run that just ended was played without a ticket from the server; it stays on this device");
+    if (done) ServiceCalls::Post([done] { done(false); });
+    return std::nullopt;
+  }
+  return QueuedRun{NewRunId(), mode, score, std::move(text), ticket->owner, ticket->id};
 }
 
 }  // namespace hm

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "platform/services/GamesClient.h"
+#include "platform/services/RunSeeds.h"
 #include "platform/services/ServiceScreen.h"
 #include "platform/services/online/RunQueue.h"
+#include "platform/services/online/TicketBook.h"
 
 namespace hm {
 
@@ -26,10 +29,19 @@ struct LeaderboardRow {
   std::string date;
 };
 
-class ScoresClient : public GamesClient {
+class ScoresClient : public GamesClient, public RunSeeds {
  public:
   static constexpr const char* kTokenFile = "scores-token";
   static constexpr const char* kQueueFile = "scores-queue.json";
+  static constexpr const char* kTicketsFile = "scores-tickets.json";
+
+  /// A held ticket's seed for the run about to start (main thread); nullopt without one: the run is
+  /// played all the same and stays on this device.
+  std::optional<uint64_t> TakeSeed(float mode) override;
+  /// The tickets held, once a provider keeps them (nullptr before).
+  TicketBook* tickets() { return tickets_.get(); }
+  /// Now in Unix seconds, as tickets' ends are written.
+  static int64_t WallNow();
 
   /// The app's recorder has closed the run that just ended: a report that came before that (the menu
   /// reports in the very frame a run ends) is sent now. Only with `awaitsRecording`.
@@ -105,12 +117,16 @@ class ScoresClient : public GamesClient {
   static std::string PathPart(const std::string& name);
 
  protected:
+  /// Keeps tickets in `path`; `log` takes the lines of its file.
+  void UseTickets(const std::string& path, std::function<void(std::string)> log);
   /// The run that just ended, ready to queue; nothing when there is none to send (then `done` has had
-  /// its false, or waits in pendingReport for the recording).
+  /// its false, or waits in pendingReport for the recording). A run played on no ticket is not queued:
+  /// the server would refuse it.
   std::optional<QueuedRun> TakeRun(int64_t score, std::function<void(bool)>& done);
 
  private:
   size_t lastReported_ = 0;  // main thread
+  std::unique_ptr<TicketBook> tickets_;
 };
 
 }  // namespace hm

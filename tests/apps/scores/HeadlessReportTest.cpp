@@ -69,10 +69,20 @@ Headless RunHeadless(const std::string& args) {
 struct HeadlessReport : ::testing::Test, test::LocalScoreServer {
   void StartServer() { StartIn(serverDir); }
   void TearDown() override { Close(); }
-  std::string Args(int port, uint64_t seed, int runs, const char* mode = "classic") const {
-    return std::string("--bot --mode ") + mode + " --frames 20000 --seed " + std::to_string(seed) + " --runs " + std::to_string(runs) +
+  // Runs on tickets have seeds nobody picks: a frame cap far beyond the bot's usual runs, so that they
+  // end (one cut off at the cap is never reported, and is counted as such below).
+  std::string Args(int port, uint64_t seed, int runs, const char* mode = "classic", int frames = 60000) const {
+    return std::string("--bot --mode ") + mode + " --frames " + std::to_string(frames) + " --seed " + std::to_string(seed) + " --runs " + std::to_string(runs) +
            " --data-dir " + gameDir.path() + " --scores-server http://127.0.0.1:" + std::to_string(port) +
            " --player-name HeadlessBot";
+  }
+  /// A start online that plays nothing to its end (its one run is cut at its first frame, and a run that
+  /// never ended is not reported): it signs in and fetches tickets. Then time passes on the server, as
+  /// much as the runs to come may last: a run can be no longer than the time since its ticket.
+  void FetchTickets(const char* mode = "classic") {
+    const Headless fetch = RunHeadless(Args(port, 1, 1, mode, 1));
+    EXPECT_EQ(fetch.status, 0) << fetch.log;
+    now += 3600;
   }
   size_t Queued() const {
     const auto bytes = test::ReadAll(gameDir.File(ScoresClient::kQueueFile));
@@ -85,10 +95,17 @@ struct HeadlessReport : ::testing::Test, test::LocalScoreServer {
 };
 
 TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVerifiedOnce) {
+  StartServer();
+  FetchTickets();
+  Close();
   const Headless offline = RunHeadless(Args(ClosedPort(), 6, 2));
   ASSERT_EQ(offline.runs.size(), 2u);
+  const auto ended = [](const Headless& h) {
+    return static_cast<size_t>(std::count_if(h.runs.begin(), h.runs.end(), [](const json& r) { return r["ended"] != "timeout"; }));
+  };
+  ASSERT_GT(ended(offline), 0u) << offline.log;
   EXPECT_EQ(offline.status, 4) << "runs are left waiting\n" << offline.log;
-  EXPECT_EQ(Queued(), 2u);
+  EXPECT_EQ(Queued(), ended(offline)) << "each run on a ticket it holds";
 
   StartServer();
   const Headless online = RunHeadless(Args(port, 8, 1));
@@ -98,7 +115,8 @@ TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVe
 
   int best = 0;
   for (const Headless* h : {&offline, &online})
-    for (const json& r : h->runs) best = std::max(best, r["score"].get<int>());
+    for (const json& r : h->runs)
+      if (r["ended"] != "timeout") best = std::max(best, r["score"].get<int>());
   auto board = client->Get("/v1/leaderboards/classic");
   ASSERT_TRUE(board);
   const json rows = json::parse(board->body)["entries"];
@@ -110,13 +128,25 @@ TEST_F(HeadlessReport, RunsMadeWhileTheServerIsDownWaitInTheFolderAndAllArriveVe
   EXPECT_EQ(json::parse(health->body)["refused"], json::object()) << "no run refused: each recording replayed alike";
 
   // A later start signs in with the token kept in the folder (signing up again would find the name taken).
+  now += 3600;
   const Headless again = RunHeadless(Args(port, 6, 1));
   EXPECT_EQ(again.status, 0) << again.log;
   EXPECT_EQ(Queued(), 0u);
 }
 
+// Without a ticket held (none fetched yet, the server away) a run is played all the same, and never sent.
+TEST_F(HeadlessReport, RunsPlayedWithoutATicketStayHere) {
+  const Headless offline = RunHeadless(Args(ClosedPort(), 6, 1));
+  ASSERT_EQ(offline.runs.size(), 1u);
+  EXPECT_EQ(offline.status, 0) << "nothing waits\n" << offline.log;
+  EXPECT_EQ(Queued(), 0u);
+  EXPECT_NE(offline.log.find("played without a ticket"), std::string::npos) << offline.log;
+  EXPECT_EQ(offline.runs[0]["seed"], 6) << "its own seed, as without a server";
+}
+
 TEST_F(HeadlessReport, TheSessionsRunsAreReportedAsTheyEnd) {
   StartServer();
+  FetchTickets("hardcore");
   const Headless session = RunHeadless(Args(port, 38, 3, "hardcore") + " --session");
   ASSERT_EQ(session.runs.size(), 3u);
   EXPECT_EQ(session.status, 0) << session.log;

@@ -1,10 +1,11 @@
 // A score server of a test's own on a free loopback port: SQLite in a folder of the test's (or a store it
-// brings), one replaying worker, a fixed date, serving on a thread of its own until Stop.
+// brings), one replaying worker, a fixed date and clock, serving on a thread of its own until Stop.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ struct LocalScoreServer {
     if (verify.workers == RunVerifier::Settings{}.workers) verify.workers = 1;
     verifier = std::make_unique<RunVerifier>(verify);
     settings.today = [] { return std::string("2026-12-23"); };
+    settings.now = [this] { return now.load(); };
     server = std::make_unique<ScoreServer>(*store, *verifier, settings);
     port = server->Bind("127.0.0.1", 0);
     ASSERT_GT(port, 0);
@@ -53,6 +55,8 @@ struct LocalScoreServer {
     store.reset();
   }
 
+  /// The server's clock in Unix seconds (noon of its day); a test moves it on.
+  std::atomic<int64_t> now{1798027200};
   std::unique_ptr<ScoreStore> store;
   std::unique_ptr<RunVerifier> verifier;
   std::unique_ptr<ScoreServer> server;

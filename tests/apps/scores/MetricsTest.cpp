@@ -13,6 +13,7 @@
 #include "ShortRun.h"
 #include "SqliteStore.h"
 #include "TestSupport.h"
+#include "TicketSecret.h"
 #include "TimedStore.h"
 
 namespace hm {
@@ -204,8 +205,16 @@ TEST_F(MetricsServerTest, VerdictsReplaysStoreCallsAndRefusalsAreCounted) {
   const InputScript& script = test::ShortClassicRun().script;
   const RunResult& result = test::ShortClassicRun().result;
   ASSERT_NE(result.ended, "timeout");
+  // Each run id on a ticket of its own, put straight into the store behind the timing.
+  std::map<std::string, std::string> tickets;
   auto run = [&](const char* id, int64_t claimed) {
-    return json{{"run_id", id}, {"mode", "classic"}, {"claimed_score", claimed}, {"replay", script.Serialize()}};
+    std::string& ticket = tickets[id];
+    if (ticket.empty()) {
+      ticket = TicketSecret::NewId().value_or("");
+      timedInner->IssueTickets("Ann", {Ticket{ticket, "", "classic", script.seed, now - 3600, now + 86400, ""}}, 100, now);
+    }
+    return json{{"run_id", id}, {"mode", "classic"}, {"claimed_score", claimed}, {"replay", script.Serialize()},
+                {"ticket_id", ticket}};
   };
   auto r = Post("/v1/runs", run("metrics-run-000000001", result.score), token);
   ASSERT_TRUE(r);
@@ -230,7 +239,8 @@ TEST_F(MetricsServerTest, VerdictsReplaysStoreCallsAndRefusalsAreCounted) {
   EXPECT_EQ(p.Get("hm_scores_replay_seconds_count"), 3) << "three runs were replayed";
   EXPECT_GT(p.Get("hm_scores_replay_seconds_sum"), 0);
   EXPECT_EQ(p.Get("hm_scores_verdict_seconds_count"), 3);
-  EXPECT_EQ(p.Get("hm_scores_store_seconds_count", {{"call", "submit_run"}}), 2);
+  EXPECT_EQ(p.Get("hm_scores_store_seconds_count", {{"call", "submit_ticket_run"}}), 2);
+  EXPECT_EQ(p.Get("hm_scores_store_seconds_count", {{"call", "find_ticket"}}), 3) << "a resend is answered before";
   EXPECT_EQ(p.Get("hm_scores_store_seconds_count", {{"call", "create_player"}}), 1);
   EXPECT_EQ(p.Get("hm_scores_queue_depth", {{"state", "waiting"}}), 0);
   EXPECT_EQ(p.Get("hm_scores_queue_depth", {{"state", "replaying"}}), 0);

@@ -1,7 +1,8 @@
 // The scaled layout under faults, as operators meet them: fronts and verifier processes over a Redis
 // Cluster of the test's own, runs sent by clients that keep a run until it is decided (as the game
 // does), and meanwhile a verifier killed, a master killed (its replica promoted, the old master back
-// as a replica) and the front restarted. Every run answered "accepted" must be on the board once.
+// as a replica) and the front restarted. Every run answered "accepted" must be on the board once, and
+// its ticket used by it alone.
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 #include <httplib.h>
@@ -24,6 +25,7 @@
 #include "RedisStore.h"
 #include "ShortRun.h"
 #include "StreamQueue.h"
+#include "TicketSecret.h"
 
 extern char** environ;
 
@@ -102,6 +104,19 @@ TEST(ScaledLayoutFaultTest, EveryAcceptedRunIsOnTheBoardOnceAfterAVerifierAMaste
   }
   const test::ShortRun& run = test::ShortClassicRun();
   const std::string replay = run.script.Serialize();
+  // Each run on a ticket of its player's for the run's seed, put straight into the store (the route
+  // hands out seeds nobody chooses; the front checks the ticket, a verifier marks it used).
+  std::vector<std::string> tickets;
+  {
+    RedisStore issuer(cluster.address(), "f");
+    ASSERT_TRUE(issuer.ok()) << issuer.error();
+    const int64_t now = front->server.now.load();  // the fronts' clock, pinned
+    for (int i = 0; i < kRuns; ++i) {
+      tickets.push_back(TicketSecret::NewId().value_or(""));
+      issuer.IssueTickets("P" + std::to_string(i), {Ticket{tickets.back(), "", "classic", run.script.seed, now - 3600, now + 86400, ""}},
+                          8, now);
+    }
+  }
 
   // Clients that keep each run until it is decided, sending it again under its id (as the game does).
   std::atomic<int> next{0}, accepted{0};
@@ -112,7 +127,7 @@ TEST(ScaledLayoutFaultTest, EveryAcceptedRunIsOnTheBoardOnceAfterAVerifierAMaste
     clients.emplace_back([&] {
       for (int i; (i = next++) < kRuns;) {
         const json body{{"run_id", "fault-run-" + std::to_string(i) + "-000000"}, {"mode", "classic"},
-                        {"claimed_score", run.result.score}, {"replay", replay}};
+                        {"claimed_score", run.result.score}, {"replay", replay}, {"ticket_id", tickets[static_cast<size_t>(i)]}};
         while (std::chrono::steady_clock::now() < deadline) {
           httplib::Client cli("127.0.0.1", port);
           cli.set_read_timeout(20, 0);
@@ -173,6 +188,10 @@ TEST(ScaledLayoutFaultTest, EveryAcceptedRunIsOnTheBoardOnceAfterAVerifierAMaste
     SCOPED_TRACE(i);
     EXPECT_EQ(status[static_cast<size_t>(i)], 200) << "every honest run was accepted in the end";
     if (status[static_cast<size_t>(i)] == 200) acceptedNames.insert("P" + std::to_string(i));
+    const std::optional<Ticket> ticket = store.FindTicket(tickets[static_cast<size_t>(i)]);
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->usedBy, status[static_cast<size_t>(i)] == 200 ? "fault-run-" + std::to_string(i) + "-000000" : "")
+        << "used by its run alone";
   }
   const std::vector<ScoreEntry> top = store.Top("classic", 100);
   std::map<std::string, int> onBoard;

@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -18,14 +22,19 @@
 
 #include "HeadlessRun.h"
 #include "apps/AppSetup.h"
+#include "RedisClusterProcess.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "SqliteStore.h"
+#include "PlayerToken.h"
+#include "TicketSecret.h"
 #include "LocalScoreServer.h"
 #include "TestSupport.h"
 #include "platform/RunSettings.h"
+#include "platform/FloatBits.h"
+#include "platform/Clock.h"
 
 namespace hm {
 namespace {
@@ -133,10 +142,39 @@ struct ScoreServerTest : ::testing::Test, test::LocalScoreServer {
   }
   void TearDown() override { Close(); }
 
-  httplib::Result Post(const std::string& path, const json& body, const std::string& token = "") {
+  httplib::Result Post(const std::string& path, const json& given, const std::string& token = "") {
     httplib::Headers h;
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    json body = given;
+    // A run goes with a ticket of its player's for its recording's seed, as a client's does, unless the
+    // test names one (null: none at all).
+    if (path == "/v1/runs" && body.is_object() && !body.contains("ticket_id")) {
+      if (auto ticket = TicketFor(token, body)) body["ticket_id"] = *ticket;
+    } else if (body.is_object() && body.contains("ticket_id") && body["ticket_id"].is_null()) {
+      body.erase("ticket_id");
+    }
     return client->Post(path.c_str(), h, body.dump(), "application/json");
+  }
+  // A ticket put straight into the store (the route hands out seeds nobody chooses, and these runs are
+  // recorded from seeds of their own), issued a day ago for two weeks.
+  std::string IssueTicket(const std::string& name, const std::string& mode, uint64_t seed, int64_t issued,
+                          int64_t expires) {
+    const std::string id = TicketSecret::NewId().value_or("");
+    store->IssueTickets(name, {Ticket{id, "", mode, seed, issued, expires, ""}}, 1000, now.load());
+    return id;
+  }
+  std::string IssueTicket(const std::string& name, const std::string& mode, uint64_t seed) {
+    return IssueTicket(name, mode, seed, now.load() - 24 * 3600, now.load() + 13 * 24 * 3600);
+  }
+  std::optional<std::string> TicketFor(const std::string& token, const json& run) {
+    if (!store || !PlayerToken::WellFormed(token)) return std::nullopt;
+    const std::optional<std::string> name = store->PlayerByToken(PlayerToken::Hash(token));
+    if (!name || !run.contains("replay") || !run["replay"].is_string() || !run.contains("mode") || !run["mode"].is_string())
+      return std::nullopt;
+    InputScript script;
+    std::string why;
+    const uint64_t seed = InputScript::Parse(run["replay"].get<std::string>(), script, why) ? script.seed : 0;
+    return IssueTicket(*name, run["mode"].get<std::string>(), seed);
   }
   std::string SignUp(const std::string& name) {
     auto r = Post("/v1/players", {{"name", name}});
@@ -240,6 +278,175 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
   EXPECT_EQ(json::parse(health->body)["refused"]["score differs"], 2);
 }
 
+// A run is counted only on its own ticket: its player's, of its mode, unused, in date, with the seed it
+// was issued with, and issued at least as long ago as the run lasted. Each refusal has its reason and
+// is counted under it; nothing refused reaches the board.
+// The table below, against the store the server was started on.
+struct TicketRefusalTest : ScoreServerTest {
+  void RefusalsAreRefusedAndCounted();
+};
+
+TEST_F(TicketRefusalTest, RunsOnTicketsNotTheirOwnAreRefusedAndCounted) {
+  Start();
+  RefusalsAreRefusedAndCounted();
+}
+
+// The same on the Redis store, and on a Redis Cluster, where a ticket lives in its player's slot and is
+// found by its id through a key of its own.
+TEST_F(TicketRefusalTest, RunsOnTicketsNotTheirOwnAreRefusedOnRedis) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  Start({}, {}, std::make_unique<RedisStore>(redis.address(), "t"));
+  RefusalsAreRefusedAndCounted();
+  Close();
+}
+
+TEST_F(TicketRefusalTest, RunsOnTicketsNotTheirOwnAreRefusedOnARedisCluster) {
+  if (RedisProcess::FindProgram().empty() || RedisClusterProcess::FindCli().empty())
+    GTEST_SKIP() << "redis-server or redis-cli is not installed";
+  RedisClusterProcess cluster;
+  ASSERT_TRUE(cluster.ok()) << cluster.error();
+  auto clustered = std::make_unique<RedisStore>(cluster.address(), "t");
+  ASSERT_TRUE(clustered->Clustered());
+  Start({}, {}, std::move(clustered));
+  RefusalsAreRefusedAndCounted();
+  Close();
+}
+
+void TicketRefusalTest::RefusalsAreRefusedAndCounted() {
+  const std::string ann = SignUp("Ann");
+  const std::string bob = SignUp("Bob");
+  const Recorded& rec = Classic();
+  const std::string text = rec.script.Serialize();
+  const uint64_t seed = rec.script.seed;
+  const int64_t t = now.load();
+  const int64_t lasted = static_cast<int64_t>(rec.script.FrameCount() / 60);
+  ASSERT_GT(lasted, 12) << "a run long enough to outlast a ticket issued just before it";
+  // Ann's run on her ticket goes in first: its ticket is then used.
+  const std::string used = IssueTicket("Ann", "classic", seed);
+  auto withTicket = [&](std::string id) { return json{{"ticket_id", std::move(id)}}; };
+  auto on = [](json run, const json& ticket) {
+    run.update(ticket);
+    return run;
+  };
+  ASSERT_EQ(Submit(ann, on(Run("ticket-run-first-0001", "classic", rec.result.score, text), withTicket(used))).first, 200);
+  struct Case {
+    const char* what;
+    std::string token;
+    json ticket;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"no ticket at all", ann, json{{"ticket_id", nullptr}}, "no ticket"},
+      {"a ticket id the server never gave", ann, withTicket(TicketSecret::NewId().value_or("")), "ticket unknown"},
+      {"not a ticket id", ann, withTicket("../../etc/passwd"), "ticket unknown"},
+      {"another player's recording sent with its own ticket", bob, withTicket(IssueTicket("Ann", "classic", seed)),
+       "ticket of another player"},
+      {"a ticket of the other mode", ann, withTicket(IssueTicket("Ann", "hardcore", seed)), "ticket of another mode"},
+      {"a ticket used by another run", ann, withTicket(used), "ticket used"},
+      {"an expired ticket", ann, withTicket(IssueTicket("Ann", "classic", seed, t - 15 * 86400, t - 86400)), "ticket expired"},
+      {"a seed of the player's choosing", ann, withTicket(IssueTicket("Ann", "classic", seed + 1)), "seed differs"},
+      {"a run longer than the time since its ticket", ann,
+       withTicket(IssueTicket("Ann", "classic", seed, t - lasted / 2, t + 86400)), "longer than its ticket"},
+  };
+  std::map<std::string, int64_t> counted;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json run = Run("ticket-run-" + std::to_string(n++) + "-xxxxxxxxx", "classic", rec.result.score, text);
+    run.update(c.ticket);
+    auto [status, body] = Submit(c.token, run);
+    EXPECT_EQ(status, 422) << body;
+    EXPECT_EQ(body["accepted"], false);
+    EXPECT_EQ(body.value("reason", ""), c.reason);
+    ++counted[c.reason];
+  }
+  EXPECT_EQ(store->Refusals(), counted);
+  EXPECT_EQ(store->Top("classic", 10).size(), 1u) << "only the first run is on the board";
+  EXPECT_EQ(store->Best("Bob", "classic"), std::nullopt);
+  // A ticket issued as long ago as the run lasted (within the slack) carries it; the resend of the first
+  // run on its used ticket is the duplicate it is.
+  auto [status, body] = Submit(ann, on(Run("ticket-run-just-in-time", "classic", rec.result.score, text),
+                                       withTicket(IssueTicket("Ann", "classic", seed, t - lasted, t + 86400))));
+  EXPECT_EQ(status, 200) << body;
+  std::tie(status, body) = Submit(ann, on(Run("ticket-run-first-0001", "classic", rec.result.score, text), withTicket(used)));
+  EXPECT_EQ(status, 200) << body;
+  EXPECT_EQ(body["duplicate"], true);
+  auto health = client->Get("/v1/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(json::parse(health->body)["refused"]["ticket used"], 1);
+}
+
+// The route hands out tickets bound to the player and the mode, for two weeks, each seed derived from its
+// id through the secret; a player holds a bounded number, and a run played on one is counted.
+TEST_F(ScoreServerTest, TicketsComeFromTheRouteWithSeedsFromTheSecret) {
+  ScoreServer::Settings s;
+  s.ticketSecret = std::string(TicketSecret::kBytes, 'k');
+  s.ticketsHeld = 4;
+  Start(s);
+  const std::string ann = SignUp("Ann");
+  auto ask = [&](const json& body, const std::string& token) {
+    auto r = Post("/v1/tickets", body, token);
+    return r ? std::make_pair(r->status, json::parse(r->body, nullptr, false)) : std::make_pair(0, json());
+  };
+  auto [status, body] = ask({{"mode", "classic"}, {"count", 3}}, ann);
+  ASSERT_EQ(status, 201) << body;
+  ASSERT_EQ(body["tickets"].size(), 3u);
+  std::set<std::string> ids;
+  for (const json& t : body["tickets"]) {
+    const std::string id = t.value("id", "");
+    EXPECT_TRUE(TicketSecret::WellFormed(id)) << id;
+    ids.insert(id);
+    EXPECT_EQ(t["mode"], "classic");
+    EXPECT_EQ(t["seed"], std::to_string(TicketSecret::SeedOf(s.ticketSecret, id)));
+    EXPECT_NE(t["seed"], std::to_string(TicketSecret::SeedOf(std::string(TicketSecret::kBytes, 'j'), id)))
+        << "another secret gives other seeds";
+    EXPECT_EQ(t["issued"], now.load());
+    EXPECT_EQ(t["expires"], now.load() + 14 * 24 * 3600);
+    const auto kept = store->FindTicket(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->owner, "ann");
+    EXPECT_EQ(std::to_string(kept->seed), t["seed"].get<std::string>());
+  }
+  EXPECT_EQ(ids.size(), 3u) << "every ticket its own id";
+  for (const auto& [what, request, token, want] : std::vector<std::tuple<const char*, json, std::string, int>>{
+           {"no token", {{"mode", "classic"}}, "", 401},
+           {"no mode", {{"count", 1}}, ann, 400},
+           {"a mode that is none", {{"mode", "easy"}}, ann, 400},
+           {"too many at once", {{"mode", "classic"}, {"count", 9}}, ann, 400},
+           {"none", {{"mode", "classic"}, {"count", 0}}, ann, 400}}) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ask(request, token).first, want);
+  }
+  // Four held at most: two more withdraw the oldest one.
+  std::tie(status, body) = ask({{"mode", "classic"}, {"count", 2}}, ann);
+  ASSERT_EQ(status, 201) << body;
+  int held = 0;
+  for (const std::string& id : ids) held += store->FindTicket(id) ? 1 : 0;
+  EXPECT_EQ(held, 2) << "the oldest went";
+  // A bot run on a ticket of the route's, once as much time has passed as it lasts, counts.
+  std::tie(status, body) = ask({{"mode", "classic"}, {"count", 4}}, ann);
+  ASSERT_EQ(status, 201) << body;
+  now += 3600;
+  bool counted = false;
+  for (const json& t : body["tickets"]) {
+    InputScript script;
+    AppData data("", AppData::Use::Scratch);
+    const RunResult r = BotRun(std::stoull(t["seed"].get<std::string>()), 0, 1.0f / 60, 20000, &script);
+    if (r.ended == "timeout") continue;
+    json run = Run("route-ticket-run-0001", "classic", r.score, script.Serialize());
+    run["ticket_id"] = t["id"];
+    auto [st, answer] = Submit(ann, run);
+    EXPECT_EQ(st, 200) << answer;
+    EXPECT_EQ(answer["score"], r.score);
+    EXPECT_EQ(store->FindTicket(t["id"])->usedBy, "route-ticket-run-0001");
+    counted = true;
+    break;
+  }
+  EXPECT_TRUE(counted) << "none of four bot runs ended";
+}
+
 // A replay over the time budget stops its worker mid-run, and the folder the worker's runs used goes
 // with it; the next run gets a fresh worker.
 TEST_F(ScoreServerTest, AReplayOverTheTimeBudgetIsRefusedAndTheVerifierRecovers) {
@@ -334,9 +541,9 @@ TEST_F(ScoreServerTest, ReadsAreAnsweredWhileRunsWaitForVerificationAndAFullQueu
     senders[i] = std::thread([&, i] {
       httplib::Client own("127.0.0.1", port);  // one client serves one request at a time
       own.set_read_timeout(60, 0);
-      auto r = own.Post("/v1/runs", {{"Authorization", "Bearer " + token}},
-                        Run("held-run-00000000" + std::to_string(i), "classic", rec.result.score, rec.script.Serialize()).dump(),
-                        "application/json");
+      json run = Run("held-run-00000000" + std::to_string(i), "classic", rec.result.score, rec.script.Serialize());
+      run["ticket_id"] = TicketFor(token, run).value_or("");
+      auto r = own.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, run.dump(), "application/json");
       if (r) held[i] = {r->status, json::parse(r->body, nullptr, false)};
     });
     EXPECT_EQ(waitFor({1, i}), std::make_pair(1, i));
@@ -510,6 +717,217 @@ TEST_F(ScoreServerTest, APlayerOverTheirRunRateIsRefusedBeforeAnyReplay) {
   auto [status, body] = Submit(token, Run("rate-run-000000002", "classic", rec.result.score, rec.script.Serialize()));
   EXPECT_EQ(status, 429);
   EXPECT_TRUE(store->Refusals().empty());
+}
+
+// An idle recording: frames of nobody touching anything. Beyond what its claim can take it is refused
+// from its header, which a verifier that cannot replay anything shows (it would answer 503); within it, it
+// is replayed, refused, and charged to its sender like any run.
+TEST_F(ScoreServerTest, AnIdleRecordingIsRefusedFromItsHeaderBeyondItsClaim) {
+  ScoreServer::Settings s;
+  s.framesPerStair = 100;
+  s.frameSlack = 600;
+  RunVerifier::Settings v;
+  v.workerProgram = "/bin/sh";
+  v.workerArgs = {"-c", "exit 3"};
+  Start(s, v);
+  const std::string token = SignUp("Ann");
+  InputScript idle;
+  idle.mode = 0;
+  for (int i = 0; i < 216000; ++i) idle.Append(InputFrame{});
+  const std::string text = idle.Serialize();
+  EXPECT_LT(text.size(), 200u) << "an hour of idling is a few bytes";
+  struct Case {
+    int64_t claimed;
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {0, 422, "too many frames for the score"},
+      {2000, 422, "too many frames for the score"},  // 200,600 frames: still fewer than it holds
+      {2200, 503, ""},                               // 220,600: let through to a replay (which fails here)
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claimed);
+    auto [status, body] = Submit(token, Run("idle-run-00000000" + std::to_string(n++), "classic", c.claimed, text));
+    EXPECT_EQ(status, c.status) << body;
+    if (status == 422) {
+      EXPECT_EQ(body["reason"], c.reason);
+      EXPECT_NE(body.value("detail", "").find("216000 frames"), std::string::npos) << body;
+    }
+  }
+}
+
+// An endless recording (a run that never ends within its frames, claiming enough stairs for them) is
+// replayed to its last frame and refused, and what its worker spent is charged to its sender: their next
+// run waits (429, with when to come back) while another player's run is verified at once.
+TEST_F(ScoreServerTest, AnEndlessRecordingCostsItsSenderNotTheOthers) {
+  ScoreServer::Settings s;
+  s.playerReplayBurst = 0.05;  // CPU seconds: a short honest run takes about 0.005
+  s.playerReplayPerSecond = 0.001;
+  Start(s);
+  const std::string ann = SignUp("Ann"), bob = SignUp("Bob");
+  InputScript endless;
+  endless.mode = 0;
+  for (int i = 0; i < 150000; ++i) endless.Append(InputFrame{});
+  auto [status, body] = Submit(ann, Run("endless-run-0000001", "classic", 300, endless.Serialize()));
+  EXPECT_EQ(status, 422) << body;
+  EXPECT_EQ(body["reason"], "unfinished");
+  const Recorded& rec = Classic();
+  auto limited = Post("/v1/runs", Run("endless-run-0000002", "classic", rec.result.score, rec.script.Serialize()), ann);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429) << limited->body;
+  EXPECT_EQ(json::parse(limited->body)["error"], "replay budget spent");
+  // Its debt (what the replay took beyond the burst) earned back at a thousandth of a second a second.
+  EXPECT_GE(std::atoi(limited->get_header_value("Retry-After").c_str()), 10);
+  std::tie(status, body) = Submit(bob, Run("endless-run-0000003", "classic", rec.result.score, rec.script.Serialize()));
+  EXPECT_EQ(status, 200) << body << ": another player's budget is their own";
+  EXPECT_EQ(store->Refusals(), (std::map<std::string, int64_t>{{"unfinished", 1}})) << "a 429 is no refusal";
+}
+
+// One account flooding at its limits with costly recordings, and several accounts behind one address:
+// the flood runs into its budget (429 "replay budget spent") while a player elsewhere still gets each
+// of their runs verified. Counted in answers, not in time.
+TEST_F(ScoreServerTest, AFloodRunsIntoItsBudgetWhileOthersAreStillVerified) {
+  ScoreServer::Settings s;
+  s.trustedProxies = {"127.0.0.1"};
+  s.playerReplayBurst = 0.3;
+  s.playerReplayPerSecond = 0.001;
+  s.addressReplayBurst = 0.3;  // as the player's: the flooder's address is spent when the flooder is
+  s.addressReplayPerSecond = 0.001;
+  Start(s);
+  auto submit = [&](const std::string& token, const std::string& from, json run) {
+    run["ticket_id"] = TicketFor(token, run).value_or("");
+    auto r = client->Post("/v1/runs", {{"Authorization", "Bearer " + token}, {"X-Forwarded-For", from}}, run.dump(),
+                          "application/json");
+    return r ? r->status : 0;
+  };
+  const std::string flooder = SignUp("Mallory"), friend_ = SignUp("Trent"), honest = SignUp("Ann");
+  InputScript endless;
+  endless.mode = 0;
+  for (int i = 0; i < 100000; ++i) endless.Append(InputFrame{});
+  const json costly = Run("", "classic", 200, endless.Serialize());
+  const Recorded& rec = Classic();
+  int n = 0, flooderRefused = 0, flooderLimited = 0, honestAccepted = 0;
+  auto id = [&] { return "flood-run-" + std::to_string(n++) + "-xxxxxxxxx"; };
+  for (int round = 0; round < 12 && flooderLimited == 0; ++round) {
+    json run = costly;
+    run["run_id"] = id();
+    const int status = submit(flooder, "203.0.113.7", run);
+    flooderRefused += status == 422;
+    flooderLimited += status == 429;
+    json fair = Run(id(), "classic", rec.result.score, rec.script.Serialize());
+    honestAccepted += submit(honest, "198.51.100.9", fair) == 200;
+  }
+  EXPECT_GT(flooderRefused, 0);
+  EXPECT_EQ(flooderLimited, 1) << "the flood is stopped at its budget";
+  EXPECT_EQ(honestAccepted, flooderRefused + flooderLimited) << "every honest run was verified meanwhile";
+  // Another account at the flooder's address, with all of its own budget, finds the address's spent.
+  json run = costly;
+  run["run_id"] = id();
+  EXPECT_EQ(submit(friend_, "203.0.113.7", run), 429) << "the address's budget holds for every account behind it";
+  EXPECT_EQ(submit(honest, "198.51.100.9", Run(id(), "classic", rec.result.score, rec.script.Serialize())), 200);
+}
+
+// The start of a restarted run, as a server reads it: a session's own passes, and a value the game could
+// never have carried is refused before any replay with what is wrong with it.
+TEST_F(ScoreServerTest, ARunStartOutOfRangeIsRefusedWithItsReason) {
+  ScoreServer::Settings s;
+  s.playerRunsBurst = 100;
+  Start(s);
+  const std::string token = SignUp("Ann");
+  std::vector<SessionRun> runs;
+  {
+    AppData data("", AppData::Use::Scratch);
+    runs = BotSession(11, 0, 1.0f / 60, 2, 60 * 60 * 30);
+  }
+  ASSERT_EQ(runs.size(), 2u);
+  const InputScript& honest = runs[1].script;
+  ASSERT_TRUE(honest.start);
+  const int score = runs[1].result.score;
+  auto [status, body] = Submit(token, Run("start-run-honest-01", "classic", score, honest.Serialize()));
+  EXPECT_EQ(status, 200) << body << ": a session's restarted run is verified";
+  const RunStart& st = *honest.start;
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::function<void(RunStart&)> edit;
+    std::string reason, detail;
+  };
+  auto set = [](const char* name, int64_t v) { return [name, v](RunStart& s) { s.Set(name, v); }; };
+  const Case cases[] = {
+      {"a clock of NaN", [&](RunStart& s) { s.unscaledTime = nan; }, "replay unreadable", "start time"},
+      {"a clock of 1e7 s", [&](RunStart& s) { s.unscaledTime = s.frameTime = s.fixedTime = 1e7; }, "start out of range",
+       "unscaled clock"},
+      {"a week and more of frames",
+       [&](RunStart& s) {
+         s.frameCount = 400000000;
+         s.unscaledTime = static_cast<double>(s.frameCount) * Clock::kTickSeconds;
+       },
+       "start out of range", "frame count"},
+      {"a clock ahead of its frames", [&](RunStart& s) { s.unscaledTime += 1; }, "start out of range", "unscaled clock"},
+      {"a frame clock ahead of real time", [&](RunStart& s) { s.frameTime = s.fixedTime = s.unscaledTime + 5; },
+       "start out of range", "frame clock"},
+      {"physics a step and more behind", [&](RunStart& s) { s.fixedTime = s.frameTime - 0.5; }, "start out of range",
+       "physics clock"},
+      {"a time scale of 2", [&](RunStart& s) { s.timeScale = 2; }, "start out of range", "time scale"},
+      {"a counter at INT64_MIN", set("gamesCount", INT64_MIN), "start out of range", "gamesCount"},
+      {"a speed of NaN", set("vx", 0x7fc00000), "start out of range", "vx"},
+      {"a speed of 1e20", set("vy", FloatBits(1e20f)), "start out of range", "vy"},
+      {"a float's bits out of range", set("vx", -1), "start out of range", "bits of a float"},
+      {"a flag of 2", set("grounded", 2), "start out of range", "grounded"},
+      {"a hit after now", set("lastHit", FloatBits(static_cast<float>(st.frameTime + 100))), "start out of range",
+       "lastHit"},
+      {"a value the game never carries", set("extraLives", 3), "start out of range", "extraLives"},
+      {"a continue score below the least", set("continueScore", 20), "start out of range", "continueScore"},
+      {"a continue chance its games do not give", set("continueChance", FloatBits(100.0f)), "start out of range",
+       "continueChance"},
+  };
+  std::map<std::string, int64_t> counted;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputScript edited = honest;
+    c.edit(*edited.start);
+    std::tie(status, body) = Submit(token, Run("start-run-" + std::to_string(n++) + "-xxxxxxxx", "classic", score, edited.Serialize()));
+    EXPECT_EQ(status, 422) << body;
+    EXPECT_EQ(body.value("reason", ""), c.reason) << body;
+    EXPECT_NE(body.value("detail", "").find(c.detail), std::string::npos) << body;
+    ++counted[body.value("reason", "")];
+  }
+  EXPECT_EQ(store->Refusals(), counted);
+}
+
+// The rift's achievement comes from a replay that slipped into it, and from nothing a client says.
+TEST_F(ScoreServerTest, TheRiftAchievementIsGrantedOnlyByAReplayThatEnteredIt) {
+  Start();
+  const Recorded* rift = nullptr;
+  for (uint64_t seed = 1; seed < 200 && !rift; ++seed) {
+    const Recorded& r = BotRecording(seed, 1);
+    if (r.result.ended != "timeout" && r.result.rifts > 0) rift = &r;
+  }
+  ASSERT_TRUE(rift) << "no hardcore bot run in the first 200 seeds enters the rift";
+  const std::string ann = SignUp("Ann");
+  auto rifts = [&](const std::string& name) {
+    auto list = json::parse(client->Get(("/v1/players/" + name + "/achievements").c_str())->body)["achievements"];
+    for (const json& a : list)
+      if (a["id"] == "hollowmere.rift") return a["progress"].get<double>();
+    return 0.0;
+  };
+  // Claimed by the client: answered, and nothing changes.
+  auto said = Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 100}}, ann);
+  ASSERT_TRUE(said);
+  EXPECT_EQ(said->status, 200);
+  EXPECT_EQ(json::parse(said->body)["from"], "verified runs");
+  EXPECT_EQ(rifts("Ann"), 0);
+  // A verified run without a rift grants nothing.
+  ASSERT_EQ(Classic().result.rifts, 0);
+  ASSERT_EQ(Submit(ann, Run("rift-run-0000000001", "classic", Classic().result.score, Classic().script.Serialize())).first, 200);
+  EXPECT_EQ(rifts("Ann"), 0);
+  // A verified run that entered the rift does.
+  auto [status, body] = Submit(ann, Run("rift-run-0000000002", "hardcore", rift->result.score, rift->script.Serialize()));
+  ASSERT_EQ(status, 200) << body;
+  EXPECT_EQ(rifts("Ann"), 100);
 }
 
 TEST_F(ScoreServerTest, OnlyConfiguredOriginsMayCallFromAPage) {
@@ -698,15 +1116,16 @@ TEST_F(ScoreServerTest, BestsRanksAndAchievementsReadBack) {
   EXPECT_EQ(Post("/v1/achievements", {{"id", "bad id!"}, {"progress", 1}}, ann)->status, 400);
   EXPECT_EQ(Post("/v1/achievements", {{"id", "made.up"}, {"progress", 1}}, ann)->status, 404);
   EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.rift"}, {"progress", 1}})->status, 401);
-  // Said by the client, changing nothing: the hundred-point ones come from the verified run above.
+  // Said by the client, changing nothing: the hundred-point ones come from the verified run above, and
+  // the rift's from a replay that entered it (this one did not).
   EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.classic100"}, {"progress", 100}}, ann)->status, 200);
   EXPECT_EQ(Post("/v1/achievements", {{"id", "hollowmere.hardcore100"}, {"progress", 100}}, ann)->status, 200);
+  ASSERT_EQ(rec.result.rifts, 0);
   auto list = client->Get("/v1/players/Ann/achievements");
   ASSERT_TRUE(list);
   const double share = std::min(100.0, static_cast<double>(rec.result.score));
   EXPECT_EQ(json::parse(list->body),
-            json({{"achievements", {{{"id", "hollowmere.classic100"}, {"progress", share}, {"date", "2026-12-23"}},
-                                    {{"id", "hollowmere.rift"}, {"progress", 40.0}, {"date", "2026-12-23"}}}}}));
+            json({{"achievements", {{{"id", "hollowmere.classic100"}, {"progress", share}, {"date", "2026-12-23"}}}}}));
   // A run of over a hundred points completes it.
   ASSERT_EQ(Submit(ann, Run("read-run-000000002", "classic", Long().result.score, Long().script.Serialize())).first, 200);
   list = client->Get("/v1/players/Ann/achievements");

@@ -138,6 +138,59 @@ TYPED_TEST(ScoreStoreTest, RacingSubmissionsOfOneRunCountItOnce) {
   EXPECT_EQ(counted, 1);
 }
 
+// A ticket is kept as issued, used by one run only, in the same write as the run; a player holds the
+// newest few of each mode.
+TYPED_TEST(ScoreStoreTest, ATicketIsUsedByOneRunInTheSameWriteAsTheRun) {
+  this->Player("Ann");
+  ScoreStore& s = *this->store;
+  const int64_t now = 1798027200;
+  auto ticket = [&](const std::string& id, const std::string& mode, int64_t issued) {
+    return Ticket{id, "", mode, 1234567890123456789ull, issued, issued + 14 * 86400, ""};
+  };
+  const std::string a(32, 'a'), b(32, 'b');
+  s.IssueTickets("Ann", {ticket(a, "classic", now), ticket(b, "classic", now)}, 8, now);
+  auto kept = s.FindTicket(a);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->owner, "ann");
+  EXPECT_EQ(kept->mode, "classic");
+  EXPECT_EQ(kept->seed, 1234567890123456789ull) << "a seed of 63 bits comes back whole";
+  EXPECT_EQ(kept->issued, now);
+  EXPECT_EQ(kept->expires, now + 14 * 86400);
+  EXPECT_EQ(kept->usedBy, "");
+  EXPECT_EQ(s.FindTicket(std::string(32, 'c')), std::nullopt);
+
+  auto first = s.SubmitTicketRun("Ann", "classic", "run-ticket-000000001", a, 40, "2026-12-01", "d1");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->duplicate);
+  EXPECT_EQ(s.FindTicket(a)->usedBy, "run-ticket-000000001");
+  // Another run on the used ticket writes nothing: not the run, not its score.
+  EXPECT_EQ(s.SubmitTicketRun("Ann", "classic", "run-ticket-000000002", a, 90, "2026-12-01", "d2"), std::nullopt);
+  EXPECT_EQ(s.FindRun("Ann", "run-ticket-000000002"), std::nullopt);
+  EXPECT_EQ(s.Best("Ann", "classic")->score, 40);
+  // The same run again is its duplicate; a ticket that is gone takes no run.
+  auto again = s.SubmitTicketRun("Ann", "classic", "run-ticket-000000001", a, 40, "2026-12-01", "d1");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->duplicate);
+  EXPECT_EQ(s.SubmitTicketRun("Ann", "classic", "run-ticket-000000003", std::string(32, 'c'), 50, "2026-12-01", "d"),
+            std::nullopt);
+  EXPECT_EQ(s.Best("Ann", "classic")->score, 40);
+
+  // Held at most three a mode: the oldest unused go, the used one and the other mode's stay.
+  std::vector<Ticket> more;
+  for (char c : std::string("defg")) more.push_back(ticket(std::string(32, c), "classic", now + (c - 'a')));
+  s.IssueTickets("Ann", {ticket(std::string(32, 'h'), "hardcore", now)}, 3, now);
+  s.IssueTickets("Ann", more, 3, now + 10);
+  for (const auto& [id, stays] : std::vector<std::pair<char, bool>>{
+           {'a', true}, {'b', false}, {'d', false}, {'e', true}, {'f', true}, {'g', true}, {'h', true}}) {
+    SCOPED_TRACE(std::string(1, id));
+    EXPECT_EQ(s.FindTicket(std::string(32, id)).has_value(), stays);
+  }
+  // Expired tickets count for nothing held.
+  s.IssueTickets("Ann", {ticket(std::string(32, 'i'), "classic", now + 20)}, 3, now + 15 * 86400);
+  EXPECT_TRUE(s.FindTicket(std::string(32, 'e'))) << "expired, still known for what it was";
+  EXPECT_TRUE(s.FindTicket(std::string(32, 'i')));
+}
+
 TYPED_TEST(ScoreStoreTest, TheBoardIsBestFirstWithEqualScoresByNameAndRanksAgree) {
   ScoreStore& s = *this->store;
   // name, score; equal scores: the later name ranks first.

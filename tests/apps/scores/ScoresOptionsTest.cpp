@@ -46,6 +46,23 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.role, "verifier");
   EXPECT_EQ(o.claimIdleSeconds, 5);
   EXPECT_EQ(o.maxTries, 4);
+  o = ParseScoresOptions({"--store", "redis", "--ticket-secret", "/s/secret", "--ticket-days", "3", "--tickets-held", "2",
+                          "--ticket-slack", "60"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.ticketSecret, "/s/secret");
+  EXPECT_EQ(o.ticketDays, 3);
+  EXPECT_EQ(o.ticketsHeld, 2);
+  EXPECT_EQ(o.ticketSlackSeconds, 60);
+  EXPECT_EQ(ParseScoresOptions({"--data-dir", "d"}).ticketDays, 14) << "two weeks of offline play by default";
+  o = ParseScoresOptions({"--data-dir", "d", "--frames-per-stair", "600", "--frame-slack", "3600", "--player-replay-rate",
+                          "0.5", "--player-replay-burst", "2", "--address-replay-rate", "1", "--address-replay-burst", "8"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.framesPerStair, 600);
+  EXPECT_EQ(o.frameSlack, 3600);
+  EXPECT_EQ(o.playerReplayPerSecond, 0.5);
+  EXPECT_EQ(o.playerReplayBurst, 2);
+  EXPECT_EQ(o.addressReplayPerSecond, 1);
+  EXPECT_EQ(o.addressReplayBurst, 8);
   struct Case {
     std::vector<std::string> args;
     const char* why;
@@ -60,7 +77,11 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"},
                         Case{{"--data-dir", "d", "--role", "front"}, "a front's queue lives in Redis"},
                         Case{{"--store", "redis", "--role", "cook"}, "no such role"},
-                        Case{{"--data-dir", "d", "--metrics-from", "scraper.example"}, "a scraper by address only"}}) {
+                        Case{{"--data-dir", "d", "--metrics-from", "scraper.example"}, "a scraper by address only"},
+                        Case{{"--data-dir", "d", "--tickets-held", "0"}, "no ticket to hold"},
+                        Case{{"--data-dir", "d", "--ticket-days", "0"}, "tickets that never last"},
+                        Case{{"--data-dir", "d", "--frames-per-stair", "0"}, "no frame for a stair"},
+                        Case{{"--data-dir", "d", "--player-replay-burst", "0"}, "no replay at all"}}) {
     SCOPED_TRACE(c.why);
     EXPECT_NE(ParseScoresOptions(c.args).error, "");
   }

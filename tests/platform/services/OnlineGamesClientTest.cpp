@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 #include "platform/services/ServiceScreen.h"
 #include "platform/services/online/OnlineGamesClient.h"
 #include "platform/services/online/RunQueue.h"
+#include "platform/services/online/TicketBook.h"
 
 namespace hm {
 namespace {
@@ -60,6 +62,7 @@ class FakeServer {
       auto body = nlohmann::json::parse(req.body);
       const std::string id = body["run_id"];
       const bool duplicate = !runs.insert({id, body["claimed_score"].get<int64_t>()}).second;
+      runTickets[id] = body.value("ticket_id", "");
       if (loseNextAnswer) {  // stored, but the answer never arrives
         loseNextAnswer = false;
         res.status = 503;
@@ -70,6 +73,24 @@ class FakeServer {
                                      {"duplicate", duplicate}}
                           .dump(),
                       "application/json");
+    });
+    http_.Post("/v1/tickets", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(m_);
+      if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken) {
+        res.status = 401;
+        return;
+      }
+      auto body = nlohmann::json::parse(req.body);
+      nlohmann::json list = nlohmann::json::array();
+      for (int i = 0; i < body.value("count", 1); ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%032x", ++ticketsIssued);
+        seeds[id] = 7000 + static_cast<uint64_t>(ticketsIssued);
+        list.push_back({{"id", id}, {"mode", body["mode"]}, {"seed", std::to_string(seeds[id])},
+                        {"issued", 1}, {"expires", static_cast<int64_t>(std::time(nullptr)) + 14 * 86400}});
+      }
+      res.status = 201;
+      res.set_content(nlohmann::json{{"tickets", list}}.dump(), "application/json");
     });
     http_.Post("/v1/achievements", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(m_);
@@ -103,6 +124,9 @@ class FakeServer {
   int signIns = 0, posts = 0;
   bool loseNextAnswer = false;
   std::map<std::string, int64_t> runs;
+  std::map<std::string, std::string> runTickets;  ///< the ticket each run came with
+  std::map<std::string, uint64_t> seeds;          ///< of each ticket handed out
+  int ticketsIssued = 0;
   std::map<std::string, double> achievements;
   /// The classic board's rows (the hardcore one holds Ann's 80).
   nlohmann::json classicEntries = nlohmann::json::array({{{"rank", 1}, {"name", "Ann"}, {"score", 80}, {"date", "2026-12-23"}}});
@@ -129,8 +153,9 @@ int ClosedPort() {
   return port;
 }
 
-std::string Recording(float mode, int frames = 10) {
+std::string Recording(float mode, int frames = 10, uint64_t seed = 1) {
   InputScript s;
+  s.seed = seed;
   s.mode = mode;
   for (int i = 0; i < frames; ++i) s.Append(InputFrame{});
   return s.Serialize();
@@ -152,6 +177,26 @@ struct Online : ::testing::Test {
     c.timeoutMs = 10000;  // a loaded two-core machine may be slow to answer; no test waits for a timeout
     return c;
   }
+  // Tickets of both modes in the folder, as an earlier session online left them: Ann's (the fake
+  // server's token's).
+  void HoldTickets() {
+    TicketBook book(dir.File(OnlineGamesClient::kTicketsFile), [](std::string) {});
+    book.Load();
+    std::vector<HeldTicket> held;
+    for (int i = 0; i < 4; ++i)
+      for (const char* mode : {"classic", "hardcore"}) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%032x", 0xa000 + static_cast<int>(held.size()));
+        held.push_back({id, mode, 9000 + held.size(), ScoresClient::WallNow() + 14 * 86400, ScoresClient::Owner(kToken), false});
+      }
+    ASSERT_TRUE(book.Add(held, ScoresClient::WallNow()));
+  }
+  // The recording of a run the game starts now in `mode`, as the game starts one: on a held ticket's seed.
+  static std::string OnTicket(OnlineGamesClient& client, float mode, int frames = 10) {
+    const std::optional<uint64_t> seed = client.TakeSeed(mode);
+    EXPECT_TRUE(seed) << "no ticket held";
+    return Recording(mode, frames, seed.value_or(0));
+  }
   // Lets the client finish what it was asked and runs its results on this (the main) thread.
   static void Settle(OnlineGamesClient& client) {
     ASSERT_TRUE(client.Drain(10000));
@@ -168,7 +213,7 @@ TEST_F(Online, SignInKeepsTheTokenForItsOwnerOnlyAndNeverLogsIt) {
     Settle(client);
     EXPECT_TRUE(result);
     EXPECT_TRUE(client.IsSignedIn());
-    client.recordedRun = [] { return Recording(0); };
+    client.recordedRun = [r = OnTicket(client, 0)] { return r; };
     client.ReportScore(5, "classic", nullptr);
     client.ReportProgress("classic100", 100, nullptr);
     Settle(client);
@@ -188,9 +233,10 @@ TEST_F(Online, SignInKeepsTheTokenForItsOwnerOnlyAndNeverLogsIt) {
 
 TEST_F(Online, ARunMadeOfflineWaitsInTheFolderAndIsSentOnceAfterARestart) {
   const std::string away = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  HoldTickets();
   {
     OnlineGamesClient client(Config(away));
-    client.recordedRun = [] { return Recording(1); };
+    client.recordedRun = [r = OnTicket(client, 1)] { return r; };
     int result = -1;
     client.ReportScore(42, "hardcore", [&](bool ok) { result = ok; });
     Settle(client);
@@ -267,15 +313,15 @@ TEST_F(Online, ATokenFileThatCannotBeUsedIsKeptAsideAndItsPlayersRunsAreNotSentA
     {
       // A run of the token's player, waiting from an earlier session (as earlier builds wrote it, no owner).
       RunQueue earlier(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
-      ASSERT_TRUE(earlier.Push({"earlier-0123456789abcdef", "classic", 77, Recording(0), ""}));
+      ASSERT_TRUE(earlier.Push({"earlier-0123456789abcdef", "classic", 77, Recording(0), "", std::string(32, 'e')}));
     }
     c.make();
     FakeServer server;
     {
       OnlineGamesClient client(Config(server.address()));
-      client.recordedRun = [] { return Recording(0, 12); };
       client.Activate();
       Settle(client);
+      client.recordedRun = [r = OnTicket(client, 0, 12)] { return r; };
       client.ReportScore(5, "classic", nullptr);
       Settle(client);
     }
@@ -299,8 +345,9 @@ TEST_F(Online, ATokenFileThatCannotBeUsedIsKeptAsideAndItsPlayersRunsAreNotSentA
 
 TEST_F(Online, ARunSentAgainAfterALostAnswerCountsOnce) {
   FakeServer server;
+  HoldTickets();
   OnlineGamesClient client(Config(server.address()));
-  client.recordedRun = [] { return Recording(0); };
+  client.recordedRun = [r = OnTicket(client, 0)] { return r; };
   server.loseNextAnswer = true;
   int result = -1;
   client.ReportScore(7, "classic", [&](bool ok) { result = ok; });
@@ -309,7 +356,7 @@ TEST_F(Online, ARunSentAgainAfterALostAnswerCountsOnce) {
   EXPECT_EQ(client.queued(), 1u) << "no answer: it waits";
   EXPECT_EQ(server.stored(), 1u) << "though the server has it";
   // The next run goes out with the waiting one before it.
-  client.recordedRun = [] { return Recording(0, 11); };
+  client.recordedRun = [r = OnTicket(client, 0, 11)] { return r; };
   client.ReportScore(9, "classic", [&](bool ok) { result = ok; });
   Settle(client);
   EXPECT_EQ(result, 1);
@@ -319,6 +366,107 @@ TEST_F(Online, ARunSentAgainAfterALostAnswerCountsOnce) {
   EXPECT_TRUE(std::any_of(Log::Lines().begin(), Log::Lines().end(),
                           [](const std::string& l) { return l.find("was already in") != std::string::npos; }))
       << "the server said the resent run was one it had";
+}
+
+// Tickets are fetched ahead once signed in; a run started on one carries that ticket, and the folder is
+// topped up again; a run that began on no ticket (none held, or a seed of its own) is never sent.
+TEST_F(Online, ARunGoesOutOnTheTicketItsSeedCameFromAndARunOnNoneStaysHere) {
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  client.Activate();
+  Settle(client);
+  EXPECT_EQ(server.ticketsIssued, 8) << "four of each mode, fetched ahead";
+  const std::optional<uint64_t> seed = client.TakeSeed(0);
+  ASSERT_TRUE(seed);
+  std::string ticket;
+  for (const auto& [id, s] : server.seeds)
+    if (s == *seed) ticket = id;
+  ASSERT_FALSE(ticket.empty()) << "the seed is one the server gave";
+  client.recordedRun = [r = Recording(0, 10, *seed)] { return r; };
+  int result = -1;
+  client.ReportScore(5, "classic", [&](bool ok) { result = ok; });
+  Settle(client);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(server.runTickets.size(), 1u);
+  EXPECT_EQ(server.runTickets.begin()->second, ticket) << "sent with the ticket its seed came from";
+  EXPECT_EQ(server.ticketsIssued, 9) << "the used one replaced";
+
+  // A seed of the run's own: no ticket, nothing sent, said once in the log.
+  const int posts = server.posts;
+  client.recordedRun = [] { return Recording(0, 12, 424242); };
+  client.ReportScore(6, "classic", [&](bool ok) { result = ok; });
+  Settle(client);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(server.posts, posts);
+  EXPECT_EQ(client.queued(), 0u) << "not queued either";
+  EXPECT_TRUE(Log::Contains("Scores: the run that just ended was played without a ticket from the server; it stays on this device"));
+}
+
+// The tickets held outlive the app: the next start, offline, plays on them; one a run of the earlier
+// process began on is not handed out again. A damaged ticket file is kept aside with a log line.
+TEST_F(Online, HeldTicketsOutliveARestartAndADamagedFileIsKeptAside) {
+  FakeServer server;
+  uint64_t seen = 0;
+  {
+    OnlineGamesClient client(Config(server.address()));
+    client.Activate();
+    Settle(client);
+    seen = client.TakeSeed(1).value_or(0);  // a run begun, and the app closed mid-run
+    ASSERT_NE(seen, 0u);
+  }
+  const std::string away = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  {
+    OnlineGamesClient client(Config(away));
+    std::set<uint64_t> seeds;
+    for (int i = 0; i < 4; ++i)
+      if (std::optional<uint64_t> s = client.TakeSeed(1)) seeds.insert(*s);
+    EXPECT_EQ(seeds.size(), 3u) << "the three left of four";
+    EXPECT_EQ(seeds.count(seen), 0u) << "the one taken before is not handed out again";
+    for (uint64_t s : seeds) EXPECT_GT(s, 7000u);
+    EXPECT_TRUE(client.TakeSeed(0)) << "the other mode's are its own";
+  }
+  const std::string path = dir.File(OnlineGamesClient::kTicketsFile);
+  ASSERT_TRUE(FileIO::WriteAtomic(path, "{\"tickets\": [{\"id\": 7}]}"));
+  Log::Clear();
+  {
+    OnlineGamesClient client(Config(away));
+    EXPECT_EQ(client.TakeSeed(0), std::nullopt);
+    Settle(client);
+  }
+  ServiceCalls::RunPending();
+  int aside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind(std::string(OnlineGamesClient::kTicketsFile) + ".bad-", 0) == 0) ++aside;
+  EXPECT_EQ(aside, 1);
+  EXPECT_TRUE(std::any_of(Log::Lines().begin(), Log::Lines().end(), [&](const std::string& l) {
+    return l.find(path) != std::string::npos && l.find("kept as") != std::string::npos;
+  })) << "said";
+}
+
+// Runs an earlier build queued without a ticket: the file still reads, they stay in it, and they are
+// never sent (the server would refuse them); said once.
+TEST_F(Online, RunsQueuedBeforeTicketsAreKeptAndNeverSent) {
+  {
+    RunQueue earlier(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
+    ASSERT_TRUE(earlier.Push({"old-run-0123456789abcd", "classic", 30, Recording(0), ScoresClient::Owner(kToken), ""}));
+  }
+  FakeServer server;
+  OnlineGamesClient client(Config(server.address()));
+  for (double progress : {50.0, 60.0}) {  // each report goes through the queue
+    client.ReportProgress("shadow", progress, nullptr);
+    Settle(client);
+  }
+  EXPECT_EQ(server.achievements["shadow"], 60);
+  EXPECT_EQ(server.posts, 0);
+  EXPECT_EQ(client.queued(), 0u) << "nothing waits to be sent";
+  RunQueue onDisk(dir.File(OnlineGamesClient::kQueueFile), [](std::string) {});
+  onDisk.Load();
+  ASSERT_EQ(onDisk.runs().size(), 1u);
+  EXPECT_EQ(onDisk.runs()[0].runId, "old-run-0123456789abcd");
+  const auto said = std::count_if(Log::Lines().begin(), Log::Lines().end(), [](const std::string& l) {
+    return l.find("played before runs had tickets") != std::string::npos;
+  });
+  EXPECT_EQ(said, 1);
 }
 
 TEST_F(Online, TheQueueKeepsItsBoundsAndSetsABadFileAside) {
@@ -363,8 +511,9 @@ TEST_F(Online, TheQueueKeepsItsBoundsAndSetsABadFileAside) {
 // Two reports of the same recording (the game and the app both reporting the run's end) send it once.
 TEST_F(Online, ARecordingIsReportedOnce) {
   FakeServer server;
+  HoldTickets();
   OnlineGamesClient client(Config(server.address()));
-  client.recordedRun = [] { return Recording(1); };
+  client.recordedRun = [r = OnTicket(client, 1)] { return r; };
   std::vector<bool> results;
   for (int i = 0; i < 2; ++i) client.ReportScore(3, "hardcore", [&](bool ok) { results.push_back(ok); });
   Settle(client);
@@ -376,9 +525,10 @@ TEST_F(Online, ARecordingIsReportedOnce) {
 // report waits for it and goes out once, when the recorder says the run is recorded.
 TEST_F(Online, AReportBeforeTheRecordingWaitsForIt) {
   FakeServer server;
+  HoldTickets();
   OnlineGamesClient client(Config(server.address()));
   bool recorded = false;
-  client.recordedRun = [&recorded] { return recorded ? Recording(1) : std::string(); };
+  client.recordedRun = [&recorded, r = OnTicket(client, 1)] { return recorded ? r : std::string(); };
   client.awaitsRecording = true;
   std::vector<bool> results;
   client.ReportScore(3, "hardcore", [&](bool ok) { results.push_back(ok); });
