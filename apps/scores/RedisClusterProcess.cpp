@@ -169,8 +169,30 @@ RedisClusterProcess::RedisClusterProcess(int masters, int replicasEach) {
     }
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (const Node& n : nodes_)
-    while (Ask(n.port, "PING") != "PONG") {
+  for (Node& n : nodes_)
+    for (;;) {
+      // The node answers as itself (its pid): a free port is free only when asked, and a node that lost
+      // its port to another program dies while that program answers there. Started again elsewhere.
+      const std::string info = Ask(n.port, "INFO server");
+      if (info.find("process_id:" + std::to_string(n.pid) + "\r") != std::string::npos) break;
+      int status = 0;
+      bool gone = waitpid(n.pid, &status, WNOHANG) == n.pid;
+      if (!gone && !info.empty()) {
+        kill(n.pid, SIGKILL);
+        while (waitpid(n.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        gone = true;
+      }
+      if (gone) {
+        n.port = FreePort();
+        for (size_t i = 0; i + 1 < n.args.size(); ++i)
+          if (n.args[i] == "--port") n.args[i + 1] = std::to_string(n.port);
+        n.pid = Spawn(n.args, "/dev/null");
+        if (n.pid < 0 || n.port <= 0) {
+          error_ = "cannot start " + server;
+          return;
+        }
+      }
       if (std::chrono::steady_clock::now() > until) {
         error_ = "a cluster node did not answer on port " + std::to_string(n.port);
         return;
