@@ -4,8 +4,9 @@
 #   scripts/install-deps.sh web    that, and the web toolchain with node (scripts/web.sh)
 #   scripts/install-deps.sh test   that, and what the tests need beside it: GoogleTest, Google Benchmark,
 #                                  clang with libFuzzer, the web toolchain and node, a headless browser
-#                                  and npm, the score server's libraries and a redis-server for its
-#                                  tests (about 1.5 GB more)
+#                                  and npm, the score server's libraries, a redis-server and
+#                                  redis-cli for its tests, and nginx, openssl and curl for its TLS front
+#                                  (about 1.5 GB more)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -23,7 +24,8 @@ WEB=(
 TEST=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev libhiredis-dev libssl-dev redis-server
+  libcpp-httplib-dev libsqlite3-dev libhiredis-dev libssl-dev redis-server redis-tools
+  nginx openssl curl
   clang libclang-rt-14-dev
   "${WEB[@]}"
   chromium

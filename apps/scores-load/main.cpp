@@ -6,13 +6,20 @@
 //   3. The same read from 1, 16 and 64 clients at once, on kept-alive connections and on a new connection
 //      per read, then at 16 while 20 slow clients trickle header lines (one address stands in for all).
 //   4. For SQLite, what syncing each commit costs: a run's commit with and without it.
-//   5. With --flood (instead of 1 to 4): honest players' verdict times while one account floods the server
+//   5. With --verifiers 1,2,4,8: the scaled layout, one front and that many verifier processes (one
+//      worker each) over the Redis work queue (on a cluster of its own with --cluster): verified runs
+//      per second for each count, and a top-100 read's p99 from the store while they are saturated.
+//   6. With --flood (instead of 1 to 4): honest players' verdict times while one account floods the server
 //      at its limits with idle and endless recordings, with the replay budgets on (the defaults) and off.
 // For SQLite and for Redis (a throwaway redis-server of its own). Prints one JSON line per figure.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <httplib.h>
 #include <sqlite3.h>
@@ -23,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <atomic>
@@ -31,7 +39,9 @@
 
 #include "HeadlessRun.h"
 #include "PlayerToken.h"
+#include "RedisClusterProcess.h"
 #include "RedisProcess.h"
+#include "StreamQueue.h"
 #include "RedisStore.h"
 #include "RunVerifier.h"
 #include "ScoreServer.h"
@@ -39,6 +49,8 @@
 #include "TicketSecret.h"
 #include "apps/AppSetup.h"
 #include "platform/RunSettings.h"
+
+extern char** environ;
 
 namespace {
 
@@ -54,6 +66,8 @@ struct Options {
   int workers = 1;
   int clients = 2;           ///< HTTP clients sending runs at once
   std::vector<std::string> stores{"sqlite", "redis"};
+  std::vector<int> verifiers;  ///< --verifiers: counts of verifier processes for the scaled layout
+  bool cluster = false;        ///< --cluster: the scaled layout on a Redis Cluster
   bool flood = false;
   double floodSeconds = 30;  ///< each flood figure's length
   int honestPlayers = 8;
@@ -519,6 +533,144 @@ void PrintReplayCpu(const std::string& kind, int runs, double cpuSeconds) {
 
 }  // namespace
 
+// 5. The scaled layout: a front here, `count` verifier processes of the server's own program, the work
+// queue and the store on `redis`. Returns false when it could not be set up.
+bool MeasureVerifiers(int count, const std::string& redis, const Options& o, const std::string& program,
+                      const std::vector<std::pair<InputScript, int>>& recordings) {
+  const std::string prefix = "load" + std::to_string(count);
+  RedisStore store(redis, prefix);
+  if (!store.ok()) {
+    std::fprintf(stderr, "hollowmere-scores-load: %s\n", store.error().c_str());
+    return false;
+  }
+  StreamQueue::Settings qs;
+  qs.redis = redis;
+  qs.prefix = prefix;
+  auto queue = std::make_shared<StreamQueue>(qs);
+  if (!queue->ok()) {
+    std::fprintf(stderr, "hollowmere-scores-load: %s\n", queue->error().c_str());
+    return false;
+  }
+  std::vector<pid_t> pids;
+  for (int i = 0; i < count; ++i) {
+    std::vector<std::string> args{program, "--role", "verifier", "--store", "redis", "--redis", redis, "--redis-prefix",
+                                  prefix, "--workers", "1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) pids.push_back(pid);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  RunVerifier::Settings vs;
+  vs.workerProgram = program;
+  vs.workers = 1;  // the front replays nothing
+  RunVerifier idle(vs);
+  ScoreServer::Settings ss;
+  ss.addressPerSecond = ss.addressBurst = 1e9;
+  ss.playerRunsPerSecond = ss.playerRunsBurst = 1e9;
+  const int clients = std::max(o.clients, 2 * count);
+  ss.threads = std::max(ss.threads, clients + 8);
+  ss.connectionsPerAddress = 100000;
+  // One account stands in for many players: its replay budgets are not what is measured here (the front
+  // still reserves and settles them with each verdict's CPU time).
+  ss.playerReplayPerSecond = ss.addressReplayPerSecond = 1e9;
+  ss.playerReplayBurst = ss.addressReplayBurst = 1e9;
+  ss.queue = queue;
+  ss.queueWaitSeconds = 60;
+  ScoreServer server(store, idle, ss);
+  const int port = server.Bind("127.0.0.1", 0);
+  std::thread serving([&] { server.Serve(); });
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(90, 0);
+  while (!client.Get("/v1/health")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::string token = json::parse(client.Post("/v1/players", R"({"name":"Load"})", "application/json")->body)
+                                .value("token", "");
+  std::vector<std::string> bodies;
+  for (const auto& [script, score] : recordings)
+    bodies.push_back(json({{"mode", "classic"}, {"claimed_score", score}, {"replay", script.Serialize()}}).dump());
+  // Every run on a ticket of its own for its recording's seed, put straight into the store as the
+  // single-server figures do (the front checks it as any, the verifier marks it used).
+  std::map<std::string, std::vector<std::string>> tickets;
+  {
+    const int64_t now = ScoreServer::UnixNow();
+    std::vector<Ticket> issued;
+    for (const auto& [tag, n] : {std::pair<std::string, int>{"warm", 4 * count}, {"run", o.runs}})
+      for (int i = 0; i < n; ++i) {
+        const uint64_t seed = recordings[static_cast<size_t>(i) % recordings.size()].first.seed;
+        issued.push_back(Ticket{TicketSecret::NewId().value_or(""), "", "classic", seed, now - 3600, now + 86400, ""});
+        tickets[tag].push_back(issued.back().id);
+      }
+    store.IssueTickets("Load", issued, static_cast<int>(issued.size()), now);
+  }
+  std::atomic<int> next{0}, accepted{0}, other{0};
+  auto send = [&](const std::string& tag, int limit, Clock::time_point until) {
+    httplib::Client cli("127.0.0.1", port);
+    cli.set_read_timeout(90, 0);
+    for (int i; (i = next++) < limit && Clock::now() < until;) {
+      json body = json::parse(bodies[static_cast<size_t>(i) % bodies.size()]);
+      body["run_id"] = "load-" + tag + "-" + std::to_string(i) + "-0000000";
+      body["ticket_id"] = tickets[tag][static_cast<size_t>(i)];
+      auto r = cli.Post("/v1/runs", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
+      (r && r->status == 200 ? accepted : other)++;
+    }
+  };
+  // Untimed warm-up: every verifier has started its worker and replayed before the clock starts.
+  {
+    std::vector<std::thread> warm;
+    for (int c = 0; c < clients; ++c) warm.emplace_back(send, "warm", 4 * count, Clock::now() + std::chrono::seconds(60));
+    for (auto& t : warm) t.join();
+  }
+  next = 0;
+  accepted = 0;
+  other = 0;
+  const auto start = Clock::now();
+  const auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+  std::vector<std::thread> senders;
+  for (int c = 0; c < clients; ++c) senders.emplace_back(send, "run", o.runs, until);
+  // Reads of the board straight from the store while the verifiers are saturated.
+  std::atomic<bool> sending{true};
+  std::vector<double> reads;
+  std::thread reader([&] {
+    while (sending) {
+      const auto t0 = Clock::now();
+      store.Top("classic", 100);
+      reads.push_back(Ms(Clock::now() - t0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  for (auto& t : senders) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  sending = false;
+  reader.join();
+  std::printf("%s\n", json({{"layout", o.cluster ? "front and verifiers over a Redis Cluster" : "front and verifiers over one Redis"},
+                            {"figure", "verified 300-stair runs per second"},
+                            {"verifiers", count},
+                            {"runs", accepted + other},
+                            {"not_accepted", other.load()},
+                            {"seconds", seconds},
+                            {"per_second", (accepted + other) / seconds},
+                            {"per_second_per_verifier", (accepted + other) / seconds / count},
+                            {"top100_store_reads", reads.size()},
+                            {"top100_store_p50_ms", Percentile(reads, 0.5)},
+                            {"top100_store_p99_ms", Percentile(reads, 0.99)}})
+                          .dump()
+                          .c_str());
+  std::fflush(stdout);
+  server.Stop();
+  serving.join();
+  for (pid_t pid : pids) kill(pid, SIGTERM);
+  for (pid_t pid : pids) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   Options o;
   CLI::App app("hollowmere-scores-load: the score server's throughput and read figures on loopback",
@@ -530,6 +682,10 @@ int main(int argc, char** argv) {
   app.add_option("--workers", o.workers, "Replaying processes (default 1)")->check(CLI::Range(1, 64));
   app.add_option("--clients", o.clients, "HTTP clients sending runs at once (default 2)")->check(CLI::Range(1, 64));
   app.add_option("--store", o.stores, "sqlite and/or redis (default both)")->check(CLI::IsMember({"sqlite", "redis"}));
+  app.add_option("--verifiers", o.verifiers, "Verifier processes for the scaled layout, e.g. 1,2,4,8 (default: not measured)")
+      ->delimiter(',')
+      ->check(CLI::Range(1, 64));
+  app.add_flag("--cluster", o.cluster, "The scaled layout on a Redis Cluster of three masters and three replicas");
   app.add_flag("--flood", o.flood,
                "Instead: honest players' verdict times beside one account flooding with idle and endless recordings,\n"
                "with no flood, and with a flood against the replay budgets off and on (SQLite)");
@@ -540,6 +696,30 @@ int main(int argc, char** argv) {
   const std::string workerProgram =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "hollowmere-scores").string();
   const auto recordings = Recordings();
+  if (!o.verifiers.empty()) {
+    // The scaled layout alone: the single-server figures are the phases below.
+    std::unique_ptr<RedisClusterProcess> cluster;
+    std::unique_ptr<RedisProcess> single;
+    std::string address;
+    if (o.cluster) {
+      cluster = std::make_unique<RedisClusterProcess>();
+      if (!cluster->ok()) {
+        std::fprintf(stderr, "hollowmere-scores-load: %s\n", cluster->error().c_str());
+        return 1;
+      }
+      address = cluster->address();
+    } else {
+      single = std::make_unique<RedisProcess>();
+      if (!single->ok()) {
+        std::fprintf(stderr, "hollowmere-scores-load: %s\n", single->error().c_str());
+        return 1;
+      }
+      address = single->address();
+    }
+    for (int count : o.verifiers)
+      if (!MeasureVerifiers(count, address, o, workerProgram, recordings)) return 1;
+    return 0;
+  }
   if (o.flood) {
     std::string pattern = (std::filesystem::temp_directory_path() / "hm-flood-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;

@@ -10,6 +10,7 @@
 
 #include "NameKey.h"
 #include "PlayerToken.h"
+#include "RedisCluster.h"
 
 namespace hm {
 namespace {
@@ -159,8 +160,18 @@ RedisStore::RedisStore(const std::string& address, const std::string& prefix, in
       error_ = "Redis at " + address + " is older than 6.2 (no ZADD GT)";
       return;
     }
-    // Keys written before schema 2: the boards get their order, the players their skeletons.
-    if (Command(c, {"GET", Key("schema")}).Nil()) {
+    // A cluster node: from here on every command goes by its key's slot.
+    if (Command(c, {"INFO", "cluster"}).Str().find("cluster_enabled:1") != std::string::npos) {
+      auto cluster = std::make_shared<RedisCluster>(address);
+      if (!cluster->ok()) {
+        error_ = cluster->error();
+        return;
+      }
+      cluster_ = std::move(cluster);
+    }
+    // Keys written before schema 2: the boards get their order, the players their skeletons. (A cluster
+    // starts with the tagged keys, which came later.)
+    if (!cluster_ && Command(c, {"GET", Key("schema")}).Nil()) {
       Command(c, {"EVAL", kOrderBoards, "3", Key("board:classic"), Key("board:hardcore"), Key("order")});
       std::string cursor = "0";
       do {
@@ -214,6 +225,21 @@ redisContext* RedisStore::Connect(std::string& why) const {
 }
 
 RedisStore::Reply RedisStore::Command(Lease& c, const std::vector<std::string>& args) {
+  if (cluster_) {
+    // Routed by the command's key: EVAL's first key (a script's keys share one slot), no key for the
+    // server's own commands, else the first argument.
+    std::string key;
+    const std::string& name = args[0];
+    if (name == "EVAL" || name == "EVALSHA") {
+      if (args.size() > 3 && args[2] != "0") key = args[3];
+    } else if (name != "INFO" && name != "CONFIG" && name != "PING" && args.size() > 1) {
+      key = args[1];
+    }
+    Reply reply;
+    reply.r = cluster_->Command(args, key);
+    if (reply->type == REDIS_REPLY_ERROR) throw StoreError("Redis: " + std::string(reply->str, reply->len));
+    return reply;
+  }
   std::vector<const char*> argv;
   std::vector<size_t> lens;
   for (const auto& a : args) {
@@ -240,6 +266,7 @@ RedisStore::Reply RedisStore::Command(Lease& c, const std::vector<std::string>& 
 }
 
 bool RedisStore::CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) {
+  if (cluster_) return ClusterCreatePlayer(name, token, date);
   Lease c(*this);
   const std::string key = NameKey(name);
   Reply r = Command(c, {"EVAL", kCreatePlayer, "3", Key("player:" + key), Key("token:" + Hex(token)),
@@ -286,13 +313,14 @@ RunAnswer RedisStore::SubmitRun(const std::string& name, const std::string& mode
 std::optional<RunAnswer> RedisStore::SubmitTicketRun(const std::string& name, const std::string& mode,
                                                      const std::string& runId, const std::string& ticketId,
                                                      int64_t score, const std::string& date, const std::string& digest) {
+  if (cluster_) return ClusterSubmitRun(name, mode, runId, ticketId, score, date, digest);
   Lease c(*this);
   std::vector<std::string> args{"EVAL", kSubmitRun, "4", Key("run:" + NameKey(name) + ":" + runId), Key("board:" + mode),
                                 Key("dates:" + mode), Key("order"), name, std::to_string(score), date,
                                 std::to_string(kRunMemorySeconds), digest};
   if (!ticketId.empty()) {
     args[2] = "6";
-    args.insert(args.begin() + 7, {Key("ticket:" + ticketId), Key("held:" + NameKey(name) + ":" + mode)});
+    args.insert(args.begin() + 7, {TicketKey(NameKey(name), ticketId), Key("held:" + NameKey(name) + ":" + mode)});
     args.push_back(runId);
     args.push_back(ticketId);
   }
@@ -303,7 +331,23 @@ std::optional<RunAnswer> RedisStore::SubmitTicketRun(const std::string& name, co
   std::optional<RunAnswer> a;
   if (r->type == REDIS_REPLY_ARRAY && r->elements == 2) a = ReadAnswer(Reply::Str(r->element[1]), r->element[0]->integer == 1);
   if (!a) throw StoreError("Redis: an unexpected answer to a run");
+  if (waitReplicas_ > 0) AwaitReplicas(c);
   return *a;
+}
+
+void RedisStore::AwaitReplicas(Lease& c) {
+  // On the connection that wrote, with no second try: WAIT on a new connection would wait for nothing.
+  redisContext*& ctx = c.ctx();
+  Reply w;
+  if (ctx) w.r.reset(static_cast<redisReply*>(redisCommand(ctx, "WAIT %d %d", waitReplicas_, waitMs_)));
+  if (ctx && !w.r) {
+    // The connection broke: opened again on its next use.
+    redisFree(ctx);
+    ctx = nullptr;
+  }
+  if (!w.r || w->type != REDIS_REPLY_INTEGER || w->integer < waitReplicas_)
+    throw StoreError("Redis: the run reached " + std::to_string(w.r && w->type == REDIS_REPLY_INTEGER ? w->integer : 0) +
+                     " of " + std::to_string(waitReplicas_) + " replicas in time");
 }
 
 void RedisStore::IssueTickets(const std::string& name, const std::vector<Ticket>& tickets, int maxHeld, int64_t now) {
@@ -312,12 +356,21 @@ void RedisStore::IssueTickets(const std::string& name, const std::vector<Ticket>
   std::vector<std::string> modes;
   for (const Ticket& t : tickets)
     if (std::find(modes.begin(), modes.end(), t.mode) == modes.end()) modes.push_back(t.mode);
+  if (cluster_) {
+    // A ticket is kept in its player's slot, so that the run that uses it is recorded with it in one
+    // script; FindTicket knows the id only, so the id's owner is a key of its own, written first: an
+    // owner whose ticket never came finds no ticket.
+    for (const Ticket& t : tickets) {
+      const std::string owner = Key("ticket-owner:" + t.id);
+      Command(c, {"SET", owner, key, "EXAT", std::to_string(t.expires + kTicketMemorySeconds)});
+    }
+  }
   for (const std::string& mode : modes) {
     std::vector<std::string> keys{Key("held:" + key + ":" + mode)}, argv{std::to_string(now), std::to_string(std::max(0, maxHeld)), key,
-                                                                          std::to_string(kTicketMemorySeconds), Key("ticket:")};
+                                                                          std::to_string(kTicketMemorySeconds), TicketKey(key, "")};
     for (const Ticket& t : tickets) {
       if (t.mode != mode) continue;
-      keys.push_back(Key("ticket:" + t.id));
+      keys.push_back(TicketKey(key, t.id));
       for (std::string v : {t.id, t.mode, std::to_string(t.seed), std::to_string(t.issued), std::to_string(t.expires)})
         argv.push_back(std::move(v));
     }
@@ -330,7 +383,13 @@ void RedisStore::IssueTickets(const std::string& name, const std::vector<Ticket>
 
 std::optional<Ticket> RedisStore::FindTicket(const std::string& id) {
   Lease c(*this);
-  Reply r = Command(c, {"HMGET", Key("ticket:" + id), "owner", "mode", "seed", "issued", "expires", "used"});
+  std::string ticketKey = Key("ticket:" + id);
+  if (cluster_) {
+    Reply owner = Command(c, {"GET", Key("ticket-owner:" + id)});
+    if (owner.Nil()) return std::nullopt;
+    ticketKey = TicketKey(owner.Str(), id);
+  }
+  Reply r = Command(c, {"HMGET", ticketKey, "owner", "mode", "seed", "issued", "expires", "used"});
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 6 || r->element[0]->type != REDIS_REPLY_STRING) return std::nullopt;
   auto text = [&](size_t i) { return Reply::Str(r->element[i]); };
   return Ticket{id, text(0), text(1), std::strtoull(text(2).c_str(), nullptr, 10), std::atoll(text(3).c_str()),
@@ -343,6 +402,7 @@ bool RedisStore::Blocked(const std::string& name) {
 }
 
 bool RedisStore::Block(const std::string& name) {
+  if (cluster_) return ClusterBlock(name);
   Lease c(*this);
   const std::string key = NameKey(name);
   const std::string shown = Command(c, {"HGET", Key("player:" + key), "name"}).Str();

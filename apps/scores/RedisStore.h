@@ -8,6 +8,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct redisContext;
 struct redisReply;
 
 namespace hm {
+
+class RedisCluster;
 
 class RedisStore final : public ScoreStore {
  public:
@@ -38,6 +41,9 @@ class RedisStore final : public ScoreStore {
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  /// Whether `address` is a node of a Redis Cluster: then every call is routed by its keys' slots, and
+  /// the keys carry hash tags (RedisStoreCluster.cpp).
+  bool Clustered() const { return cluster_ != nullptr; }
 
   const char* Kind() const override { return "redis"; }
   bool CreatePlayer(const std::string& name, const TokenHash& token, const std::string& date) override;
@@ -68,6 +74,13 @@ class RedisStore final : public ScoreStore {
   /// Empty when Redis keeps what it is told across a restart (an append-only file synced at least every
   /// second); otherwise what it loses and what to set. The server warns with it at start.
   std::string DurabilityWarning();
+  /// Redis replicates after it answers, so a write it acknowledged can be lost in a failover: with
+  /// `replicas` > 0, an accepted run is answered only once that many replicas have it (WAIT, at most
+  /// `ms`), and otherwise throws StoreError (503: the client sends it again).
+  void SetReplicaWait(int replicas, int ms) {
+    waitReplicas_ = replicas;
+    waitMs_ = ms;
+  }
   /// Bytes the server holds (INFO memory), for the load test's figures.
   int64_t UsedMemory();
 
@@ -90,7 +103,17 @@ class RedisStore final : public ScoreStore {
   Reply Command(Lease& c, const std::vector<std::string>& args);
   /// A new connection, or nullptr (and `why` set).
   redisContext* Connect(std::string& why) const;
-  std::string Key(const std::string& a) const { return prefix_ + ":" + a; }
+  std::string Key(const std::string& a) const { return cluster_ ? TaggedKey(a) : prefix_ + ":" + a; }
+  /// In a cluster: a key with the hash tag of what it belongs to, so that a script's keys share a slot.
+  std::string TaggedKey(const std::string& a) const;
+  /// In a cluster, where a script may touch one slot only, the writes that span two are steps.
+  bool ClusterCreatePlayer(const std::string& name, const TokenHash& token, const std::string& date);
+  std::optional<RunAnswer> ClusterSubmitRun(const std::string& name, const std::string& mode, const std::string& runId,
+                                            const std::string& ticketId, int64_t score, const std::string& date,
+                                            const std::string& digest);
+  /// A ticket's key: in a cluster, in its player's slot (`playerKey`, a NameKey).
+  std::string TicketKey(const std::string& playerKey, const std::string& id) const;
+  bool ClusterBlock(const std::string& name);
 
   std::string host_;
   int port_ = 6379;
@@ -100,6 +123,10 @@ class RedisStore final : public ScoreStore {
   std::condition_variable returned_;
   std::vector<redisContext*> idle_;  // connected or not (nullptr): opened on use
   std::string error_;
+  std::shared_ptr<RedisCluster> cluster_;  // set when the server is a cluster node
+  int waitReplicas_ = 0, waitMs_ = 0;
+  /// After a write on `c`: throws unless `waitReplicas_` replicas have it.
+  void AwaitReplicas(Lease& c);
 };
 
 }  // namespace hm

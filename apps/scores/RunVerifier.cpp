@@ -144,7 +144,9 @@ void RunVerifier::Serve(Worker& w) {
       waiting_.pop_front();
       ++replaying_;
     }
+    const auto start = std::chrono::steady_clock::now();
     VerifyOutcome outcome = Run(w, job->text);
+    outcome.replaySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
       std::lock_guard lock(mutex_);
       --replaying_;

@@ -36,6 +36,7 @@ struct VerifyOutcome {
   int rifts = 0;            ///< times the box slipped into the rift during the replay
   double cpuSeconds = 0;    ///< CPU time the worker spent on the run (the budget, for one stopped at it)
   std::string why;
+  double replaySeconds = 0;  ///< time the worker held the run (0 when it never reached one)
 };
 
 class RunVerifier {

@@ -138,7 +138,10 @@ class ScoreServer::Connections {
   /// Takes the connection on `sock` as the calling thread's; false when its address holds its limit.
   bool Open(int sock, const std::string& group, bool limited) {
     std::lock_guard lock(mutex_);
-    if (limited && perGroup_[group] >= perAddress_) return false;
+    if (limited && perGroup_[group] >= perAddress_) {
+      ++refused_;
+      return false;
+    }
     const int fd = dup(sock);
     if (fd < 0) return false;
     ++perGroup_[group];
@@ -179,6 +182,11 @@ class ScoreServer::Connections {
     std::lock_guard lock(mutex_);
     return static_cast<int>(open_.size());
   }
+  /// Connections refused for their address's limit, since the start.
+  uint64_t Refused() {
+    std::lock_guard lock(mutex_);
+    return refused_;
+  }
 
  private:
   static Clock::duration Seconds(double s) {
@@ -207,6 +215,7 @@ class ScoreServer::Connections {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  uint64_t refused_ = 0;
   std::list<Connection> open_;
   std::unordered_map<std::string, int> perGroup_;
   // The calling thread's connection: the library serves a connection's requests on one thread.
@@ -308,6 +317,7 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
     : store_(store),
       verifier_(verifier),
       settings_(std::move(settings)),
+      metrics_(settings_.metrics ? settings_.metrics : std::make_shared<Metrics>()),
       byAddress_(settings_.addressPerSecond, settings_.addressBurst),
       runsByPlayer_(settings_.playerRunsPerSecond, settings_.playerRunsBurst),
       replayByPlayer_(settings_.playerReplayPerSecond, settings_.playerReplayBurst),
@@ -338,10 +348,16 @@ ScoreServer::ScoreServer(ScoreStore& store, RunVerifier& verifier, Settings sett
   });
   http_->set_logger([this](const httplib::Request&, const httplib::Response&) { connections_->Answered(); });
   Routes();
+  MetricsRoute();
 }
 
 ScoreServer::~ScoreServer() {
   Stop();
+  // The registry may outlive this server: what it reads from here goes first.
+  for (const char* read : {"hm_scores_connections_refused_total", "hm_scores_queue_depth", "hm_scores_queue_oldest_seconds",
+                           "hm_scores_connections", "hm_scores_stream_depth", "hm_scores_stream_oldest_seconds",
+                           "hm_scores_stream_parked"})
+    metrics_->Drop(read);
   http_.reset();
   connections_.reset();
 }
@@ -398,6 +414,7 @@ void ScoreServer::Routes() {
   };
   s.set_pre_routing_handler([this, allowedOrigin, addressOf](const httplib::Request& req, httplib::Response& res) {
     if (int wait = byAddress_.Take(addressOf(req), RateLimiter::Clock::now())) {
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "address"}});
       res.set_header("Retry-After", std::to_string(wait));
       Fail(res, 429, "rate limited");
       return httplib::Server::HandlerResponse::Handled;
@@ -486,6 +503,7 @@ void ScoreServer::Routes() {
     json body{{"ok", problem.empty()}, {"store", store_.Kind()}, {"refused", store_.Refusals()},
               {"replaying", replaying}, {"waiting", waiting}, {"connections", connections_->Count()}};
     if (!problem.empty()) body["problem"] = problem;
+    if (settings_.queue) body["queued"] = settings_.queue->Depth();  // a front replays nothing itself
     Answer(res, problem.empty() ? 200 : 503, body);
   });
 
@@ -605,10 +623,12 @@ void ScoreServer::Routes() {
       return Fail(res, 400, "bad claimed_score");
     if (!replay) return Fail(res, 400, "no replay");
     auto answer = [&](const RunAnswer& a) {
+      metrics_->Count("hm_scores_verdicts_total", {{"verdict", "accepted"}, {"reason", a.duplicate ? "duplicate" : "new"}});
       Answer(res, 200, {{"accepted", true}, {"score", a.score}, {"best", a.best}, {"rank", a.rank}, {"duplicate", a.duplicate}});
     };
     // A refusal is for good (the client drops the run): each has a reason of its own, counted under it.
     auto refuse = [&](const std::string& reason, const std::string& detail = "") {
+      metrics_->Count("hm_scores_verdicts_total", {{"verdict", "refused"}, {"reason", reason}});
       store_.CountRefusal(reason);
       json body{{"accepted", false}, {"reason", reason}};
       if (!detail.empty()) body["detail"] = detail;
@@ -616,6 +636,7 @@ void ScoreServer::Routes() {
     };
     // Not decided, by the server's fault: the client keeps the run and sends it again.
     auto later = [&](const std::string& error, int seconds) {
+      metrics_->Count("hm_scores_verdicts_total", {{"verdict", "undecided"}, {"reason", error}});
       res.set_header("Retry-After", std::to_string(seconds));
       Fail(res, 503, error);
     };
@@ -626,6 +647,7 @@ void ScoreServer::Routes() {
     for (uint8_t b : hash) (digest += kHex[b >> 4]) += kHex[b & 15];
     auto answerOrConflict = [&](const RunAnswer& a) {
       if (!a.digest.empty() && a.digest != digest) {
+        metrics_->Count("hm_scores_verdicts_total", {{"verdict", "refused"}, {"reason", "run id reused"}});
         store_.CountRefusal("run id reused");
         return Fail(res, 409, "run id reused");
       }
@@ -634,6 +656,7 @@ void ScoreServer::Routes() {
     // A resend (its answer was lost) is answered from the store without a second replay.
     if (auto seen = store_.FindRun(*name, *runId)) return answerOrConflict(*seen);
     if (int wait = runsByPlayer_.Take(NameKey(*name), RateLimiter::Clock::now())) {
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "player runs"}});
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "rate limited");
     }
@@ -670,15 +693,53 @@ void ScoreServer::Routes() {
     const std::string address = addressOf(req);
     const std::string playerKey = NameKey(*name);
     if (int wait = replayByPlayer_.Reserve(playerKey, estimate, ReplayBudget::Clock::now())) {
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "replay budget"}});
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "replay budget spent");
     }
     if (int wait = replayByAddress_.Reserve(address, estimate, ReplayBudget::Clock::now())) {
       replayByPlayer_.Settle(playerKey, estimate, 0, ReplayBudget::Clock::now());
+      metrics_->Count("hm_scores_rate_limited_total", {{"limit", "replay budget"}});
       res.set_header("Retry-After", std::to_string(wait));
       return Fail(res, 429, "replay budget spent");
     }
-    std::optional<VerifyOutcome> run = verifier_.Verify(*replay);
+    if (settings_.queue) {
+      // Stateless: the run goes to the verifiers through the queue (every check above was made here, as
+      // they need no replay), and its verdict is the answer. The verifier marks the ticket used as it
+      // records the run, and reports the CPU time its worker used, which settles the budgets here.
+      StreamRun queued{"", *name, *mode, *runId, *replay, settings_.today(), digest, claimed->get<int64_t>(), 0, *ticketId};
+      std::optional<QueueVerdict> verdict;
+      const auto sent = std::chrono::steady_clock::now();
+      {
+        Metrics::Waiting pending(*metrics_, "verdict");
+        verdict = settings_.queue->SubmitAndAwait(
+            queued, std::chrono::milliseconds(static_cast<int64_t>(settings_.queueWaitSeconds * 1000)));
+      }
+      // No verdict in time: the run is still costing a verifier, so the sender keeps paying the
+      // estimate. A verdict the server did not decide (503) costs nothing.
+      const double used = !verdict ? estimate : verdict->status == 503 ? 0 : verdict->cpuSeconds;
+      replayByPlayer_.Settle(playerKey, estimate, used, ReplayBudget::Clock::now());
+      replayByAddress_.Settle(address, estimate, used, ReplayBudget::Clock::now());
+      if (!verdict) return later("still verifying", 2);
+      metrics_->Observe("hm_scores_verdict_seconds", {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+      json body = json::parse(verdict->body, nullptr, false);
+      if (verdict->status == 200) {
+        metrics_->Count("hm_scores_verdicts_total", {{"verdict", "accepted"}, {"reason", body.value("duplicate", false) ? "duplicate" : "new"}});
+        boards_->Renew();
+      } else if (verdict->status == 503) {
+        return later(body.value("error", "busy"), std::max(1, verdict->retryAfter));
+      } else {
+        metrics_->Count("hm_scores_verdicts_total",
+                        {{"verdict", "refused"}, {"reason", body.value("reason", body.value("error", "refused"))}});
+      }
+      return Answer(res, verdict->status, body);
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    std::optional<VerifyOutcome> run;
+    {
+      Metrics::Waiting pending(*metrics_, "verdict");
+      run = verifier_.Verify(*replay);
+    }
     // A run the server did not decide costs nothing; a decided one costs what its worker used.
     const bool decided = run && (run->kind == VerifyOutcome::Kind::Replayed || run->kind == VerifyOutcome::Kind::BadReplay ||
                                  run->kind == VerifyOutcome::Kind::TooLong);
@@ -686,6 +747,8 @@ void ScoreServer::Routes() {
     replayByPlayer_.Settle(playerKey, estimate, used, ReplayBudget::Clock::now());
     replayByAddress_.Settle(address, estimate, used, ReplayBudget::Clock::now());
     if (!run) return later("busy", 5);
+    metrics_->Observe("hm_scores_verdict_seconds", {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    if (run->replaySeconds > 0) metrics_->Observe("hm_scores_replay_seconds", {}, run->replaySeconds);
     switch (run->kind) {
       case VerifyOutcome::Kind::BadReplay: return refuse("replay unreadable", run->why);
       case VerifyOutcome::Kind::TooLong: return refuse("over the time budget");
@@ -868,6 +931,50 @@ void ScoreServer::KeepBoardRecording(const std::string& name, const std::string&
   } catch (const StoreError& e) {
     std::fprintf(stderr, "hollowmere-scores: the recording of run %s not kept: %s\n", runId.c_str(), e.what());
   }
+}
+
+void ScoreServer::MetricsRoute() {
+  Metrics& m = *metrics_;
+  m.DeclareCounter("hm_scores_verdicts_total",
+                   "Runs answered, by verdict (accepted, refused for good, undecided: 503) and reason");
+  m.DeclareCounter("hm_scores_rate_limited_total", "Requests answered 429 by a rate limit, by limit");
+  m.DeclareReadCounter("hm_scores_connections_refused_total",
+                       "Connections refused for their address's limit of open connections",
+                       [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(connections_->Refused())}}; });
+  // A replay of an honest run takes tens of milliseconds; the budget allows seconds.
+  const std::vector<double> seconds{0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30};
+  m.DeclareHistogram("hm_scores_replay_seconds", "Time a worker took to replay one run", seconds);
+  m.DeclareHistogram("hm_scores_verdict_seconds", "Time from a run's arrival at the verifier to its verdict, waiting included",
+                     seconds);
+  m.DeclareGauge("hm_scores_queue_depth", "Runs waiting for a worker, and runs being replayed", [this] {
+    const auto [replaying, waiting] = verifier_.Load();
+    return std::vector<std::pair<Metrics::Labels, double>>{{{{"state", "waiting"}}, double(waiting)},
+                                                           {{{"state", "replaying"}}, double(replaying)}};
+  });
+  m.DeclareGauge("hm_scores_queue_oldest_seconds", "How long the run waiting longest for its verdict has waited", [this] {
+    return std::vector<std::pair<Metrics::Labels, double>>{{{}, metrics_->OldestSeconds("verdict")}};
+  });
+  if (settings_.queue) {
+    // The scaled layout's queue, as every front sees it (the same numbers from each).
+    m.DeclareGauge("hm_scores_stream_depth", "Runs on the work queue not yet decided (waiting or held by a verifier)",
+                   [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(settings_.queue->Depth())}}; });
+    m.DeclareGauge("hm_scores_stream_oldest_seconds", "Age of the oldest undecided run on the work queue",
+                   [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, settings_.queue->OldestSeconds()}}; });
+    m.DeclareGauge("hm_scores_stream_parked", "Runs parked after failing on every try",
+                   [this] { return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(settings_.queue->Parked())}}; });
+  }
+  m.DeclareGauge("hm_scores_connections", "Open HTTP connections", [this] {
+    return std::vector<std::pair<Metrics::Labels, double>>{{{}, double(connections_->Count())}};
+  });
+
+  // For the operator's scraper, not for players: loopback or a named address, and never a request that
+  // came through a proxy (a proxy on this machine would make anyone's request look local).
+  http_->Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
+    const bool named = std::find(settings_.metricsFrom.begin(), settings_.metricsFrom.end(), req.remote_addr) !=
+                       settings_.metricsFrom.end();
+    if (req.has_header("X-Forwarded-For") || !(Loopback(req.remote_addr) || named)) return Fail(res, 404, "not found");
+    res.set_content(metrics_->Text(), Metrics::kContentType);
+  });
 }
 
 }  // namespace hm

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Metrics.h"
 #include "RateLimiter.h"
 #include "ReplayBudget.h"
 #include "RunVerifier.h"
 #include "ScoreStore.h"
+#include "StreamQueue.h"
 
 namespace httplib {
 class Server;
@@ -65,6 +67,16 @@ class ScoreServer {
     double boardCacheSeconds = 1;           ///< how long a board's answer is served again unchanged (an
                                             ///< accepted run here renews it at once; 0: never kept)
     std::function<std::string()> today;     ///< the UTC day, "2026-12-23" (tests pin it)
+    /// Where the server counts what GET /metrics shows (one of its own when none is given; a store
+    /// timed into the same registry shows its latency there too).
+    std::shared_ptr<Metrics> metrics;
+    /// In the scaled layout (a front): runs go onto this queue for verifiers elsewhere, and the answer is
+    /// their verdict if it comes within `queueWaitSeconds` (else 503 with Retry-After: the client keeps
+    /// the run, and its resend under the same id is answered from the verdict). None: verified here.
+    std::shared_ptr<StreamQueue> queue;
+    double queueWaitSeconds = 10;
+    /// Addresses beside loopback that may read /metrics (a scraper on another machine).
+    std::vector<std::string> metricsFrom;
     std::function<int64_t()> now;           ///< Unix seconds, for tickets (tests pin it)
     /// The secret tickets' seeds are derived from (TicketSecret); empty: a fresh one for this server's
     /// life. Seeds are kept with their tickets, so servers on one store need not share it.
@@ -108,6 +120,8 @@ class ScoreServer {
   class Connections;
   class Http;
   void Routes();
+  /// The metrics' families and the /metrics route.
+  void MetricsRoute();
   /// Why a run on `ticket` (looked up by the run's ticket id) is refused, or nullopt when it may be
   /// replayed.
   std::optional<std::string> TicketRefusal(const std::optional<Ticket>& ticket, const std::string& playerKey,
@@ -122,6 +136,7 @@ class ScoreServer {
   ScoreStore& store_;
   RunVerifier& verifier_;
   Settings settings_;
+  std::shared_ptr<Metrics> metrics_;
   RateLimiter byAddress_;
   RateLimiter runsByPlayer_;
   ReplayBudget replayByPlayer_;

@@ -21,6 +21,11 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   app.add_option("--store", o.store, "sqlite (default) or redis")->check(CLI::IsMember({"sqlite", "redis"}));
   app.add_option("--redis", o.redis, "host:port of Redis or Valkey (default 127.0.0.1:6379)");
   app.add_option("--redis-prefix", o.redisPrefix, "Prefix of every Redis key (default hm)");
+  app.add_option("--redis-wait", o.redisWaitReplicas,
+                 "Replicas that must have an accepted run before it is answered (WAIT; default 0)")
+      ->check(CLI::Range(0, 16));
+  app.add_option("--redis-wait-ms", o.redisWaitMs, "Longest wait for them, in ms (default 500; past it: 503)")
+      ->check(CLI::Range(1, 1500));
   app.add_option("--workers", o.workers, "Processes replaying runs at once (default 2)")->check(CLI::Range(1, 256));
   app.add_option("--verify-seconds", o.verifySeconds, "Longest replay of one run (default 10)")
       ->check(CLI::Range(0.1, 600.0));
@@ -57,6 +62,26 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
       ->check(CLI::PositiveNumber);
   app.add_option("--player-run-burst", o.playerRunsBurst, "Runs a player may send at once (default 10)")
       ->check(CLI::Range(1.0, 1e9));
+  app.add_option("--role", o.role,
+                 "both (default): one process answers and replays. front: answers, and puts runs on the Redis\n"
+                 "work queue for verifiers; verifier: replays runs from the queue (both need --store redis)")
+      ->check(CLI::IsMember({"both", "front", "verifier"}));
+  app.add_option("--verdict-wait", o.verdictWaitSeconds,
+                 "A front's longest wait for a run's verdict before it answers 503 (default 10)")
+      ->check(CLI::Range(0.1, 120.0));
+  app.add_option("--claim-idle", o.claimIdleSeconds,
+                 "Seconds a verifier may hold a run before another takes it over (default 30)")
+      ->check(CLI::Range(0.1, 3600.0));
+  app.add_option("--max-tries", o.maxTries, "Tries at a run before it is parked (default 3)")->check(CLI::Range(1, 100));
+  app.add_option("--metrics-port", o.metricsPort, "A verifier's port for /metrics on --host (default: none)")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--metrics-from", o.metricsFrom,
+                 "An address beside loopback that may read /metrics (a scraper on another machine); repeat for\n"
+                 "more. A request that came through a proxy is never answered")
+      ->check([](const std::string& v) {
+        return RequestChecks::Address(v) ? std::string() : "--metrics-from wants an IP address, not " + v;
+      })
+      ->type_name("ADDR");
   app.add_option("--ticket-secret", o.ticketSecret,
                  "File of the secret tickets' seeds are derived from, made (readable by its owner only) when\n"
                  "missing (default ticket-secret in --data-dir; needed with the redis store without one)")
@@ -108,6 +133,8 @@ ScoresOptions ParseScoresOptions(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     o.error = e.what();
   }
+  if (o.error.empty() && !o.help && !o.worker && o.role != "both" && o.store != "redis")
+    o.error = "--role " + o.role + " needs --store redis (the work queue lives there)";
   if (o.error.empty() && !o.help && !o.worker && o.store == "sqlite" && o.dataDir.empty())
     o.error = "--data-dir is required with the sqlite store";
   return o;

@@ -14,6 +14,7 @@ struct ScoresOptions {
   std::string store = "sqlite";
   std::string redis = "127.0.0.1:6379";
   std::string redisPrefix = "hm";
+  int redisWaitReplicas = 0, redisWaitMs = 500;
   int workers = 2;
   double verifySeconds = 10;
   int maxFrames = 216000;
@@ -26,6 +27,11 @@ struct ScoresOptions {
   double addressPerSecond = 20, addressBurst = 60;
   std::vector<std::string> trustedProxies;  ///< --trusted-proxy: none by default
   double playerRunsPerSecond = 0.5, playerRunsBurst = 10;
+  std::string role = "both";  ///< --role: front (HTTP, runs onto the queue), verifier (replays from it), both
+  double verdictWaitSeconds = 10, claimIdleSeconds = 30;
+  int maxTries = 3;
+  int metricsPort = 0;  ///< --metrics-port: a verifier's /metrics (0: none)
+  std::vector<std::string> metricsFrom;     ///< --metrics-from: beside loopback, who may read /metrics
   std::string ticketSecret;  ///< --ticket-secret: the secret's file (default "ticket-secret" in --data-dir)
   double ticketDays = 14;    ///< how long a ticket waits for its run
   int ticketsHeld = 8;       ///< unused tickets a player may hold per mode

@@ -1,23 +1,31 @@
 // hollowmere-scores: the online leaderboards. Every submitted run is replayed by the game's own code in a
 // worker process before its score counts; see docs/score-server.md.
+#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <optional>
 
+#include "QueueVerifier.h"
 #include "RedisStore.h"
 #include "RunVerifier.h"
 #include "ScoreServer.h"
 #include "ScoresOptions.h"
 #include "SqliteStore.h"
+#include "StreamQueue.h"
+#include "TimedStore.h"
 #include "TicketSecret.h"
 
 namespace {
 hm::ScoreServer* g_server = nullptr;
+volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) {
+  g_stop = 1;
   if (g_server) g_server->Stop();
 }
 }  // namespace
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hollowmere-scores: %s\n", redis->error().c_str());
       return 1;
     }
+    redis->SetReplicaWait(opt.redisWaitReplicas, opt.redisWaitMs);
     try {
       const std::string warning = redis->DurabilityWarning();
       if (!warning.empty())
@@ -82,13 +91,69 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::shared_ptr<StreamQueue> queue;
+  if (opt.role != "both") {
+    StreamQueue::Settings qs;
+    qs.redis = opt.redis;
+    qs.prefix = opt.redisPrefix;
+    qs.maxTries = opt.maxTries;
+    qs.claimIdle = std::chrono::milliseconds(static_cast<int64_t>(opt.claimIdleSeconds * 1000));
+    queue = std::make_shared<StreamQueue>(qs);
+    if (!queue->ok()) {
+      std::fprintf(stderr, "hollowmere-scores: the work queue: %s\n", queue->error().c_str());
+      return 1;
+    }
+  }
+
   RunVerifier::Settings vs;
   vs.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
-  vs.workers = opt.workers;
+  // A front replays nothing (its runs go to the queue): one idle worker stands in.
+  vs.workers = opt.role == "front" ? 1 : opt.workers;
   vs.timeBudgetSeconds = opt.verifySeconds;
   vs.maxWaiting = opt.maxWaiting;
   RunVerifier verifier(vs);
 
+  if (opt.role == "verifier") {
+    // No HTTP: runs come from the queue until a signal stops it.
+    Metrics metrics;
+    QueueVerifier::Settings qv;
+    qv.threads = opt.workers;
+    qv.maxFrames = opt.maxFrames;
+    qv.metrics = &metrics;
+    QueueVerifier replaying(*queue, verifier, *store, qv);
+    // Its own figures (replay times, verdicts), for a scraper on loopback or a --metrics-from address.
+    httplib::Server metricsHttp;
+    std::thread metricsThread;
+    if (opt.metricsPort > 0) {
+      metricsHttp.Get("/metrics", [&](const httplib::Request& req, httplib::Response& res) {
+        const bool named = std::find(opt.metricsFrom.begin(), opt.metricsFrom.end(), req.remote_addr) != opt.metricsFrom.end();
+        if (req.has_header("X-Forwarded-For") || !(ScoreServer::Loopback(req.remote_addr) || named)) {
+          res.status = 404;
+          return;
+        }
+        res.set_content(metrics.Text(), Metrics::kContentType);
+      });
+      if (!metricsHttp.bind_to_port(opt.host, opt.metricsPort)) {
+        std::fprintf(stderr, "hollowmere-scores: cannot listen on %s:%d\n", opt.host.c_str(), opt.metricsPort);
+        return 1;
+      }
+      metricsThread = std::thread([&] { metricsHttp.listen_after_bind(); });
+    }
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+    replaying.Start();
+    std::printf("{\"verifier\":\"%s\",\"workers\":%d}\n", opt.redis.c_str(), opt.workers);
+    std::fflush(stdout);
+    while (!g_stop) usleep(200000);
+    replaying.Stop();
+    if (metricsThread.joinable()) {
+      metricsHttp.stop();
+      metricsThread.join();
+    }
+    return 0;
+  }
+
+  // A verifier issues no ticket (the front that did kept each seed with its ticket), so it needs no secret.
   // The tickets' secret: never built in, never logged; a file of its own, so that it never travels with
   // the store (a Redis dump, a replica) and each server may keep its own.
   if (opt.ticketSecret.empty() && opt.dataDir.empty()) {
@@ -130,7 +195,12 @@ int main(int argc, char** argv) {
   ss.connectionsPerAddress = opt.connectionsPerAddress;
   ss.headerSeconds = opt.headerSeconds;
   ss.bodySeconds = opt.bodySeconds;
-  ScoreServer server(*store, verifier, ss);
+  ss.metrics = std::make_shared<Metrics>();
+  ss.metricsFrom = opt.metricsFrom;
+  ss.queue = queue;
+  ss.queueWaitSeconds = opt.verdictWaitSeconds;
+  TimedStore timed(*store, *ss.metrics);
+  ScoreServer server(timed, verifier, ss);
   const int port = server.Bind(opt.host, opt.port);
   if (port < 0) {
     std::fprintf(stderr, "hollowmere-scores: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);

@@ -23,6 +23,7 @@
 
 #include "HeadlessRun.h"
 #include "apps/AppSetup.h"
+#include "RedisClusterProcess.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
 #include "RunVerifier.h"
@@ -286,8 +287,40 @@ TEST_F(ScoreServerTest, EditedRunsAreRefusedAndCounted) {
 // A run is counted only on its own ticket: its player's, of its mode, unused, in date, with the seed it
 // was issued with, and issued at least as long ago as the run lasted. Each refusal has its reason and
 // is counted under it; nothing refused reaches the board.
-TEST_F(ScoreServerTest, RunsOnTicketsNotTheirOwnAreRefusedAndCounted) {
+// The table below, against the store the server was started on.
+struct TicketRefusalTest : ScoreServerTest {
+  void RefusalsAreRefusedAndCounted();
+};
+
+TEST_F(TicketRefusalTest, RunsOnTicketsNotTheirOwnAreRefusedAndCounted) {
   Start();
+  RefusalsAreRefusedAndCounted();
+}
+
+// The same on the Redis store, and on a Redis Cluster, where a ticket lives in its player's slot and is
+// found by its id through a key of its own.
+TEST_F(TicketRefusalTest, RunsOnTicketsNotTheirOwnAreRefusedOnRedis) {
+  if (RedisProcess::FindProgram().empty()) GTEST_SKIP() << "redis-server is not installed";
+  RedisProcess redis;
+  ASSERT_TRUE(redis.ok()) << redis.error();
+  Start({}, {}, std::make_unique<RedisStore>(redis.address(), "t"));
+  RefusalsAreRefusedAndCounted();
+  Close();
+}
+
+TEST_F(TicketRefusalTest, RunsOnTicketsNotTheirOwnAreRefusedOnARedisCluster) {
+  if (RedisProcess::FindProgram().empty() || RedisClusterProcess::FindCli().empty())
+    GTEST_SKIP() << "redis-server or redis-cli is not installed";
+  RedisClusterProcess cluster;
+  ASSERT_TRUE(cluster.ok()) << cluster.error();
+  auto clustered = std::make_unique<RedisStore>(cluster.address(), "t");
+  ASSERT_TRUE(clustered->Clustered());
+  Start({}, {}, std::move(clustered));
+  RefusalsAreRefusedAndCounted();
+  Close();
+}
+
+void TicketRefusalTest::RefusalsAreRefusedAndCounted() {
   const std::string ann = SignUp("Ann");
   const std::string bob = SignUp("Bob");
   const Recorded& rec = Classic();

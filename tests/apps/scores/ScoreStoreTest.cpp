@@ -10,6 +10,7 @@
 
 #include "DayStaircase.h"
 #include "PlayerToken.h"
+#include "RedisClusterProcess.h"
 #include "RedisProcess.h"
 #include "RedisStore.h"
 #include "SqliteStore.h"
@@ -39,6 +40,19 @@ struct RedisBackend {
   std::string skip = RedisProcess::FindProgram().empty() ? redis.error() : "";
 };
 
+// The same store against a cluster of three masters and three replicas of the test's own.
+struct RedisClusterBackend {
+  RedisClusterProcess cluster;
+  std::unique_ptr<ScoreStore> Open() {
+    EXPECT_TRUE(cluster.ok()) << cluster.error();
+    auto s = std::make_unique<RedisStore>(cluster.address(), "t");
+    EXPECT_TRUE(s->ok()) << s->error();
+    EXPECT_TRUE(s->Clustered()) << "every call goes by its slot";
+    return s;
+  }
+  std::string skip = RedisProcess::FindProgram().empty() || RedisClusterProcess::FindCli().empty() ? cluster.error() : "";
+};
+
 template <class Backend>
 struct ScoreStoreTest : ::testing::Test {
   void SetUp() override {
@@ -53,7 +67,7 @@ struct ScoreStoreTest : ::testing::Test {
   std::unique_ptr<ScoreStore> store;
 };
 
-using Backends = ::testing::Types<SqliteBackend, RedisBackend>;
+using Backends = ::testing::Types<SqliteBackend, RedisBackend, RedisClusterBackend>;
 TYPED_TEST_SUITE(ScoreStoreTest, Backends);
 
 TYPED_TEST(ScoreStoreTest, NamesAreUniqueWithoutRegardToCaseAndTokensFindTheirPlayer) {

@@ -40,6 +40,12 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
   EXPECT_EQ(o.headerSeconds, 2.5);
   EXPECT_EQ(o.bodySeconds, 7);
   EXPECT_EQ(o.block, "Ann");
+  EXPECT_EQ(o.role, "both") << "one process by default";
+  o = ParseScoresOptions({"--store", "redis", "--role", "verifier", "--claim-idle", "5", "--max-tries", "4"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.role, "verifier");
+  EXPECT_EQ(o.claimIdleSeconds, 5);
+  EXPECT_EQ(o.maxTries, 4);
   o = ParseScoresOptions({"--store", "redis", "--ticket-secret", "/s/secret", "--ticket-days", "3", "--tickets-held", "2",
                           "--ticket-slack", "60"});
   EXPECT_EQ(o.error, "");
@@ -77,6 +83,9 @@ TEST(ScoresOptionsTest, DefaultsAndChecks) {
                         Case{{"--data-dir", "d", "--trusted-proxy", "proxy.example"}, "a proxy by address only"},
                         Case{{"--data-dir", "d", "--connections-per-address", "0"}, "no connection at all"},
                         Case{{"--data-dir", "d", "--header-seconds", "0"}, "no time for headers"},
+                        Case{{"--data-dir", "d", "--role", "front"}, "a front's queue lives in Redis"},
+                        Case{{"--store", "redis", "--role", "cook"}, "no such role"},
+                        Case{{"--data-dir", "d", "--metrics-from", "scraper.example"}, "a scraper by address only"},
                         Case{{"--data-dir", "d", "--tickets-held", "0"}, "no ticket to hold"},
                         Case{{"--data-dir", "d", "--ticket-days", "0"}, "tickets that never last"},
                         Case{{"--data-dir", "d", "--frames-per-stair", "0"}, "no frame for a stair"},

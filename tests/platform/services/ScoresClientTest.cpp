@@ -44,6 +44,9 @@ TEST(ScoresClient, EachAnswerDecidesWhetherTheRunStaysQueued) {
       {429, R"({"error":"rate limited"})", Answer::Later, "429"},
       {503, R"({"error":"busy"})", Answer::Later, "503"},
       {503, R"({"error":"verifier failed"})", Answer::Later, "503"},
+      // A front of the scaled layout past its wait for the verdict, and a run parked after every try.
+      {503, R"({"error":"still verifying"})", Answer::Later, "503"},
+      {503, R"({"error":"parked","detail":"failed on every one of 3 tries"})", Answer::Later, "503"},
       {502, "<html>bad gateway</html>", Answer::Later, "502"},
       {504, "", Answer::Later, "504"},
       {500, "", Answer::Later, "500"},
