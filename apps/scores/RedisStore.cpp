@@ -429,6 +429,7 @@ bool RedisStore::Block(const std::string& name) {
 }
 
 void RedisStore::ForgetDayBoards(const std::string& day) {
+  if (cluster_) return ClusterForgetDayBoards(day);
   Lease c(*this);
   // A day's board and its dates are named "<mode>@<day>"; a mode's own have no "@".
   const std::string board = Key("board:");

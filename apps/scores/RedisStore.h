@@ -114,6 +114,9 @@ class RedisStore final : public ScoreStore {
   /// A ticket's key: in a cluster, in its player's slot (`playerKey`, a NameKey).
   std::string TicketKey(const std::string& playerKey, const std::string& id) const;
   bool ClusterBlock(const std::string& name);
+  /// The day's boards a cluster holds (by name, "<mode>@<day>"), and letting those before `day` go.
+  std::vector<std::string> ClusterDayBoards();
+  void ClusterForgetDayBoards(const std::string& day);
 
   std::string host_;
   int port_ = 6379;

@@ -168,8 +168,10 @@ std::optional<RunAnswer> RedisStore::ClusterSubmitRun(const std::string& name, c
       throw StoreError("Redis: an unexpected run record");
     }
   }
-  // 2. The board, in the board's slot.
+  // 2. The board, in the board's slot. A day's board is listed first: a cluster has no one place to scan
+  // for them, and blocking a player and letting old days go both need them all.
   const std::string board = Key("board:" + mode);
+  if (mode.find('@') != std::string::npos) Checked(cluster_->Command({"SADD", Key("day-boards"), mode}, Key("day-boards")));
   // With a replica wait, each of the two masters written keeps the promise of the answer.
   long long acked = 0;
   auto replicated = [&] {
@@ -203,11 +205,32 @@ bool RedisStore::ClusterBlock(const std::string& name) {
   RedisCluster::Reply r = Checked(cluster_->Command(
       {"EVAL", kClusterBlockPlayer, "3", player, Key("progress:" + key), Key("progress-dates:" + key)}, player));
   if (r->type != REDIS_REPLY_INTEGER || r->integer != 1) return false;
-  for (const char* mode : {"classic", "hardcore"}) {
-    const std::string board = Key(std::string("board:") + mode);
-    Checked(cluster_->Command({"EVAL", kClusterUnboard, "2", board, Key(std::string("dates:") + mode), shown}, board));
+  std::vector<std::string> boards{"classic", "hardcore"};
+  for (const std::string& day : ClusterDayBoards()) boards.push_back(day);
+  for (const std::string& mode : boards) {
+    const std::string board = Key("board:" + mode);
+    Checked(cluster_->Command({"EVAL", kClusterUnboard, "2", board, Key("dates:" + mode), shown}, board));
   }
   return true;
+}
+
+std::vector<std::string> RedisStore::ClusterDayBoards() {
+  const std::string list = Key("day-boards");
+  RedisCluster::Reply r = Checked(cluster_->Command({"SMEMBERS", list}, list));
+  std::vector<std::string> out;
+  for (size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) out.push_back(Text(r->element[i]));
+  return out;
+}
+
+void RedisStore::ClusterForgetDayBoards(const std::string& day) {
+  const std::string list = Key("day-boards");
+  for (const std::string& mode : ClusterDayBoards()) {
+    const size_t at = mode.rfind('@');
+    if (at == std::string::npos || mode.compare(at + 1, std::string::npos, day) >= 0) continue;
+    const std::string board = Key("board:" + mode);
+    Checked(cluster_->Command({"DEL", board, Key("dates:" + mode), Key("order:" + mode)}, board));
+    Checked(cluster_->Command({"SREM", list, mode}, list));
+  }
 }
 
 }  // namespace hm
