@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "DayStaircase.h"
 #include "PlayerToken.h"
 #include "ScoreServer.h"
 #include "scene/ServiceScene.h"
@@ -110,8 +111,17 @@ QueueVerdict QueueVerifier::Decide(const StreamRun& run, const VerifyOutcome& ou
   // Recorded by its run id, its ticket marked used by it in the same step: a run verified twice (its
   // first verifier died before acknowledging it) is answered as a duplicate the second time, counts
   // once, and its ticket stays this run's.
+  // A day's run counts on the day's board only and leaves its ticket for the next run, as in one process.
+  std::string board = run.mode, ticketUsed = run.ticketId;
+  if (const std::optional<Ticket> ticket = store_.FindTicket(run.ticketId)) {
+    std::string dayMode, day;
+    if (DayStaircase::Split(ticket->mode, dayMode, day)) {
+      board = ticket->mode;
+      ticketUsed.clear();
+    }
+  }
   const std::optional<RunAnswer> recorded =
-      store_.SubmitTicketRun(run.name, run.mode, run.runId, run.ticketId, outcome.score, run.date, run.digest);
+      store_.SubmitTicketRun(run.name, board, run.runId, ticketUsed, outcome.score, run.date, run.digest);
   // Its ticket went to another run (or was withdrawn) while this one waited or replayed.
   if (!recorded) return refuse(store_.FindTicket(run.ticketId) ? "ticket used" : "ticket unknown");
   const RunAnswer& a = *recorded;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "DayStaircase.h"
 #include "LocalScoreServer.h"
 #include "PlayerToken.h"
 #include "QueueVerifier.h"
@@ -118,6 +119,30 @@ TEST_F(StreamQueueTest, ARunHeldByAVerifierThatDiedIsTakenOverAndCountsOnce) {
   ASSERT_TRUE(verdict);
   EXPECT_EQ(verdict->status, 200);
   EXPECT_EQ(live->Depth(), 0);
+}
+
+// A run of the day's staircase, verified from the queue, counts on the day's board only and leaves its
+// ticket for the next run, as a single server has it.
+TEST_F(StreamQueueTest, ADaysRunFromTheQueueGoesToTheDaysBoard) {
+  auto front = Queue("front");
+  const test::ShortRun& r = test::ShortClassicRun();
+  const std::string ticket = TicketSecret::NewId().value_or("");
+  const int64_t now = ScoreServer::UnixNow();
+  const std::string day = DayStaircase::Board("classic", "2026-12-23");
+  store->IssueTickets("Ann", {Ticket{ticket, "", day, r.script.seed, now - 3600, now + 86400, ""}}, 100, now);
+  StreamRun run{"", "Ann", "classic", "day-queued-run-01", r.script.Serialize(), "2026-12-23", "digest-d1",
+                r.result.score, 0, ticket};
+  auto answer = std::async(std::launch::async, [&] { return front->SubmitAndAwait(run, 30s); });
+  auto verifier = Verifier();
+  auto live = Queue("live");
+  QueueVerifier v(*live, *verifier, *store, QueueVerifier::Settings{});
+  ASSERT_EQ(StepUntilDone(v), QueueVerifier::Result::Decided);
+  std::optional<QueueVerdict> verdict = answer.get();
+  ASSERT_TRUE(verdict);
+  EXPECT_EQ(verdict->status, 200) << verdict->body;
+  EXPECT_EQ(store->Top(day, 10).size(), 1u);
+  EXPECT_TRUE(store->Top("classic", 10).empty()) << "the day's runs stay off the all-time board";
+  EXPECT_EQ(store->FindTicket(ticket)->usedBy, "") << "a day's ticket is left for the next run";
 }
 
 // A refusal recorded by a verifier that died before acknowledging it is decided again, and counted once.
